@@ -53,5 +53,5 @@ private:
 
 // Checks an internal invariant of a unit; on failure throws EAssertionFailed
 // naming the unit and the line. Never compiled out.
-#define QV_ASSERT(condition, module)                                                                        \
+#define QV_ASSERT(condition, module)                                                                         \
   ((condition) ? static_cast<void>(0) : ::AssertionFailed(module, __LINE__))

@@ -5,8 +5,12 @@
 
 namespace {
 
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Latin-1 letters are U+00C0..U+00DE (upper) and U+00E0..U+00FE (lower), less the
 // multiplication and division signs. In UTF-8 both ranges start with the byte
@@ -37,43 +41,57 @@ int Compare(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsTrimmed(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 
 } // namespace
 
 std::string UpperCase(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = AsciiUpper(c);
+  for (char& c : out)
+    c = AsciiUpper(c);
   return out;
 }
 
 std::string LowerCase(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = AsciiLower(c);
+  for (char& c : out)
+    c = AsciiLower(c);
   return out;
 }
 
-std::string AnsiUpperCase(std::string_view s) { return ChangeCase(s, true); }
-std::string AnsiLowerCase(std::string_view s) { return ChangeCase(s, false); }
+std::string AnsiUpperCase(std::string_view s) {
+  return ChangeCase(s, true);
+}
+std::string AnsiLowerCase(std::string_view s) {
+  return ChangeCase(s, false);
+}
 
-int CompareText(std::string_view a, std::string_view b) { return Compare(UpperCase(a), UpperCase(b)); }
+int CompareText(std::string_view a, std::string_view b) {
+  return Compare(UpperCase(a), UpperCase(b));
+}
 int AnsiCompareText(std::string_view a, std::string_view b) {
   return Compare(AnsiUpperCase(a), AnsiUpperCase(b));
 }
 
 std::string TrimLeft(std::string_view s) {
   std::size_t first = 0;
-  while (first < s.size() && IsTrimmed(s[first])) ++first;
+  while (first < s.size() && IsTrimmed(s[first]))
+    ++first;
   return std::string(s.substr(first));
 }
 
 std::string TrimRight(std::string_view s) {
   std::size_t end = s.size();
-  while (end > 0 && IsTrimmed(s[end - 1])) --end;
+  while (end > 0 && IsTrimmed(s[end - 1]))
+    --end;
   return std::string(s.substr(0, end));
 }
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(std::string_view s) {
+  return TrimRight(TrimLeft(s));
+}
 
 std::string IntToHex(std::uint64_t value, int digits) {
   char buffer[32];

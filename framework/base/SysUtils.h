@@ -15,8 +15,12 @@ std::string AnsiLowerCase(std::string_view s);
 // Case-insensitive comparisons; the result is <0, 0 or >0.
 int CompareText(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
-inline bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
-inline bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+inline bool SameText(std::string_view a, std::string_view b) {
+  return CompareText(a, b) == 0;
+}
+inline bool AnsiSameText(std::string_view a, std::string_view b) {
+  return AnsiCompareText(a, b) == 0;
+}
 
 // Trimming removes blanks and control characters (every byte up to ' ').
 std::string Trim(std::string_view s);

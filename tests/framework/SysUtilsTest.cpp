@@ -1,5 +1,5 @@
-#include "framework/base/Exceptions.h"
 #include "framework/base/SysUtils.h"
+#include "framework/base/Exceptions.h"
 
 #include <gtest/gtest.h>
 
