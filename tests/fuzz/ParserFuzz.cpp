@@ -1,0 +1,76 @@
+// Lexes arbitrary bytes with the base lexer and with a dialect that quotes
+// names, has a two-character line comment and multi-character symbols, under
+// every combination of the options that change how text is consumed. The
+// buffer is exactly as long as the text and its zero, so address sanitizer
+// catches any read past the end.
+
+#include "dataaccess/core/CRParser.h"
+
+#include "framework/base/Exceptions.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace {
+
+class DialectParser : public TParser {
+public:
+  explicit DialectParser(const char* Text) : TParser(Text) {
+    static const char* const Table[] = {"=", ">=", "<>", "||", ":=", "", "SELECT", "AND"};
+    SetLexems(Table, static_cast<int>(std::size(Table)));
+    LineComment = "--";
+  }
+
+protected:
+  bool IsAlpha(char Ch) const override { return TParser::IsAlpha(Ch) || Ch == '#' || Ch == '$'; }
+  bool IsStringQuote(char Ch) const override { return Ch == '\''; }
+  bool IsIdentQuote(char Ch) const override { return Ch == '"'; }
+};
+
+void LexToEnd(TParser& Parser, const char* Text, int Length) {
+  std::string Lexem;
+  for (;;) {
+    int Code;
+    try {
+      Code = Parser.GetNext(Lexem);
+    } catch (const Exception&) {
+      // The lexer stops on the unknown character; go on after it.
+      const int At = Parser.CurrPos();
+      if (At >= Length) std::abort();
+      Parser.SetText(Text + At + 1);
+      Text += At + 1;
+      Length -= At + 1;
+      continue;
+    }
+    if (Parser.CurrPos() > Length) std::abort();
+    if (Code == lcEnd) return;
+    if (Parser.CurrPos() <= Parser.PrevPos()) std::abort(); // every lexeme consumes text
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  std::unique_ptr<char[]> Buffer(new char[Size + 1]);
+  std::memcpy(Buffer.get(), Data, Size);
+  Buffer[Size] = '\0';
+  const char* Text = Buffer.get();
+  const int Length = static_cast<int>(std::strlen(Text));
+
+  for (int Options = 0; Options < 8; ++Options) {
+    TParser Base(Text);
+    DialectParser Dialect(Text);
+    TParser* const Parsers[] = {&Base, &Dialect};
+    for (TParser* Parser : Parsers) {
+      Parser->OmitBlank = (Options & 1) != 0;
+      Parser->OmitComment = (Options & 2) != 0;
+      Parser->QuotedString = (Options & 4) != 0;
+      LexToEnd(*Parser, Text, Length);
+    }
+  }
+  return 0;
+}

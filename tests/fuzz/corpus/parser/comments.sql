@@ -1,0 +1,2 @@
+/* block */ a // line
+b /* open

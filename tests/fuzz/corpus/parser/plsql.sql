@@ -1,0 +1,3 @@
+begin
+  v_total$1# := ação || 'say "hi"';
+end;
