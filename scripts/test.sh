@@ -11,7 +11,8 @@ bash scripts/setup.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+ctest_log=build/ctest.log
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs") | tee "$ctest_log"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUADRIVIO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$jobs"
@@ -28,3 +29,9 @@ for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
   rm -rf "$corpus"
 done
 echo "fuzz: all targets ran clean"
+
+# Repeat the test count last, so that it is the closing line of the run.
+summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$ctest_log" | tail -n 1)
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$summary")
+failed=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"$summary")
+echo "tests: $((total - failed)) passed, $failed failed"
