@@ -17,6 +17,10 @@ const char* const BaseLexems[] = {
     ";", "<",  "=", ">", "?", "@", "[", "\\", "]", "^", "_", "`", "and", "or", "not",
 };
 
+const char* const BoolLexems[] = {
+    "=", ">", "<", ">=", "<=", "<>", "(", ")", "AND", "OR", "NOT", "TRUE", "FALSE", "NULL",
+};
+
 unsigned char AsByte(char Ch) {
   return static_cast<unsigned char>(Ch);
 }
@@ -223,4 +227,8 @@ int TParser::ToLexem(int Code) {
     Result = GetNext(Lexem);
   } while (Result != Code && Result != lcEnd);
   return Result;
+}
+
+TBoolParser::TBoolParser(const char* Text) : TParser(Text) {
+  SetLexems(BoolLexems, static_cast<int>(std::size(BoolLexems)));
 }

@@ -89,6 +89,30 @@ private:
   std::size_t FLongestLexem = 0; // no symbol run longer than this can match
 };
 
+// The lexer of filter expressions: the comparison operators, parentheses and
+// the words of boolean logic, each with a code of its own. The words are listed
+// in upper case, so they are recognised however they are written.
+class TBoolParser : public TParser {
+public:
+  explicit TBoolParser(const char* Text);
+};
+
+// Codes of TBoolParser's table.
+constexpr int blEqual = 1;
+constexpr int blGreater = 2;
+constexpr int blLess = 3;
+constexpr int blGreaterEqual = 4;
+constexpr int blLessEqual = 5;
+constexpr int blNotEqual = 6;
+constexpr int blOpen = 7;
+constexpr int blClose = 8;
+constexpr int blAnd = 9;
+constexpr int blOr = 10;
+constexpr int blNot = 11;
+constexpr int blTrue = 12;
+constexpr int blFalse = 13;
+constexpr int blNull = 14;
+
 // A lexer class chosen at run time: the scanners that let their owner pick the
 // dialect create their lexer through it.
 using TParserClass = std::unique_ptr<TParser> (*)(const char* Text);

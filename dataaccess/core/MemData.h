@@ -12,9 +12,100 @@
 // addresses PieceData and PieceUsedPtr give. While a record is edited a blob can
 // keep a rollback copy, restored by Cancel and dropped by Commit.
 //
+// Object, reference, array and nested-table columns are described by a
+// TObjectType (a list of TAttribute) and hold TDBObject values. Every type
+// registers itself in one process-wide TObjectTypes list, so that a type is
+// described once and shared by name.
+//
+// TData is the abstract record source: it owns the field descriptors
+// (TFieldDesc), fixes the byte layout of a record buffer, reads and writes
+// single values in a buffer, parses and evaluates filter expressions, and
+// declares the virtual interface every record store implements (open, close,
+// navigation, bookmarks, editing, cached updates).
+//
 // Byte layouts, on 64-bit Linux (little-endian, pointers 8 bytes). Each layout
 // is defined once below and used by every reader and writer, including the
 // Oracle layer.
+//
+// Record buffer: one malloc'ed block of RecordSize bytes (AllocRecBuf). The
+// values are packed without alignment gaps, so they are read and written with
+// memcpy, never through typed pointers.
+//
+//   OFFSET            SIZE            MEANING
+//      0              DataSize        the values, field n at Offset(n), Size(n)
+//                                     bytes; Offset(1) = 0, Offset(n) =
+//                                     Offset(n-1) + Size(n-1)
+//   DataSize          IndicatorSize   null indicators; in TData one byte per
+//                                     field, the byte at DataSize + FieldNo - 1
+//                                     is 1 when the field is null, 0 otherwise
+//
+//   RecordSize = DataSize + IndicatorSize; a driver may widen the indicator
+//   area (GetIndicatorSize) and then overrides GetNull and SetNull.
+//
+// A value in the record, by data type code:
+//
+//   dtString               Size     UTF-8 bytes, zero-terminated
+//   dtSmallint, dtWord     2        signed / unsigned 16-bit
+//   dtBoolean              2        16-bit, 0 false, anything else true
+//   dtInteger              4        signed 32-bit
+//   dtFloat, dtExtended    8        double, rounded to Scale decimals when stored
+//   dtDate                 8        TDateTime (a driver may store its own form)
+//   dtLargeint             8        signed 64-bit
+//   dtBlob, dtMemo         8        TBlob*, one reference held by the record
+//   dtObject .. dtTable    8        TDBObject* (object, reference, array or
+//                                   nested-table value), one reference
+//   attribute fields       0        live inside the object of their root field
+//
+// The in-memory record store: TMemData keeps its records as items of a doubly
+// linked list. Items come from blocks of ten that the block manager allocates,
+// so the list costs one allocation per ten records, and a block is freed as
+// soon as its last item is. Record numbers are kept without walking the whole
+// list: an insert or a delete renumbers only the half of the list nearer to its
+// end and shifts the other half through RecNoOffset. In cached mode a record
+// that changes enters the update list, and its first change keeps a rollback
+// item with the record as it was, so the changes can be applied, committed,
+// cancelled one by one or all at once.
+//
+// Item: one record of the list, ItemSize(RecordSize) bytes inside a block.
+//
+//   OFFSET  SIZE  MEANING
+//      0      8   Block: the block holding the item
+//      8      8   Prev: previous item of the record list while in use, of the free list while free
+//     16      8   Next: next item, likewise
+//     24      8   Rollback: an item holding the record as it was before its first cached change, or null
+//     32      1   UpdateStatus: a TUpdateStatus
+//     33      1   UpdateResult: the TUpdateAction of its last apply, uaNone (5) when not applied
+//     34      2   -
+//     36      4   Order: signed; the record number is Order + RecNoOffset (visible items only)
+//     40      1   Flag: ItemFree (0xDD) while on the free list, ItemInUse (0xEE) while in use
+//     41      3   -
+//     44      4   Stamp: a number no earlier allocation of the same block manager has had
+//     48  RecordSize  the record buffer
+//        then up to 7 bytes of padding, so that the next item is 8-byte aligned
+//
+// Block: one malloc'ed allocation of BlockSize(ItemCount, RecordSize) bytes.
+//
+//   OFFSET  SIZE  MEANING
+//      0      4   ItemCount: items in the block
+//      4      4   UsedItems: items of the block now in use
+//      8      8   Prev: previous block
+//     16      8   Next: next block
+//     24      1   Flag: BlockValid (0xDD)
+//     25      7   -
+//     32   ItemCount x ItemSize(RecordSize)   the items, one after another
+//
+// Only the block manager links and unlinks blocks and free items; the record
+// list of TMemData links the items in use. None of it is shared between threads.
+//
+// Bookmark (TBookmark, 24 bytes), as the dataset keeps it behind each record:
+//
+//   OFFSET  SIZE  MEANING
+//      0      4   RefreshIteration: the store's refresh iteration when taken
+//      4      4   padding
+//      8      8   Item: the item of the record, null when there was none
+//     16      4   Order: the record number when taken, -1 when none
+//     20      4   ItemStamp: the item's allocation stamp when taken, so that
+//                 an item freed and reused meanwhile is told apart
 //
 // Blob piece: one malloc'ed block of PieceHeaderSize + Size bytes.
 //
@@ -31,9 +122,20 @@
 // by the Oracle layer do); writes never fill it, since bytes put there would
 // push the bytes of the following pieces back.
 
+#include "dataaccess/core/CRParser.h"
+#include "framework/base/Variant.h"
+#include "framework/data/UpdateTypes.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class TBlob;
 
@@ -143,4 +245,764 @@ private:
   TPieceHeader* FFirstPiece = nullptr;
   bool FRollbackEnabled = false;
   TBlob* FRollback = nullptr; // owned reference; the contents before the first change
+};
+
+// --- Data types --------------------------------------------------------------
+
+// Internal data type codes of field descriptors, attributes and parameters.
+// The Oracle layer adds codes of its own (all below 64).
+constexpr std::uint16_t dtUnknown = 0;
+constexpr std::uint16_t dtString = 1;
+constexpr std::uint16_t dtSmallint = 3;
+constexpr std::uint16_t dtInteger = 4;
+constexpr std::uint16_t dtFloat = 5;
+constexpr std::uint16_t dtDate = 6;
+constexpr std::uint16_t dtWord = 7;
+constexpr std::uint16_t dtBoolean = 8;
+constexpr std::uint16_t dtLargeint = 9;
+constexpr std::uint16_t dtExtended = 10; // the second float kind, handled as dtFloat
+constexpr std::uint16_t dtBlob = 12;
+constexpr std::uint16_t dtMemo = 13;
+constexpr std::uint16_t dtObject = 14;
+constexpr std::uint16_t dtReference = 15;
+constexpr std::uint16_t dtArray = 16;
+constexpr std::uint16_t dtTable = 17;
+
+// A set of data type codes; codes of 64 and above are never members.
+class TDataTypes {
+public:
+  constexpr TDataTypes() = default;
+  constexpr TDataTypes(std::initializer_list<std::uint16_t> Types) {
+    for (std::uint16_t Type : Types)
+      Include(Type);
+  }
+
+  constexpr TDataTypes& Include(std::uint16_t Type) {
+    if (Type < 64) FBits |= std::uint64_t{1} << Type;
+    return *this;
+  }
+  constexpr bool Contains(std::uint16_t Type) const { return Type < 64 && (FBits >> Type & 1) != 0; }
+  constexpr bool IsEmpty() const { return FBits == 0; }
+
+  friend constexpr TDataTypes operator|(TDataTypes A, TDataTypes B) {
+    A.FBits |= B.FBits;
+    return A;
+  }
+  friend constexpr bool operator==(TDataTypes, TDataTypes) = default;
+
+private:
+  std::uint64_t FBits = 0;
+};
+
+// Object, reference, array and nested-table codes: fields whose value is a
+// TDBObject and attributes that have an object type.
+constexpr TDataTypes ObjectDataTypes{dtObject, dtReference, dtArray, dtTable};
+
+// --- Object types ------------------------------------------------------------
+
+class TObjectType;
+
+// One attribute of an object type, or the element of an array or table type
+// (named "ELEMENT"). Owned by its type. The Oracle layer fills the sizes and
+// offsets from the server's description.
+class TAttribute {
+public:
+  explicit TAttribute(TObjectType* Owner) : FOwner(Owner) {}
+  ~TAttribute();
+
+  TAttribute(const TAttribute&) = delete;
+  TAttribute& operator=(const TAttribute&) = delete;
+
+  std::string Name;
+  std::uint16_t DataType = dtUnknown;
+  std::uint16_t Length = 0;
+  std::uint16_t Scale = 0;
+  std::uint32_t Size = 0;            // bytes of the value in the record store
+  std::uint32_t DataSize = 0;        // bytes of the value inside the client's instance
+  std::uint32_t Offset = 0;          // of the value inside the instance
+  std::uint32_t IndicatorOffset = 0; // of its 2-byte null indicator inside the indicator structure
+  std::uint16_t AttributeNo = 0;     // 1-based position in the type's attribute list
+
+  TObjectType* ObjectType() const { return FObjectType; }
+  // Holds a reference to the new type unless it is named as the owning type:
+  // a type that refers to itself must not keep itself alive.
+  void SetObjectType(TObjectType* Value);
+  TObjectType* Owner() const { return FOwner; }
+
+private:
+  TObjectType* FObjectType = nullptr;
+  bool FHoldsObjectType = false; // whether FObjectType carries a reference of ours
+  TObjectType* FOwner;
+};
+
+// The description of an object, reference, array or table type. Created with
+// one reference, it joins the process-wide TObjectTypes list and leaves it when
+// the last reference goes.
+class TObjectType : public TSharedObject {
+public:
+  TObjectType();
+  ~TObjectType() override;
+
+  std::string Name;
+  std::uint16_t DataType = dtUnknown; // dtObject, dtReference, dtArray or dtTable
+  std::uint32_t Size = 0;             // number of elements of an array type
+
+  int AttributeCount() const { return static_cast<int>(FAttributes.size()); }
+  TAttribute* Attributes(int Index) const; // 0-based
+  // Appends a blank attribute owned by this type.
+  TAttribute* AddAttribute();
+  void ClearAttributes();
+
+  // Finds an attribute by a path of names separated by "." with "[n]" for an
+  // array element, walking into the types of object attributes, compared
+  // case-insensitively: "ADDR.STREET", "PHONES[3]". Null when there is none.
+  TAttribute* FindAttribute(std::string_view Name) const;
+  // As FindAttribute; raises Exception "Attribute %s not found" instead of
+  // giving null.
+  TAttribute* AttributeByName(std::string_view Name) const;
+
+private:
+  std::vector<std::unique_ptr<TAttribute>> FAttributes;
+};
+
+// The registered object types, in registration order. Types add and remove
+// themselves; the list guards itself, since types may be described on a
+// worker thread.
+class TObjectTypes {
+public:
+  int Count() const;
+  // The first type whose name equals Name (trimmed) ignoring case; null when none.
+  // No reference is added.
+  TObjectType* FindTypeByName(std::string_view Name) const;
+
+  void Add(TObjectType* Type);
+  void Remove(TObjectType* Type);
+
+private:
+  mutable std::mutex FLock;
+  std::vector<TObjectType*> FItems;
+};
+
+// The process-wide list, created on first use and freed at program end.
+TObjectTypes& ObjectTypes();
+
+// A value of an object, reference, array or table field. The Oracle layer
+// implements the attribute access.
+class TDBObject : public TSharedObject {
+public:
+  ~TDBObject() override;
+
+  TObjectType* ObjectType() const { return FObjectType; }
+  // Holds a reference to the new type and releases the old one.
+  void SetObjectType(TObjectType* Value);
+
+  // Reads the attribute at Name (a path as TObjectType::FindAttribute takes it)
+  // into Dest in the form GetField hands out; a null Dest only tests for null.
+  // The base holds no attributes: always blank.
+  virtual void GetAttributeValue(const std::string& Name, void* Dest, bool& IsBlank);
+  // Writes the attribute at Name from Source; a null Source sets it null.
+  virtual void SetAttributeValue(const std::string& Name, const void* Source);
+
+private:
+  TObjectType* FObjectType = nullptr; // owned reference
+};
+
+// --- Field descriptors -------------------------------------------------------
+
+// One field of a record: a column of the driver's select list or an attribute
+// (or array element) of an object column.
+class TFieldDesc {
+public:
+  TFieldDesc() = default;
+  virtual ~TFieldDesc();
+
+  TFieldDesc(const TFieldDesc&) = delete;
+  TFieldDesc& operator=(const TFieldDesc&) = delete;
+
+  std::string Name;       // attribute name, "[i]" for an array element
+  std::string ActualName; // full path: "ADDR.STREET", "PHONES[3]"
+  std::uint16_t DataType = dtUnknown;
+  std::uint16_t SubDataType = 0;   // a driver's refinement; 0 in the generic layer
+  std::uint16_t Length = 0;        // characters of a string, precision of a number
+  std::uint16_t Scale = 0;         // decimals; floats are rounded to it when stored
+  std::uint16_t FieldNo = 0;       // 1-based position in the descriptor list
+  std::uint16_t ActualFieldNo = 0; // 1-based position in the driver's select list
+  std::uint32_t Size = 0;          // bytes in the record buffer; 0 for attribute fields
+  std::uint32_t Offset = 0;        // of the value in the record buffer
+  bool Required = false;
+  bool ReadOnly = false;
+  bool Fixed = false; // fixed-length character field
+  bool HiddenCol = false;
+  TFieldDesc* ParentField = nullptr; // not owned
+  bool Hidden = false;               // gets no field definition in the dataset
+  void* DefineHandle = nullptr;      // the driver's define handle of the column
+
+  TObjectType* ObjectType() const { return FObjectType; }
+  // Holds a reference to the new type and releases the old one.
+  void SetObjectType(TObjectType* Value);
+  bool HasParent() const { return ParentField != nullptr; }
+
+private:
+  TObjectType* FObjectType = nullptr; // owned reference
+};
+
+// The descriptors of a record source, in field order; owns them.
+class TFieldDescs {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TFieldDesc* Items(int Index) const; // 0-based
+  TFieldDesc* operator[](int Index) const { return Items(Index); }
+  // Appends and returns the descriptor.
+  TFieldDesc* Add(std::unique_ptr<TFieldDesc> Field);
+  void Clear();
+
+  // A name with "." or "[" is matched against ActualName, any other against
+  // Name, ignoring case; the first match wins; null when none.
+  TFieldDesc* FindField(std::string_view Name) const;
+  // As FindField; raises Exception "Filed %s not found" instead of giving null.
+  TFieldDesc* FieldByName(std::string_view Name) const;
+
+private:
+  std::vector<std::unique_ptr<TFieldDesc>> FItems;
+};
+
+// The value rounded to Scale decimals by way of fixed-point text (precision 18),
+// half away from zero as the float formatter rounds; Scale < 1 leaves it as is.
+double RoundToScale(double Value, int Scale);
+
+// --- Bookmarks ---------------------------------------------------------------
+
+struct TItemHeader; // an item of the in-memory record list (TMemData)
+
+struct TBookmark {
+  std::int32_t RefreshIteration; // the store's refresh iteration when taken
+  TItemHeader* Item;             // null when there was no current item
+  std::int32_t Order;            // record number when taken, -1 when none
+  std::uint32_t ItemStamp;       // the item's allocation stamp when taken
+};
+
+static_assert(sizeof(TBookmark) == 24 && offsetof(TBookmark, Item) == 8 && offsetof(TBookmark, Order) == 16 &&
+                  offsetof(TBookmark, ItemStamp) == 20,
+              "the dataset stores bookmarks by this layout; keep the table above");
+
+// --- Filter expressions ------------------------------------------------------
+
+// The filter lexer, TBoolParser, lives with the SQL lexer (CRParser.h).
+
+enum TExpressionNodeType : std::uint8_t {
+  ntEqual = 0,     // Left = Right (wildcards when Left is text)
+  ntMore = 1,      // Left > Right
+  ntLess = 2,      // Left < Right
+  ntMoreEqual = 3, // Left >= Right
+  ntLessEqual = 4, // Left <= Right
+  ntNoEqual = 5,   // Left <> Right
+  ntAnd = 6,
+  ntOr = 7,
+  ntNot = 8,    // Left only
+  ntField = 9,  // Value: the field name
+  ntValue = 10, // Value: a string, a float or Null
+  ntTrue = 11,
+  ntFalse = 12,
+};
+
+// A node of a parsed filter expression. The nodes of one tree are chained by
+// Next, newest first, and freed together.
+struct TExpressionNode {
+  TExpressionNode* Next = nullptr;
+  TExpressionNodeType NodeType = ntTrue;
+  TExpressionNode* Left = nullptr;
+  TExpressionNode* Right = nullptr;
+  Variant Value;
+  // A field node names its field by number as well, so that evaluating a record
+  // needs no look-up by name; the descriptors do not change while the data is open.
+  int FieldNo = 0;
+};
+
+// Matches Str against Mask, where "*" stands for any run of characters and "_"
+// for exactly one; case-sensitive. 0: no match, 1: match, 2: Str ended first.
+int MaskMatch(std::string_view Str, std::string_view Mask);
+bool MatchesMask(std::string_view Str, std::string_view Mask);
+
+// --- The record source -------------------------------------------------------
+
+// The abstract record source. States: unprepared, prepared (descriptors built
+// unless FieldsAtOpen), active (open). Record buffers are RecordSize bytes laid
+// out as the table at the top of this file; field numbers are 1-based.
+//
+// The destructor runs TData's own Close; a descendant that overrides what
+// Close reaches closes in its own destructor.
+class TData {
+public:
+  TData();
+  virtual ~TData();
+
+  TData(const TData&) = delete;
+  TData& operator=(const TData&) = delete;
+
+  // --- Virtual operations, in slot order ---
+
+  virtual void InternalPrepare();           // clears FieldsAtOpen
+  virtual void InternalUnPrepare();         // nothing
+  virtual void InternalOpen();              // nothing
+  virtual void InternalClose();             // nothing
+  virtual void InitData();                  // BOF and EOF set, no records
+  virtual void FreeData();                  // InitData
+  virtual void InternalInitFields();        // drivers describe their fields here
+  virtual std::uint32_t GetIndicatorSize(); // one byte per field
+  virtual bool GetEOF();
+  virtual bool GetBOF();
+  virtual std::int32_t GetRecordCount(); // -1: not known
+  virtual std::int32_t GetRecordNo();    // -1: not known
+  virtual void SetRecordNo(std::int32_t Value);
+  // Write a record through the owner (OnAppend, OnDelete, OnUpdate) outside
+  // cached mode. DoOnAppend answers false when the row was not written; the
+  // base answers true.
+  virtual bool DoOnAppend(void* RecBuf);
+  virtual void DoOnDelete();
+  virtual void DoOnUpdate(void* RecBuf);
+  virtual bool GetUpdatesPending(); // false
+  virtual void SetUpdateRecordTypes(TUpdateRecordTypes Value);
+  virtual void Open();
+  virtual void Close();
+  virtual void Prepare();
+  virtual void UnPrepare();
+  virtual void Reopen(); // Close, then Open
+  // Rebuilds the descriptors (when AutoInitFields) and assigns the offsets.
+  virtual void InitFields();
+  virtual bool GetNull(int FieldNo, void* RecBuf);
+  // Setting a blob field null also empties its blob.
+  virtual void SetNull(int FieldNo, void* RecBuf, bool Value);
+  // Raise EConvertError "Cannot convert type" for blob, memo, object and other
+  // types without a variant form, and for a variant that does not fit the field.
+  virtual Variant GetFieldAsVariant(int FieldNo, void* RecBuf);
+  virtual void PutFieldAsVariant(int FieldNo, void* RecBuf, const Variant& Value);
+  // Format 0: Dest/Source is the dataset's native form, milliseconds of a time
+  // stamp in a double; format 1: a TDateTime.
+  virtual void GetDateFromBuf(const void* Buf, void* Dest, int Format);
+  virtual void PutDateToBuf(void* Buf, const void* Source, int Format);
+  virtual TDataTypes GetBlobFieldTypes();    // dtBlob, dtMemo
+  virtual TDataTypes GetComplexFieldTypes(); // GetBlobFieldTypes
+  virtual void GetRecord(void* RecBuf) = 0;
+  virtual void GetNextRecord(void* RecBuf) = 0;
+  virtual void GetPriorRecord(void* RecBuf) = 0;
+  virtual void PutRecord(void* RecBuf) = 0;
+  virtual void AppendRecord(void* RecBuf) = 0;
+  virtual void InsertRecord(void* RecBuf) = 0;
+  virtual void UpdateRecord(void* RecBuf) = 0;
+  virtual void DeleteRecord() = 0;
+  // Ends an edit without posting: frees the edit buffer's own object values
+  // and restores every blob from its rollback copy.
+  virtual void CancelRecord(void* RecBuf);
+  // The value objects of a record's top-level complex fields; the base handles
+  // blobs and memos, and only when WithBlob.
+  virtual void CreateComplexFields(void* RecBuf, bool WithBlob);
+  virtual void FreeComplexFields(void* RecBuf, bool WithBlob);
+  virtual void CopyComplexFields(void* Source, void* Dest, bool WithBlob);
+  virtual void SetToBegin();
+  virtual void SetToEnd();
+  virtual void GetBookmark(TBookmark& Bookmark);
+  virtual void SetToBookmark(const TBookmark& Bookmark);
+  virtual bool BookmarkValid(const TBookmark* Bookmark);
+  // -1, 0 or 1; a missing bookmark sorts after any given one.
+  virtual int CompareBookmarks(const TBookmark* B1, const TBookmark* B2);
+  virtual TUpdateStatus GetUpdateStatus(); // usUnmodified
+  virtual TUpdateAction GetUpdateResult(); // uaNone
+  virtual void SetCacheRecBuf(void* NewBuf, void* OldBuf);
+  virtual void ApplyUpdates();
+  virtual void CommitUpdates();
+  virtual void CancelUpdates();
+  virtual void RestoreUpdates();
+  virtual void RevertRecord();
+  virtual void DoOnApplyRecord(TUpdateKind UpdateKind, TUpdateAction& Action);
+  virtual void GetOldRecord(void* RecBuf);
+  virtual void FilterUpdated();
+  virtual std::uint32_t ReadBlob(int FieldNo, void* RecBuf, std::uint32_t Position, std::uint32_t Count,
+                                 void* Dest);
+  virtual void WriteBlob(int FieldNo, void* RecBuf, std::uint32_t Position, std::uint32_t Count,
+                         const void* Source);
+  virtual void TruncateBlob(int FieldNo, void* RecBuf, std::uint32_t Size);
+  virtual std::uint32_t GetBlobSize(int FieldNo, void* RecBuf);
+
+  // Called by PostRecord for each blob field whose edit it commits, with the
+  // blob's rollback copy (its contents before the edit) and one reference to
+  // it, which the callee takes over. A store that keeps the record as it was
+  // before the edit (cached updates) puts the copy there; the base releases it.
+  virtual void KeepBlobRollback(int FieldNo, TBlob* Rollback);
+
+  // --- Fields and values ---
+
+  int GetFieldCount() const { return Fields().Count(); }
+  TFieldDescs& Fields() { return *FFields; }
+  const TFieldDescs& Fields() const { return *FFields; }
+  TFieldDesc* FindField(std::string_view Name) const { return FFields->FindField(Name); }
+  TFieldDesc* FieldByName(std::string_view Name) const { return FFields->FieldByName(Name); }
+
+  // Copies the value into Dest in the dataset's form (dates as milliseconds)
+  // unless it is blank; a complex field hands out its object even when null.
+  // A null Dest only tests for null.
+  void GetField(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank);
+  // A null Source or an empty string sets the field null.
+  void PutField(int FieldNo, void* RecBuf, const void* Source);
+  // Attribute fields: through the object in the slot of their root field,
+  // addressed by the attribute's path below it.
+  void GetChildField(TFieldDesc* Field, void* RecBuf, void* Dest, bool& IsBlank);
+  void PutChildField(TFieldDesc* Field, void* RecBuf, const void* Source);
+  // Appends descriptors for the attributes of ObjectType below Parent,
+  // expanding object attributes and array elements (at most 100 of them).
+  void InitObjectFields(TObjectType* ObjectType, TFieldDesc* Parent);
+  bool HasFields(TDataTypes TypeSet) const;
+  bool HasBlobFields();
+  bool HasComplexFields();
+
+  // --- Records ---
+
+  // RecordSize bytes, zeroed.
+  void AllocRecBuf(void*& RecBuf);
+  void FreeRecBuf(void* RecBuf);
+  // Sets every field null (zeroing the buffer first when it has complex fields).
+  void InitRecord(void* RecBuf);
+  // Entering edit: the stored record gets its own copies of the edit buffer's
+  // object values; blobs stay shared, protected by their rollback copies.
+  void EditRecord(void* RecBuf);
+  // Posting an edit: stores RecBuf through UpdateRecord, commits its blobs and
+  // frees the copies EditRecord made.
+  void PostRecord(void* RecBuf);
+  // Ends the cached mode of the blobs of a newly stored record: an inserted
+  // record has no earlier contents to go back to, and a copy left behind would
+  // be taken for the contents before the record's next edit.
+  void CommitBlobs(void* RecBuf);
+  // The TBlob of a blob or memo field, also when the field is null; raises
+  // Exception "Field is not BLOB" for any other field.
+  TBlob* GetBlob(int FieldNo, void* RecBuf);
+
+  // --- State ---
+
+  std::uint32_t RecordSize() const { return FRecordSize; }
+  std::uint32_t DataSize() const { return FDataSize; }
+  bool Active() const { return FActive; }
+  bool Prepared() const { return FPrepared; }
+  bool CachedUpdates() const { return FCachedUpdates; }
+  // Switching off cancels the pending updates; switching on shows unmodified,
+  // modified and inserted records.
+  void SetCachedUpdates(bool Value);
+  TUpdateRecordTypes UpdateRecordTypes() const { return FUpdateRecordTypes; }
+  const std::string& FilterText() const { return FFilterText; }
+  // While active the text is parsed at once; a text that does not parse raises
+  // and leaves both the previous text and its filter in force.
+  void SetFilterText(const std::string& Text);
+
+  // Set by the owning dataset.
+  std::function<void()> OnAppend;
+  std::function<void()> OnDelete;
+  std::function<void()> OnUpdate;
+  std::function<void(TUpdateKind UpdateKind, TUpdateAction& Action)> OnApplyRecord;
+  std::function<bool(void* RecBuf)> FilterFunc; // false hides the record
+
+  bool AutoInitFields = true; // InitFields rebuilds the descriptors
+  // Set by a driver whose fields can be described only after execution: Open
+  // then builds them instead of Prepare.
+  bool FieldsAtOpen = false;
+  bool KeepPrepared = false;  // Close keeps a preparation that Open made
+  bool TrimFixedChar = false; // fixed-length strings are read without trailing blanks
+
+  // --- Filter expression (MemDataFilter.cpp) ---
+
+  bool FilterCaseInsensitive = false;  // text comparisons ignore case
+  bool FilterNoPartialCompare = false; // "=" compares whole values, no wildcards
+
+  // True when a filter function is assigned or an expression is in force.
+  bool IsFiltered() const;
+  void FreeFilter();
+  // Evaluates Node for the record in FFilterRecBuf.
+  bool Evaluate(TExpressionNode* Node);
+
+protected:
+  // Parses Text into a new expression and puts it in force only when the whole
+  // text parses; an empty text removes the filter. On an error the previous
+  // expression stays in force.
+  void ParseFilter(const std::string& Text);
+  // The filter's verdict on a record: makes RecBuf the examined record, then
+  // asks FilterFunc and the expression; true when neither hides it.
+  bool FilterAccepts(void* RecBuf);
+
+  void* FFilterRecBuf = nullptr; // the record the filter is examining
+
+private:
+  TExpressionNode* AllocNode(TExpressionNodeType NodeType);
+  void NextLexem();
+  TExpressionNode* OrExpr();
+  TExpressionNode* AndExpr();
+  TExpressionNode* Factor();
+  TExpressionNode* Operand();
+
+  std::unique_ptr<TBoolParser> FParser; // only while parsing
+  int FCode = 0;                        // the lexeme read ahead
+  std::string FLexem;
+  TExpressionNode* FFilterExpression = nullptr; // root of the expression in force
+  TExpressionNode* FFilterNodes = nullptr;      // all its nodes, newest first
+
+  // --- End of the filter expression ---
+
+protected:
+  TFieldDesc* FieldDesc(int FieldNo) const; // asserts the range
+  // Calls Action for every blob or memo field of RecBuf (attribute fields
+  // excepted) whose slot holds a blob.
+  void ForEachBlob(void* RecBuf, const std::function<void(int FieldNo, TBlob* Blob)>& Action);
+
+  std::uint32_t FRecordSize = 0;
+  std::uint32_t FDataSize = 0;
+  bool FCachedUpdates = false;
+  TUpdateRecordTypes FUpdateRecordTypes = rtUnmodified | rtModified | rtInserted;
+  std::int32_t FRecNoOffset = 0;
+  std::int32_t FRecordCount = 0;
+  bool FBOF = true;
+  bool FEOF = true;
+  bool FActive = false;
+  bool FPrepared = false;
+  bool FPreparedByOpen = false;
+  std::string FFilterText;
+  std::unique_ptr<TFieldDescs> FFields;
+};
+
+// A record buffer of a record source, freed with its holder.
+class TRecBuf {
+public:
+  explicit TRecBuf(TData& Data) : FData(Data) { Data.AllocRecBuf(FRecBuf); }
+  ~TRecBuf() { FData.FreeRecBuf(FRecBuf); }
+  TRecBuf(const TRecBuf&) = delete;
+  TRecBuf& operator=(const TRecBuf&) = delete;
+
+  void* Get() const { return FRecBuf; }
+  char* Bytes() const { return static_cast<char*>(FRecBuf); }
+
+private:
+  TData& FData;
+  void* FRecBuf = nullptr;
+};
+
+struct TBlockHeader;
+
+struct TItemHeader {
+  TBlockHeader* Block;        // the block holding the item
+  TItemHeader* Prev;          // record list while in use, free list while free
+  TItemHeader* Next;          // likewise
+  TItemHeader* Rollback;      // the record before its first cached change, or null
+  TUpdateStatus UpdateStatus; // what happened to the record in cached mode
+  TUpdateAction UpdateResult; // the answer of its last apply, uaNone when not applied
+  std::int32_t Order;         // record number - RecNoOffset; stale while the item is hidden
+  std::uint8_t Flag;          // ItemFree or ItemInUse
+  std::uint32_t Stamp;        // fresh at every allocation: tells a reused item from its earlier use
+};
+
+struct TBlockHeader {
+  std::uint32_t ItemCount; // items in the block
+  std::uint32_t UsedItems; // items of the block now in use
+  TBlockHeader* Prev;      // null for the first block
+  TBlockHeader* Next;      // null for the last block
+  std::uint8_t Flag;       // BlockValid
+};
+
+static_assert(sizeof(TItemHeader) == 48 && offsetof(TItemHeader, Rollback) == 24 &&
+                  offsetof(TItemHeader, UpdateStatus) == 32 && offsetof(TItemHeader, UpdateResult) == 33 &&
+                  offsetof(TItemHeader, Order) == 36 && offsetof(TItemHeader, Flag) == 40 &&
+                  offsetof(TItemHeader, Stamp) == 44,
+              "the Oracle layer reads items directly; keep the layout in the table above");
+static_assert(sizeof(TBlockHeader) == 32 && offsetof(TBlockHeader, Prev) == 8 &&
+                  offsetof(TBlockHeader, Flag) == 24,
+              "keep the block layout in the table above");
+
+constexpr std::uint8_t ItemFree = 0xDD;
+constexpr std::uint8_t ItemInUse = 0xEE;
+constexpr std::uint8_t BlockValid = 0xDD;
+
+// Bytes from one item to the next: the header, the record, and padding that
+// keeps every item header 8-byte aligned.
+constexpr std::size_t ItemSize(std::uint32_t RecordSize) {
+  return sizeof(TItemHeader) + ((std::size_t{RecordSize} + 7) & ~std::size_t{7});
+}
+
+constexpr std::size_t BlockSize(std::uint32_t ItemCount, std::uint32_t RecordSize) {
+  return sizeof(TBlockHeader) + ItemCount * ItemSize(RecordSize);
+}
+
+// The record buffer of an item.
+inline char* ItemRecord(TItemHeader* Item) {
+  return reinterpret_cast<char*>(Item) + sizeof(TItemHeader);
+}
+inline const char* ItemRecord(const TItemHeader* Item) {
+  return reinterpret_cast<const char*>(Item) + sizeof(TItemHeader);
+}
+
+// Hands out items of RecordSize-byte records from blocks of DefaultItemCount
+// items. Every failed guard test is an assertion: it means an item was freed
+// twice, or memory around the items was overwritten.
+class TBlockManager {
+public:
+  TBlockManager() = default;
+  ~TBlockManager() { FreeAllBlocks(); }
+
+  TBlockManager(const TBlockManager&) = delete;
+  TBlockManager& operator=(const TBlockManager&) = delete;
+
+  // Allocates and links a block whose items are not yet on the free list.
+  void AllocBlock(TBlockHeader*& Block, std::uint32_t ItemCount);
+  void FreeBlock(TBlockHeader* Block);
+  void FreeAllBlocks();
+  // Allocates a block of DefaultItemCount items and puts them on the free list.
+  void AddFreeBlock();
+  void AllocItem(TItemHeader*& Item);
+  // Gives the item back and sets Item to null; the block goes with its last item.
+  void FreeItem(TItemHeader*& Item);
+  // Drops the free list without freeing its blocks, which FreeAllBlocks still
+  // frees; used when the items of the list are forgotten all at once.
+  void ForgetFreeItems() { FFirstFree = nullptr; }
+
+  void PutRecord(TItemHeader* Item, const void* RecBuf) const;
+  void GetRecord(const TItemHeader* Item, void* RecBuf) const;
+  static char* GetRecordPtr(TItemHeader* Item) { return ItemRecord(Item); }
+  void CopyRecord(const TItemHeader* Source, TItemHeader* Dest) const;
+
+  // True when Item is the address of an item of a live block, in use, and
+  // allocated with Stamp. Reads nothing at Item before the address is known to
+  // lie in a block, so a stale pointer can be tested safely.
+  bool IsLiveItem(const TItemHeader* Item, std::uint32_t Stamp) const;
+
+  std::uint32_t RecordSize() const { return FRecordSize; }
+  // Only while no block is allocated: the item size of live blocks cannot change.
+  void SetRecordSize(std::uint32_t Value);
+  TBlockHeader* FirstBlock() const { return FFirstBlock; }
+  TItemHeader* FirstFree() const { return FFirstFree; }
+
+  std::uint32_t DefaultItemCount = 10;
+
+private:
+  void UnlinkFree(TItemHeader* Item);
+
+  TItemHeader* FFirstFree = nullptr;
+  TBlockHeader* FFirstBlock = nullptr;
+  std::uint32_t FRecordSize = 0;
+  std::uint32_t FLastStamp = 0;
+  // Addresses of the live blocks, so that IsLiveItem finds the block of an
+  // address without walking the block list.
+  std::set<const char*, std::less<>> FLiveBlocks;
+};
+
+// A node of the update list: the records changed in cached mode, in the order
+// of their first change.
+struct TUpdateNode {
+  TItemHeader* Item;
+  TUpdateNode* Next;
+};
+
+// How ReorderItems renumbers: after an insert, after a delete (both around the
+// item given), or the whole list.
+enum TReorderMode { rmInsert = 0, rmDelete = 1, rmAll = 2 };
+
+// The in-memory record store. Navigation shows only the records OmitRecord
+// lets through (cached-update status, filter function, filter expression);
+// RecordCount counts exactly those, and only they carry record numbers.
+//
+// In cached mode the rollback item of a changed record holds its own
+// reference to every complex value (blob or object) it names, so that
+// reverting restores contents as well as pointers: a blob edited by a post
+// hands its rollback copy over through KeepBlobRollback.
+class TMemData : public TData {
+public:
+  TMemData();
+  ~TMemData() override;
+
+  void InternalOpen() override;
+  void InitData() override;
+  void FreeData() override;
+  bool GetEOF() override;
+  bool GetBOF() override;
+  std::int32_t GetRecordCount() override;
+  std::int32_t GetRecordNo() override;
+  void SetRecordNo(std::int32_t Value) override;
+  bool GetUpdatesPending() override;
+  void SetUpdateRecordTypes(TUpdateRecordTypes Value) override;
+  void GetRecord(void* RecBuf) override;
+  void GetNextRecord(void* RecBuf) override;
+  void GetPriorRecord(void* RecBuf) override;
+  void PutRecord(void* RecBuf) override;
+  void AppendRecord(void* RecBuf) override;
+  // A failing (false) or raising DoOnAppend leaves the list as it was.
+  void InsertRecord(void* RecBuf) override;
+  void UpdateRecord(void* RecBuf) override;
+  void DeleteRecord() override;
+  void SetToBegin() override;
+  void SetToEnd() override;
+  void GetBookmark(TBookmark& Bookmark) override;
+  // Goes to the bookmark's item while it is still the same record; otherwise
+  // to the bookmark's record number.
+  void SetToBookmark(const TBookmark& Bookmark) override;
+  bool BookmarkValid(const TBookmark* Bookmark) override;
+  int CompareBookmarks(const TBookmark* B1, const TBookmark* B2) override;
+  TUpdateStatus GetUpdateStatus() override;
+  TUpdateAction GetUpdateResult() override;
+  void SetCacheRecBuf(void* NewBuf, void* OldBuf) override;
+  // Offers every record of the update list not yet applied to DoOnApplyRecord
+  // through the buffers of SetCacheRecBuf. The answer is kept as the record's
+  // update result: applied and skip go on with the next record, retry offers
+  // the same one again, fail raises EDatabaseError "Applying cached updates
+  // failed" and abort the silent abort, both ending the walk.
+  void ApplyUpdates() override;
+  void CommitUpdates() override;
+  void CancelUpdates() override;
+  void RestoreUpdates() override;
+  void RevertRecord() override;
+  void GetOldRecord(void* RecBuf) override;
+  void FilterUpdated() override;
+  void KeepBlobRollback(int FieldNo, TBlob* Rollback) override;
+
+  // Adds records at the end of the list; true when it added any. Drivers that
+  // fetch on demand override it; the base has nothing to fetch.
+  virtual bool Fetch();
+
+  std::int32_t RefreshIteration() const { return FRefreshIteration; }
+
+protected:
+  // Link a new item, before the current one or after the last, and return it;
+  // neither makes it current.
+  TItemHeader* InsertItem();
+  TItemHeader* AppendItem();
+  // Unlinks the item, moves the current item off it, frees it and its rollback item.
+  void DeleteItem(TItemHeader* Item);
+  // Renumbers the visible items after Item was inserted or shown (rmInsert),
+  // or after Item took a deleted item's place or was hidden (rmDelete): only
+  // the half of the list nearer to its end. rmAll numbers and counts them all.
+  void ReorderItems(TItemHeader* Item, TReorderMode Mode);
+  // True when navigation skips the item.
+  bool OmitRecord(TItemHeader* Item);
+  // Deletes the current record outside cached mode.
+  void RemoveRecord();
+  // Undoes every cached change of the item; an inserted item is deleted.
+  void RevertItem(TItemHeader* Item);
+  void AddUpdateNode(TUpdateNode* Node);
+
+  TUpdateNode* FFirstUpdate = nullptr;
+  TUpdateNode* FLastUpdate = nullptr;
+  std::int32_t FRefreshIteration = 0;
+  TItemHeader* FFirstItem = nullptr;
+  TItemHeader* FLastItem = nullptr;
+  TItemHeader* FCurrentItem = nullptr;
+  std::unique_ptr<TBlockManager> FBlockManager;
+
+private:
+  void SetCurrent(TItemHeader* Item);
+  TItemHeader* VisibleFrom(TItemHeader* Item, bool Forward);
+  // Recounts and renumbers after a change that may have shown or hidden Item.
+  void VisibilityChanged(TItemHeader* Item, bool WasVisible);
+  void UnlinkUpdateNode(TUpdateNode* Node, TUpdateNode* Prev);
+  // Removes and frees the item's node; false when the item has none.
+  bool RemoveUpdateNode(TItemHeader* Item);
+  void FreeUpdateNodes();
+  // The rollback item holds references of its own to the complex values it names.
+  void MakeRollback(TItemHeader* Item);
+  void FreeRollback(TItemHeader* Item);
+  void RestoreFromRollback(TItemHeader* Item);
+  void HoldComplexValues(TItemHeader* Item, bool Hold);
+
+  void* FNewCacheRecBuf = nullptr;
+  void* FOldCacheRecBuf = nullptr;
 };

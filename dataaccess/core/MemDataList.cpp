@@ -1,0 +1,597 @@
+// The in-memory record store: its block manager, the record list, navigation,
+// record numbers, list editing and bookmarks.
+
+#include "dataaccess/core/MemData.h"
+
+#include "framework/base/Exceptions.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Incremented by every InitData of any store, so that a bookmark taken before
+// a refresh never names an item of the new data.
+std::atomic<std::int32_t> RefreshCounter{1};
+
+TItemHeader* BlockItem(TBlockHeader* Block, std::uint32_t Index, std::uint32_t RecordSize) {
+  return reinterpret_cast<TItemHeader*>(reinterpret_cast<char*>(Block) + sizeof(TBlockHeader) +
+                                        Index * ItemSize(RecordSize));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Block manager
+
+void TBlockManager::SetRecordSize(std::uint32_t Value) {
+  QV_ASSERT(!FFirstBlock || Value == FRecordSize, "MemData");
+  FRecordSize = Value;
+}
+
+void TBlockManager::AllocBlock(TBlockHeader*& Block, std::uint32_t ItemCount) {
+  void* Memory = std::malloc(BlockSize(ItemCount, FRecordSize));
+  if (!Memory) throw std::bad_alloc();
+  try {
+    FLiveBlocks.insert(static_cast<const char*>(Memory));
+  } catch (...) {
+    std::free(Memory);
+    throw;
+  }
+  Block = static_cast<TBlockHeader*>(Memory);
+  Block->ItemCount = ItemCount;
+  Block->UsedItems = ItemCount;
+  Block->Prev = nullptr;
+  Block->Next = FFirstBlock;
+  Block->Flag = BlockValid;
+  if (FFirstBlock) FFirstBlock->Prev = Block;
+  FFirstBlock = Block;
+}
+
+void TBlockManager::FreeBlock(TBlockHeader* Block) {
+  if (Block->Prev)
+    Block->Prev->Next = Block->Next;
+  else
+    FFirstBlock = Block->Next;
+  if (Block->Next) Block->Next->Prev = Block->Prev;
+  QV_ASSERT(Block->Flag == BlockValid, "MemData");
+  FLiveBlocks.erase(reinterpret_cast<const char*>(Block));
+  std::free(Block);
+}
+
+void TBlockManager::FreeAllBlocks() {
+  while (FFirstBlock)
+    FreeBlock(FFirstBlock);
+  FFirstFree = nullptr;
+}
+
+void TBlockManager::AddFreeBlock() {
+  TBlockHeader* Block;
+  AllocBlock(Block, DefaultItemCount);
+  for (std::uint32_t i = 0; i < Block->ItemCount; ++i) {
+    TItemHeader* Item = BlockItem(Block, i, FRecordSize);
+    Item->Block = Block;
+    Item->Prev = nullptr;
+    Item->Flag = ItemFree;
+    Item->Next = FFirstFree;
+    if (FFirstFree) FFirstFree->Prev = Item;
+    FFirstFree = Item;
+  }
+  Block->UsedItems = 0;
+}
+
+void TBlockManager::UnlinkFree(TItemHeader* Item) {
+  if (Item->Prev)
+    Item->Prev->Next = Item->Next;
+  else
+    FFirstFree = Item->Next;
+  if (Item->Next) Item->Next->Prev = Item->Prev;
+}
+
+void TBlockManager::AllocItem(TItemHeader*& Item) {
+  if (!FFirstFree) AddFreeBlock();
+  Item = FFirstFree;
+  QV_ASSERT(Item->Flag == ItemFree, "MemData");
+  Item->Flag = ItemInUse;
+  UnlinkFree(Item);
+  Item->Prev = nullptr;
+  Item->Next = nullptr;
+  Item->Rollback = nullptr;
+  Item->UpdateStatus = usUnmodified;
+  Item->UpdateResult = uaNone;
+  Item->Order = 0;
+  Item->Stamp = ++FLastStamp;
+  ++Item->Block->UsedItems;
+}
+
+void TBlockManager::FreeItem(TItemHeader*& Item) {
+  QV_ASSERT(Item->Flag == ItemInUse, "MemData");
+  Item->Flag = ItemFree;
+  TBlockHeader* Block = Item->Block;
+  if (Block->UsedItems > 1) {
+    Item->Prev = nullptr;
+    Item->Next = FFirstFree;
+    if (FFirstFree) FFirstFree->Prev = Item;
+    FFirstFree = Item;
+    --Block->UsedItems;
+  } else {
+    for (std::uint32_t i = 0; i < Block->ItemCount; ++i) {
+      TItemHeader* Other = BlockItem(Block, i, FRecordSize);
+      if (Other == Item) continue;
+      QV_ASSERT(Other->Flag == ItemFree, "MemData");
+      UnlinkFree(Other);
+    }
+    FreeBlock(Block);
+  }
+  Item = nullptr;
+}
+
+void TBlockManager::PutRecord(TItemHeader* Item, const void* RecBuf) const {
+  std::memcpy(ItemRecord(Item), RecBuf, FRecordSize);
+}
+
+void TBlockManager::GetRecord(const TItemHeader* Item, void* RecBuf) const {
+  std::memcpy(RecBuf, ItemRecord(Item), FRecordSize);
+}
+
+void TBlockManager::CopyRecord(const TItemHeader* Source, TItemHeader* Dest) const {
+  std::memcpy(ItemRecord(Dest), ItemRecord(Source), FRecordSize);
+}
+
+bool TBlockManager::IsLiveItem(const TItemHeader* Item, std::uint32_t Stamp) const {
+  const auto* Address = reinterpret_cast<const char*>(Item);
+  auto Next = FLiveBlocks.upper_bound(Address);
+  if (Next == FLiveBlocks.begin()) return false;
+  const auto* Block = reinterpret_cast<const TBlockHeader*>(*--Next);
+  const std::uintptr_t Offset =
+      reinterpret_cast<std::uintptr_t>(Address) - reinterpret_cast<std::uintptr_t>(Block);
+  if (Offset < sizeof(TBlockHeader)) return false;
+  const std::size_t Stride = ItemSize(FRecordSize);
+  const std::uintptr_t InItems = Offset - sizeof(TBlockHeader);
+  if (InItems % Stride != 0 || InItems / Stride >= Block->ItemCount) return false;
+  return Item->Flag == ItemInUse && Item->Stamp == Stamp;
+}
+
+// ---------------------------------------------------------------------------
+// Record list
+
+TMemData::TMemData() : FBlockManager(std::make_unique<TBlockManager>()) {}
+
+TMemData::~TMemData() {
+  Close();
+}
+
+void TMemData::InternalOpen() {
+  TData::InternalOpen();
+  FBlockManager->SetRecordSize(FRecordSize);
+}
+
+void TMemData::InitData() {
+  TData::InitData();
+  FreeUpdateNodes();
+  FFirstItem = nullptr;
+  FLastItem = nullptr;
+  FCurrentItem = nullptr;
+  FBlockManager->ForgetFreeItems();
+  FRefreshIteration = ++RefreshCounter;
+}
+
+void TMemData::FreeData() {
+  if (HasComplexFields()) {
+    for (TItemHeader* Item = FFirstItem; Item; Item = Item->Next) {
+      if (Item->Rollback) HoldComplexValues(Item->Rollback, false);
+      FreeComplexFields(ItemRecord(Item), true);
+    }
+  }
+  FBlockManager->FreeAllBlocks();
+  InitData();
+}
+
+bool TMemData::GetEOF() {
+  return !FCurrentItem && FEOF;
+}
+
+bool TMemData::GetBOF() {
+  return !FCurrentItem && FBOF;
+}
+
+std::int32_t TMemData::GetRecordCount() {
+  return FRecordCount;
+}
+
+std::int32_t TMemData::GetRecordNo() {
+  return FCurrentItem ? FCurrentItem->Order + FRecNoOffset : 0;
+}
+
+void TMemData::SetCurrent(TItemHeader* Item) {
+  FCurrentItem = Item;
+  FBOF = false;
+  FEOF = false;
+}
+
+bool TMemData::OmitRecord(TItemHeader* Item) {
+  if (!Item) return true;
+  if (FCachedUpdates && (FUpdateRecordTypes & UpdateRecordType(Item->UpdateStatus)) == 0) return true;
+  return !FilterAccepts(ItemRecord(Item));
+}
+
+// Item itself when it is visible, else the nearest visible item in the given
+// direction; null when there is none.
+TItemHeader* TMemData::VisibleFrom(TItemHeader* Item, bool Forward) {
+  while (Item && OmitRecord(Item))
+    Item = Forward ? Item->Next : Item->Prev;
+  return Item;
+}
+
+// Hidden items keep whatever order they had, so only visible items are
+// compared with RecNo, and the walk starts from visible items, whose numbers
+// say which way to go.
+void TMemData::SetRecordNo(std::int32_t RecNo) {
+  if (!FFirstItem || RecNo < 1) return;
+  TItemHeader* First = VisibleFrom(FFirstItem, true);
+  if (!First) return;
+  TItemHeader* Last = VisibleFrom(FLastItem, false);
+  TItemHeader* Current = First;
+  if (FCurrentItem) {
+    Current = VisibleFrom(FCurrentItem, true);
+    if (!Current) Current = Last;
+  }
+  const auto Distance = [RecNo, this](const TItemHeader* Item) {
+    const std::int64_t Diff = std::int64_t{Item->Order} + FRecNoOffset - RecNo;
+    return Diff < 0 ? -Diff : Diff;
+  };
+  const std::int64_t ToLast = Distance(Last);
+  const std::int64_t ToCurrent = Distance(Current);
+
+  TItemHeader* Item;
+  bool Forward;
+  if (RecNo < ToLast && RecNo < ToCurrent) {
+    Item = First;
+    Forward = true;
+  } else {
+    Item = ToLast >= ToCurrent ? Current : Last;
+    Forward = RecNo > Item->Order + FRecNoOffset;
+  }
+  while (Item) {
+    if (Item->Order + FRecNoOffset == RecNo && !OmitRecord(Item)) {
+      SetCurrent(Item);
+      return;
+    }
+    if (Forward) {
+      if (!Item->Next) Fetch();
+      Item = Item->Next;
+    } else {
+      Item = Item->Prev;
+    }
+  }
+}
+
+void TMemData::SetToBegin() {
+  FCurrentItem = nullptr;
+  FBOF = true;
+  if (FFirstItem) FEOF = false;
+}
+
+void TMemData::SetToEnd() {
+  FCurrentItem = nullptr;
+  FEOF = true;
+  if (FFirstItem) FBOF = false;
+}
+
+void TMemData::GetNextRecord(void* RecBuf) {
+  if (GetEOF()) return;
+  TItemHeader* Item;
+  if (GetBOF()) {
+    FBOF = false;
+    Item = FFirstItem;
+  } else {
+    Item = FCurrentItem ? FCurrentItem->Next : nullptr;
+  }
+  FCurrentItem = VisibleFrom(Item, true);
+  if (!FCurrentItem)
+    FEOF = true;
+  else if (RecBuf)
+    GetRecord(RecBuf);
+}
+
+void TMemData::GetPriorRecord(void* RecBuf) {
+  if (GetBOF()) return;
+  TItemHeader* Item;
+  if (GetEOF()) {
+    FEOF = false;
+    Item = FLastItem;
+  } else {
+    Item = FCurrentItem ? FCurrentItem->Prev : nullptr;
+  }
+  FCurrentItem = VisibleFrom(Item, false);
+  if (!FCurrentItem)
+    FBOF = true;
+  else if (RecBuf)
+    GetRecord(RecBuf);
+}
+
+void TMemData::GetRecord(void* RecBuf) {
+  if (GetBOF() || GetEOF() || !FCurrentItem) return;
+  if (OmitRecord(FCurrentItem))
+    GetNextRecord(RecBuf);
+  else if (RecBuf)
+    FBlockManager->GetRecord(FCurrentItem, RecBuf);
+}
+
+void TMemData::PutRecord(void* RecBuf) {
+  QV_ASSERT(FCurrentItem, "MemData");
+  FBlockManager->PutRecord(FCurrentItem, RecBuf);
+}
+
+// ---------------------------------------------------------------------------
+// Record numbers
+//
+// The record number of a visible item is its Order + RecNoOffset. After an
+// insert or a delete only the half of the list nearer to its end is
+// renumbered, judged by the record number of Item's neighbour: in the first
+// half the items from Item back to the first get new orders and RecNoOffset
+// shifts the rest by one; in the second half the items from Item on get new
+// orders. Either way the visible neighbour of the
+// renumbered part keeps its order, which is where the numbering starts from.
+// Item may be the inserted item, the item that took a deleted item's place,
+// or an item that stays in the list and has just been shown or hidden.
+
+void TMemData::ReorderItems(TItemHeader* Item, TReorderMode Mode) {
+  if (Mode == rmAll) {
+    std::int32_t Count = 0;
+    for (TItemHeader* Each = FFirstItem; Each; Each = Each->Next)
+      if (!OmitRecord(Each)) Each->Order = ++Count;
+    FRecordCount = Count;
+    FRecNoOffset = 0;
+    return;
+  }
+  if (!Item) return;
+  if (!Item->Prev && !Item->Next) {
+    Item->Order = 1;
+    FRecNoOffset = 0;
+    return;
+  }
+
+  const TItemHeader* Neighbour = Item->Next ? Item->Next : Item->Prev;
+  if (std::int64_t{Neighbour->Order} + FRecNoOffset <= FRecordCount / 2) {
+    const TItemHeader* After = VisibleFrom(Item->Next, true);
+    std::int32_t Order;
+    if (After) {
+      Order = After->Order - 1;
+      FRecNoOffset += Mode == rmInsert ? 1 : -1;
+    } else {
+      Order = FRecordCount;
+      FRecNoOffset = 0;
+    }
+    for (TItemHeader* Each = Item; Each; Each = Each->Prev)
+      if (!OmitRecord(Each)) Each->Order = Order--;
+  } else {
+    const TItemHeader* Before = VisibleFrom(Item->Prev, false);
+    std::int32_t Order = 1;
+    if (Before)
+      Order = Before->Order + 1;
+    else
+      FRecNoOffset = 0;
+    for (TItemHeader* Each = Item; Each; Each = Each->Next)
+      if (!OmitRecord(Each)) Each->Order = Order++;
+  }
+}
+
+void TMemData::VisibilityChanged(TItemHeader* Item, bool WasVisible) {
+  const bool Visible = !OmitRecord(Item);
+  if (Visible == WasVisible) return;
+  if (Visible) {
+    ++FRecordCount;
+    ReorderItems(Item, rmInsert);
+  } else {
+    --FRecordCount;
+    ReorderItems(Item, rmDelete);
+  }
+}
+
+void TMemData::SetUpdateRecordTypes(TUpdateRecordTypes Value) {
+  if (Value == FUpdateRecordTypes) return;
+  TData::SetUpdateRecordTypes(Value);
+  FilterUpdated();
+}
+
+void TMemData::FilterUpdated() {
+  ReorderItems(nullptr, rmAll);
+  if (FRecordCount == 0) {
+    FCurrentItem = nullptr;
+    FEOF = true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// List editing
+
+TItemHeader* TMemData::InsertItem() {
+  TItemHeader* Next = FCurrentItem ? FCurrentItem : GetBOF() ? FFirstItem : nullptr;
+  if (!Next) return AppendItem();
+  TItemHeader* Item;
+  FBlockManager->AllocItem(Item);
+  Item->Next = Next;
+  Item->Prev = Next->Prev;
+  if (Next->Prev) Next->Prev->Next = Item;
+  Next->Prev = Item;
+  if (Next == FFirstItem) FFirstItem = Item;
+  return Item;
+}
+
+TItemHeader* TMemData::AppendItem() {
+  TItemHeader* Item;
+  FBlockManager->AllocItem(Item);
+  Item->Prev = FLastItem;
+  if (FLastItem) {
+    FLastItem->Next = Item;
+    Item->Order = FLastItem->Order + 1;
+  } else {
+    FFirstItem = Item;
+    Item->Order = 1;
+  }
+  FLastItem = Item;
+  return Item;
+}
+
+void TMemData::DeleteItem(TItemHeader* Item) {
+  if (Item == FFirstItem && Item == FLastItem) {
+    FFirstItem = nullptr;
+    FLastItem = nullptr;
+    FCurrentItem = nullptr;
+    FBOF = true;
+    FEOF = true;
+  } else {
+    if (Item == FFirstItem) FFirstItem = Item->Next;
+    if (Item == FLastItem) FLastItem = Item->Prev;
+    if (Item->Prev) Item->Prev->Next = Item->Next;
+    if (Item->Next) Item->Next->Prev = Item->Prev;
+    if (Item == FCurrentItem) FCurrentItem = Item->Next ? Item->Next : Item->Prev;
+  }
+  FreeRollback(Item);
+  FBlockManager->FreeItem(Item);
+}
+
+void TMemData::InsertRecord(void* RecBuf) {
+  TItemHeader* const OldCurrent = FCurrentItem;
+  const bool OldBOF = FBOF;
+  const bool OldEOF = FEOF;
+  TItemHeader* Item = InsertItem();
+  SetCurrent(Item);
+  TUpdateNode* Node = nullptr;
+  const auto Undo = [&] {
+    if (Node) RemoveUpdateNode(Item);
+    DeleteItem(Item);
+    FCurrentItem = OldCurrent;
+    FBOF = OldBOF;
+    FEOF = OldEOF;
+  };
+  try {
+    if (FCachedUpdates) {
+      Node = new TUpdateNode{Item, nullptr};
+      AddUpdateNode(Node);
+      Item->UpdateStatus = usInserted;
+      Item->UpdateResult = uaNone;
+    } else if (!DoOnAppend(RecBuf)) {
+      Undo();
+      return;
+    }
+    PutRecord(RecBuf);
+  } catch (...) {
+    Undo();
+    throw;
+  }
+  CommitBlobs(RecBuf);
+  if (!OmitRecord(Item)) {
+    ++FRecordCount;
+    ReorderItems(Item, rmInsert);
+  }
+}
+
+void TMemData::AppendRecord(void* RecBuf) {
+  SetToEnd();
+  InsertRecord(RecBuf);
+}
+
+void TMemData::UpdateRecord(void* RecBuf) {
+  QV_ASSERT(FCurrentItem, "MemData");
+  TItemHeader* Item = FCurrentItem;
+  const bool WasVisible = !OmitRecord(Item);
+  if (FCachedUpdates) {
+    if (Item->UpdateStatus == usUnmodified) AddUpdateNode(new TUpdateNode{Item, nullptr});
+    // An inserted record that has not reached the database is still written
+    // as an insert, whatever changes after.
+    if (Item->UpdateStatus != usInserted || Item->UpdateResult == uaApplied) {
+      Item->UpdateStatus = usModified;
+      if (!Item->Rollback) MakeRollback(Item);
+    }
+    Item->UpdateResult = uaNone;
+  } else {
+    DoOnUpdate(RecBuf);
+  }
+  PutRecord(RecBuf);
+  VisibilityChanged(Item, WasVisible);
+}
+
+void TMemData::DeleteRecord() {
+  if (FCurrentItem && FCurrentItem == FLastItem) Fetch();
+  QV_ASSERT(FCurrentItem, "MemData");
+  if (!FCachedUpdates) {
+    DoOnDelete();
+    RemoveRecord();
+    return;
+  }
+  TItemHeader* Item = FCurrentItem;
+  const bool WasVisible = !OmitRecord(Item);
+  switch (Item->UpdateStatus) {
+  case usUnmodified:
+    AddUpdateNode(new TUpdateNode{Item, nullptr});
+    break;
+  case usModified:
+    RestoreFromRollback(Item);
+    break;
+  case usInserted:
+    // Never written to the database: nothing is left to apply.
+    RemoveUpdateNode(Item);
+    FreeComplexFields(ItemRecord(Item), true);
+    DeleteItem(Item);
+    if (WasVisible) {
+      --FRecordCount;
+      ReorderItems(FCurrentItem, rmDelete);
+    }
+    return;
+  case usDeleted:
+    return;
+  }
+  Item->UpdateStatus = usDeleted;
+  Item->UpdateResult = uaNone;
+  VisibilityChanged(Item, WasVisible);
+}
+
+void TMemData::RemoveRecord() {
+  TItemHeader* Item = FCurrentItem;
+  const bool WasVisible = !OmitRecord(Item);
+  FreeComplexFields(ItemRecord(Item), true);
+  DeleteItem(Item);
+  if (WasVisible) {
+    --FRecordCount;
+    ReorderItems(FCurrentItem, rmDelete);
+  }
+}
+
+bool TMemData::Fetch() {
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Bookmarks
+
+void TMemData::GetBookmark(TBookmark& Bookmark) {
+  Bookmark.RefreshIteration = FRefreshIteration;
+  Bookmark.Item = FCurrentItem;
+  Bookmark.Order = FCurrentItem ? GetRecordNo() : -1;
+  Bookmark.ItemStamp = FCurrentItem ? FCurrentItem->Stamp : 0;
+}
+
+void TMemData::SetToBookmark(const TBookmark& Bookmark) {
+  if (Bookmark.RefreshIteration == FRefreshIteration && Bookmark.Item &&
+      FBlockManager->IsLiveItem(Bookmark.Item, Bookmark.ItemStamp)) {
+    SetCurrent(Bookmark.Item);
+    return;
+  }
+  TData::SetToBookmark(Bookmark);
+}
+
+bool TMemData::BookmarkValid(const TBookmark* Bookmark) {
+  return Bookmark && (Bookmark->Order != -1 || Bookmark->Item);
+}
+
+int TMemData::CompareBookmarks(const TBookmark* B1, const TBookmark* B2) {
+  if (B1 && B2 && B1->RefreshIteration == B2->RefreshIteration && B1->Item == B2->Item &&
+      B1->ItemStamp == B2->ItemStamp)
+    return 0;
+  return TData::CompareBookmarks(B1, B2);
+}
