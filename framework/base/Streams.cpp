@@ -63,18 +63,20 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
   return count;
 }
 
-std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+std::int64_t TStream::SeekTarget(std::int64_t position, std::int64_t offset, TSeekOrigin origin) {
   switch (origin) {
   case soBeginning:
-    FPosition = offset;
-    break;
+    return offset;
   case soCurrent:
-    FPosition += offset;
-    break;
+    return position + offset;
   case soEnd:
-    FPosition = Size() + offset;
-    break;
+    return Size() + offset;
   }
+  return position;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  FPosition = SeekTarget(FPosition, offset, origin);
   return FPosition;
 }
 

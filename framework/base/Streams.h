@@ -70,6 +70,11 @@ public:
   // Copies exactly `count` bytes from the source's position to this stream's; a
   // count of 0 copies nothing. Returns `count`.
   std::int64_t CopyFrom(TStream& source, std::int64_t count);
+
+protected:
+  // Where a seek from `position` lands, for streams that keep their position in a
+  // member: positions before the start or past the end are allowed.
+  std::int64_t SeekTarget(std::int64_t position, std::int64_t offset, TSeekOrigin origin);
 };
 
 class TMemoryStream : public TStream {

@@ -453,8 +453,14 @@ void TDataSet::InternalHandleException() {
 void TDataSet::SetState(TDataSetState Value) {
   if (FState == Value) return;
   FState = Value;
-  FModified = false;
+  ForgetRecordChanges();
   DataEvent(deUpdateState, 0);
+}
+
+void TDataSet::ForgetRecordChanges() {
+  FModified = false;
+  for (TField* Field : FFields)
+    if (Field->IsBlob()) static_cast<TBlobField*>(Field)->SetModified(false);
 }
 
 TDataSetState TDataSet::SetTempState(TDataSetState Value) {

@@ -394,6 +394,9 @@ private:
 
   // Links that paint several records point the active record at each in turn.
   void SetActiveRecordIndex(int Index);
+  // A record's changes are over (posted, cancelled or never begun): the record is
+  // no longer modified, nor is any blob field a stream wrote to.
+  void ForgetRecordChanges();
   void DoOpen();
   void DoClose();
   void AllocateBuffers();

@@ -206,12 +206,12 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
     } catch (...) {
       std::rotate(first, first + 1, spare + 1);
       FState = dsBrowse;
-      FModified = false;
+      ForgetRecordChanges();
       throw;
     }
     std::rotate(first, first + 1, spare + 1);
     FState = dsBrowse;
-    FModified = false;
+    ForgetRecordChanges();
     CursorPosChanged();
     if (Append)
       Last();

@@ -128,6 +128,8 @@ public:
 
   // The value in the buffer the dataset's state selects.
   virtual bool IsNull() const;
+  // True for the fields whose value is read and written through blob streams.
+  virtual bool IsBlob() const { return false; }
   Variant Value() const { return GetAsVariant(); }
   void SetValue(const Variant& Value) { SetAsVariant(Value); }
   // The value before the pending change / the value being written.
@@ -412,6 +414,7 @@ public:
   explicit TBlobField(TComponent* AOwner);
 
   bool IsNull() const override;
+  bool IsBlob() const override { return true; }
   void Clear() override;
   TBlobType BlobType() const { return FBlobType; }
   void SetBlobType(TBlobType Value) { FBlobType = Value; }

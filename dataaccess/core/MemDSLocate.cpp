@@ -1,0 +1,235 @@
+// Searching by key values: Locate moves to the first matching record, Lookup
+// reads values from it without moving. Both walk the record store from its
+// beginning with the keys converted once into the form the records hold.
+
+#include "dataaccess/core/MemDS.h"
+
+#include "framework/base/DateTime.h"
+#include "framework/base/NumberText.h"
+#include "framework/base/SysUtils.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+enum class TKeyKind { Null, Text, Integer, Float, Date };
+
+// One key, with its field and room for that field's value in each record.
+struct TKey {
+  TFieldDesc* Field = nullptr;
+  TKeyKind Kind = TKeyKind::Null;
+  std::string Text; // upper-cased when the search ignores case
+  std::int64_t Integer = 0;
+  double Float = 0;
+  std::vector<char> Date;  // in the record store's own date form
+  std::vector<char> Value; // the field's value in the record being compared
+};
+
+template <class T> T ReadValue(const char* Address) {
+  T Value;
+  std::memcpy(&Value, Address, sizeof Value);
+  return Value;
+}
+
+bool IsIntegerType(std::uint16_t DataType) {
+  return DataType == dtSmallint || DataType == dtInteger || DataType == dtWord || DataType == dtLargeint;
+}
+
+bool IsFloatType(std::uint16_t DataType) {
+  return DataType == dtFloat || DataType == dtExtended;
+}
+
+bool HasText(std::uint16_t DataType) {
+  return DataType == dtString || DataType == dtDate || IsIntegerType(DataType) || IsFloatType(DataType);
+}
+
+[[noreturn]] void CannotSearch(const TFieldDesc& Field, const Variant& Value) {
+  throw EConvertError(Format("Field '%s' cannot be searched by a value of type %s", Field.Name.c_str(),
+                             VarTypeAsText(VarType(Value)).c_str()));
+}
+
+// Splits the names as the framework splits field lists.
+std::vector<TFieldDesc*> KeyFieldDescs(const TData& Data, const std::string& KeyFields) {
+  std::vector<TFieldDesc*> Fields;
+  std::size_t Start = 0;
+  while (Start <= KeyFields.size()) {
+    std::size_t End = std::min(KeyFields.find(';', Start), KeyFields.size());
+    std::string Name = Trim(std::string_view(KeyFields).substr(Start, End - Start));
+    if (!Name.empty()) Fields.push_back(Data.FieldByName(Name));
+    Start = End + 1;
+  }
+  return Fields;
+}
+
+TKey PrepareKey(TData& Data, TFieldDesc* Field, const Variant& Value, TLocateOptions Options) {
+  TKey Key;
+  Key.Field = Field;
+  // Room for any value of the field, a date in a driver's own form included.
+  Key.Value.assign(std::max<std::size_t>({Field->Size, std::size_t{Field->Length} + 1, sizeof(double)}), 0);
+  const std::uint16_t DataType = Field->DataType;
+  if (VarIsClear(Value)) return Key;
+  if (VarIsStr(Value)) {
+    if (!HasText(DataType)) CannotSearch(*Field, Value);
+    Key.Kind = TKeyKind::Text;
+    Key.Text = Options & loCaseInsensitive ? AnsiUpperCase(Value.AsString()) : Value.AsString();
+  } else if (IsIntegerType(DataType)) {
+    Key.Kind = TKeyKind::Integer;
+    Key.Integer = Value.AsInt64();
+  } else if (IsFloatType(DataType)) {
+    Key.Kind = TKeyKind::Float;
+    Key.Float = Value.AsDouble();
+  } else if (DataType == dtDate) {
+    Key.Kind = TKeyKind::Date;
+    const double Date = Value.AsDateTime();
+    Key.Date.assign(Key.Value.size(), 0);
+    Data.PutDateToBuf(Key.Date.data(), &Date, 1);
+  } else {
+    CannotSearch(*Field, Value);
+  }
+  return Key;
+}
+
+std::vector<TKey> PrepareKeys(TData& Data, const std::string& KeyFields, const Variant& KeyValues,
+                              TLocateOptions Options) {
+  std::vector<TFieldDesc*> Fields = KeyFieldDescs(Data, KeyFields);
+  std::vector<TKey> Keys;
+  Keys.reserve(Fields.size());
+  for (std::size_t i = 0; i < Fields.size(); ++i) {
+    const Variant& Value =
+        Fields.size() == 1 ? KeyValues : KeyValues[VarArrayLowBound(KeyValues) + static_cast<int>(i)];
+    Keys.push_back(PrepareKey(Data, Fields[i], Value, Options));
+  }
+  return Keys;
+}
+
+std::int64_t IntegerValue(const TKey& Key) {
+  const char* Value = Key.Value.data();
+  switch (Key.Field->DataType) {
+  case dtSmallint:
+    return ReadValue<std::int16_t>(Value);
+  case dtWord:
+    return ReadValue<std::uint16_t>(Value);
+  case dtLargeint:
+    return ReadValue<std::int64_t>(Value);
+  default:
+    return ReadValue<std::int32_t>(Value);
+  }
+}
+
+// The date of Key's field in RecBuf in the record store's own form, into Key.Value.
+void ReadStoredDate(TData& Data, TKey& Key, void* RecBuf) {
+  std::fill(Key.Value.begin(), Key.Value.end(), 0);
+  const TFieldDesc& Field = *Key.Field;
+  if (!Field.HasParent()) {
+    std::memcpy(Key.Value.data(), static_cast<const char*>(RecBuf) + Field.Offset, Field.Size);
+    return;
+  }
+  // An attribute lives in its object and comes out only in the dataset's form.
+  double MSecs = 0;
+  bool IsBlank = false;
+  Data.GetField(Field.FieldNo, RecBuf, &MSecs, IsBlank);
+  Data.PutDateToBuf(Key.Value.data(), &MSecs, 0);
+}
+
+// The field's value as text, for a text key; the key decided the type was textual.
+std::string FieldText(TData& Data, TKey& Key, void* RecBuf) {
+  const std::uint16_t DataType = Key.Field->DataType;
+  if (DataType == dtDate) {
+    ReadStoredDate(Data, Key, RecBuf);
+    double Date = 0;
+    Data.GetDateFromBuf(Key.Value.data(), &Date, 1);
+    return DateTimeToStr(TDateTime(Date));
+  }
+  bool IsBlank = false;
+  Data.GetField(Key.Field->FieldNo, RecBuf, Key.Value.data(), IsBlank);
+  if (IsIntegerType(DataType)) return IntToStr(IntegerValue(Key));
+  if (IsFloatType(DataType)) return FloatToStr(ReadValue<double>(Key.Value.data()));
+  return std::string(Key.Value.data(), strnlen(Key.Value.data(), Key.Value.size()));
+}
+
+bool TextMatches(const std::string& Text, const std::string& Key, TLocateOptions Options) {
+  const std::string Value = Options & loCaseInsensitive ? AnsiUpperCase(Text) : Text;
+  if (Options & loPartialKey) return Value.compare(0, Key.size(), Key) == 0;
+  return Value == Key;
+}
+
+bool KeyMatches(TData& Data, TKey& Key, void* RecBuf, TLocateOptions Options) {
+  bool IsBlank = false;
+  Data.GetField(Key.Field->FieldNo, RecBuf, nullptr, IsBlank);
+  if (IsBlank || Key.Kind == TKeyKind::Null) return IsBlank && Key.Kind == TKeyKind::Null;
+
+  switch (Key.Kind) {
+  case TKeyKind::Text:
+    return TextMatches(FieldText(Data, Key, RecBuf), Key.Text, Options);
+  case TKeyKind::Date:
+    ReadStoredDate(Data, Key, RecBuf);
+    return Key.Value == Key.Date;
+  default:
+    break;
+  }
+  Data.GetField(Key.Field->FieldNo, RecBuf, Key.Value.data(), IsBlank);
+  if (Key.Kind == TKeyKind::Integer) return IntegerValue(Key) == Key.Integer;
+  return ReadValue<double>(Key.Value.data()) == Key.Float;
+}
+
+} // namespace
+
+bool TMemDataSet::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
+                               bool KeepPosition) {
+  CheckBrowseMode();
+  UpdateCursorPos();
+  std::vector<TKey> Keys = PrepareKeys(*FData, KeyFields, KeyValues, Options);
+
+  TBookmark Kept{};
+  FData->GetBookmark(Kept);
+  void* RecBuf = TempBuffer();
+  bool Found = false;
+  try {
+    FData->SetToBegin();
+    while (!Found) {
+      FData->GetNextRecord(RecBuf);
+      if (FData->GetEOF()) break;
+      Found = std::all_of(Keys.begin(), Keys.end(),
+                          [&](TKey& Key) { return KeyMatches(*FData, Key, RecBuf, Options); });
+    }
+  } catch (...) {
+    FData->SetToBookmark(Kept);
+    throw;
+  }
+  if (!Found || KeepPosition)
+    FData->SetToBookmark(Kept);
+  else
+    CursorPosChanged();
+  return Found;
+}
+
+bool TMemDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {
+  DoBeforeScroll();
+  const bool Found = LocateRecord(KeyFields, KeyValues, Options & (loCaseInsensitive | loPartialKey), false);
+  if (Found) {
+    Resync(rmExact | rmCenter);
+    DoAfterScroll();
+  }
+  return Found;
+}
+
+Variant TMemDataSet::Lookup(const std::string& KeyFields, const Variant& KeyValues,
+                            const std::string& ResultFields) {
+  if (!LocateRecord(KeyFields, KeyValues, 0, true)) return Null();
+  // Calculated result fields are read from the record found, not from the active one.
+  TDataSetState Saved = SetTempState(dsCalcFields);
+  Variant Result;
+  try {
+    ClearCalcFields(TempBuffer());
+    CalculateFields(TempBuffer());
+    Result = FieldValues(ResultFields);
+  } catch (...) {
+    RestoreState(Saved);
+    throw;
+  }
+  RestoreState(Saved);
+  return Result;
+}
