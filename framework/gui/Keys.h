@@ -1,0 +1,33 @@
+#pragma once
+// Keys as the program's key handlers see them: key-down events carry the
+// platform's virtual-key codes and a shift state, key-press events a
+// character. Only the keys the program reacts to have codes of their own;
+// letters and digits use their upper-case character as code.
+
+#include <QKeyEvent>
+
+constexpr int VK_BACK = 0x08;
+constexpr int VK_TAB = 0x09;
+constexpr int VK_RETURN = 0x0D;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_PRIOR = 0x21; // Page Up
+constexpr int VK_NEXT = 0x22;  // Page Down
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr int VK_INSERT = 0x2D;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_F1 = 0x70; // VK_F1 + n - 1 is Fn, up to F12
+
+enum TShiftStateFlag : unsigned { ssShift = 1u << 0, ssAlt = 1u << 1, ssCtrl = 1u << 2 };
+using TShiftState = unsigned; // a set of TShiftStateFlag
+
+// 0 for a key without a code.
+int VirtualKeyOf(const QKeyEvent& event);
+TShiftState ShiftStateOf(const QKeyEvent& event);
+// The character the key types; 0 when it types none (a lone Shift, an arrow).
+char32_t KeyCharOf(const QKeyEvent& event);
