@@ -1,7 +1,7 @@
 #pragma once
 // The database-neutral components of the data-access library: the library's
-// database error, the process-wide wait cursor and the connection component
-// with its login dialog.
+// database error, the process-wide wait cursor, the connection component with
+// its login dialog, and the macros of SQL text.
 //
 // Wait cursor. Components call SetCursor while the database works:
 //   crLongWait  starts a long-operation wait; waits nest
@@ -25,17 +25,24 @@
 // A connection traces connect, disconnect, commit, rollback and errors through
 // the monitor class it names (SQLMonitorClass, DASQLMonitor.h).
 
+#include "dataaccess/core/CRParser.h"
+#include "framework/base/Collection.h"
 #include "framework/base/Component.h"
+#include "framework/base/Dialogs.h"
 #include "framework/base/Exceptions.h"
 #include "framework/base/Lists.h"
 #include "framework/data/Connection.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class TCRConnection;
 class TDASQLMonitorClass;
+class TStream;
+class TStrings;
+struct TComponentClass;
 
 // A database error raised by the library or passed up from a driver, with the
 // driver's error code (the Oracle error number for the Oracle driver).
@@ -64,6 +71,7 @@ void SetMacroChar(char Value);
 // --- Connection -------------------------------------------------------------------
 
 class TCustomDAConnection;
+class TCustomConnectDialog;
 
 // A component that runs statements through a connection (the SQL dataset and
 // the SQL statement component), as its connection and the SQL monitor see it.
@@ -82,27 +90,122 @@ public:
   virtual void RebindDriver() = 0;
 };
 
-// The login dialog a connection shows when it connects with its login prompt.
+// The languages of the login form's texts; lsCustom: texts set by hand.
+enum TLabelSet {
+  lsCustom,
+  lsEnglish,
+  lsFrench,
+  lsGerman,
+  lsItalian,
+  lsPolish,
+  lsPortuguese,
+  lsRussian,
+  lsSpanish
+};
+
+// The login form as the dialog runs it. A registered form class whose
+// instances implement this can be a dialog's form; the dialog itself knows no
+// windows.
+class TConnectDialogForm {
+public:
+  virtual ~TConnectDialogForm() = default;
+
+  // The dialog whose connection, texts and retries the form works with; set
+  // before the form is shown.
+  virtual void SetConnectDialog(TCustomConnectDialog* Value) = 0;
+  // Logs the dialog's connection on through its PerformConnect; mrOk when the
+  // user confirmed.
+  virtual TModalResult ShowModal() = 0;
+};
+
+// The login dialog a connection shows when it connects with its login prompt:
+// the form's texts, the connect attempts the form allows, and the last user
+// name and servers remembered in the registry (HKEY_CURRENT_USER):
+//   GetKeyPath + "Connect\" + application title   "Username", GetServerStoreName
+//   GetKeyPath + "Connect"                        the server history:
+//                                                 GetServerStoreName + "1", "2", ...
 // One dialog may serve several connections; each one that names it as its
 // ConnectDialog is listed here and forgets the dialog when it goes away.
 class TCustomConnectDialog : public TComponent {
 public:
-  explicit TCustomConnectDialog(TComponent* AOwner) : TComponent(AOwner) {}
+  // Retries 3, StoreLogInfo on, the English texts.
+  explicit TCustomConnectDialog(TComponent* AOwner);
   ~TCustomConnectDialog() override;
 
   // The connection being logged on; set by the connection before Execute.
   TCustomDAConnection* Connection() const { return FConnection; }
   void SetConnection(TCustomDAConnection* Value) { FConnection = Value; }
 
-  // Logs Connection on through its PerformConnect; true when it is connected
-  // afterwards, false when the user gave up.
-  virtual bool Execute() = 0;
+  // Fills the connection's credentials from the registry, shows the form and,
+  // once connected, remembers the user name and the server. True when the
+  // form was confirmed and the connection is connected; otherwise the
+  // connection gets back the credentials it had before.
+  bool Execute();
+
+  std::uint16_t Retries() const { return FRetries; }
+  void SetRetries(std::uint16_t Value) { FRetries = Value; }
+  // The name of a registered form class used instead of DefDialogClass.
+  const std::string& DialogClass() const { return FDialogClass; }
+  void SetDialogClass(const std::string& Value) { FDialogClass = Value; }
+  // On: a stored user name equal to the connection's keeps its password.
+  bool SavePassword() const { return FSavePassword; }
+  void SetSavePassword(bool Value) { FSavePassword = Value; }
+  // Off: the registry is neither read nor written.
+  bool StoreLogInfo() const { return FStoreLogInfo; }
+  void SetStoreLogInfo(bool Value) { FStoreLogInfo = Value; }
+
+  // Any set but lsCustom loads that language's six texts.
+  TLabelSet LabelSet() const { return FLabelSet; }
+  void SetLabelSet(TLabelSet Value);
+
+  // Setting a text by hand switches LabelSet to lsCustom, except while the
+  // dialog is being loaded, where the loaded LabelSet stays.
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  const std::string& UsernameLabel() const { return FUsernameLabel; }
+  void SetUsernameLabel(const std::string& Value);
+  const std::string& PasswordLabel() const { return FPasswordLabel; }
+  void SetPasswordLabel(const std::string& Value);
+  const std::string& ServerLabel() const { return FServerLabel; }
+  void SetServerLabel(const std::string& Value);
+  const std::string& ConnectButton() const { return FConnectButton; }
+  void SetConnectButton(const std::string& Value);
+  const std::string& CancelButton() const { return FCancelButton; }
+  void SetCancelButton(const std::string& Value);
+
+  // --- Virtual operations added, in slot order ---
+
+  // The form class used when DialogClass is empty; the base has none, so only
+  // a dialog that supplies a form can run Execute.
+  virtual const TComponentClass* DefDialogClass() const { return nullptr; }
+  // Where the settings live in the registry, ending in "\"; empty in the base.
+  virtual std::string GetKeyPath() const { return ""; }
+  // The registry value that holds the server.
+  virtual std::string GetServerStoreName() const { return "Server"; }
+  // The servers the form offers; none in the base.
+  virtual void GetServerList(TStrings& List) {}
 
 private:
   friend class TCustomDAConnection; // keeps FConnections
 
+  void SetText(std::string& Text, const std::string& Value);
+  void LoadStoredLogInfo(const std::string& Key);
+  void StoreLogInfoAfterConnect(const std::string& Key);
+  TModalResult ShowForm();
+
   TCustomDAConnection* FConnection = nullptr;
   TList<TCustomDAConnection*> FConnections; // not owned
+  std::uint16_t FRetries = 3;
+  std::string FDialogClass;
+  bool FSavePassword = false;
+  bool FStoreLogInfo = true;
+  TLabelSet FLabelSet = lsCustom;
+  std::string FCaption;
+  std::string FUsernameLabel;
+  std::string FPasswordLabel;
+  std::string FServerLabel;
+  std::string FConnectButton;
+  std::string FCancelButton;
 };
 
 // Sender is the connection; clearing Fail turns the error into the silent abort.
@@ -209,6 +312,8 @@ protected:
   void EndTransactionForDisconnect();
 
 private:
+  friend class TCustomConnectDialog; // fills the credentials without a disconnect
+
   TCRConnection& Driver();
   void NotifyDisconnecting();
   void ConnectThroughDialog();
@@ -222,4 +327,100 @@ private:
   TCustomConnectDialog* FConnectDialog = nullptr; // not owned
   std::unique_ptr<TCRConnection> FIConnection;
   std::string FPassword;
+};
+
+// --- Macros -----------------------------------------------------------------------
+
+// A named piece of SQL text. The text refers to it as MacroChar followed by
+// the name; before the statement goes to the driver each reference is replaced
+// by the value, or vanishes while the macro is inactive.
+class TMacro : public TCollectionItem {
+public:
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& Value) { FName = Value; }
+  // A change makes the collection's owner send its SQL text again, unless the
+  // collection is inside an update.
+  const std::string& Value() const { return FValue; }
+  void SetValue(const std::string& Value);
+  bool Active() const { return FActive; }
+  void SetActive(bool Value);
+
+  // Name, or the class name while it has none.
+  std::string DisplayName() const override;
+
+protected:
+  // To another TMacro: Name, Value and Active, through the setters.
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  std::string FName;
+  std::string FValue;
+  bool FActive = true;
+};
+
+// The component whose SQL text holds the macros (the SQL dataset and the SQL
+// statement component): it sends its SQL text, with the macros expanded anew,
+// to its driver command.
+class TMacrosOwner {
+public:
+  virtual ~TMacrosOwner() = default;
+  virtual void AssignSQL() = 0;
+};
+
+// The macros of one SQL text. The text is walked with a lexer of ParserClass,
+// so MacroChar inside string literals and comments is no reference. Values are
+// spliced in as they stand: a value is SQL text, never user input.
+class TMacros : public TCollection {
+public:
+  // Owner may be null; errors are raised for it, and when it is a
+  // TMacrosOwner every change outside an update makes it send its SQL again.
+  explicit TMacros(TComponent* Owner = nullptr);
+
+  TMacro* Items(int Index) const { return static_cast<TMacro*>(TCollection::Items(Index)); }
+  TMacro* operator[](int Index) const { return Items(Index); }
+
+  // Rebuilds the collection from the references in SQL, in order of first
+  // appearance, one macro per name; a macro that stays keeps its value and
+  // activity. A reference is MacroChar directly followed by a name (an
+  // identifier or a keyword of the lexer).
+  void Scan(const std::string& SQL);
+  // Replaces each reference to a macro by its value, or by nothing while it is
+  // inactive. A MacroChar that introduces no known name is dropped; what
+  // follows it stays.
+  void Expand(std::string& SQL) const;
+
+  // Names compare without regard to case (Latin-1 letters included).
+  TMacro* FindMacro(const std::string& Name) const;
+  // Raises EDatabaseError "Macro <name> not found" when none.
+  TMacro* MacroByName(const std::string& Name) const;
+  // The same collection, or the same count with equal Name (case-sensitive),
+  // Value and Active at each index.
+  bool IsEqual(const TMacros& Other) const;
+
+  // The lexer class of Scan and Expand; TParser at start.
+  TParserClass ParserClass() const { return FParserClass; }
+  void SetParserClass(TParserClass Value) { FParserClass = Value; }
+
+  // Reads the binary macro values of old form data into the macros the
+  // collection holds, in its order. Layout (lengths little-endian):
+  //   1 byte   100 (newer layout), or the macro count (older layout)
+  //   1 byte   newer layout only: the macro count
+  //   then per macro of the collection:
+  //     1 byte name length, the name; 2 bytes value length, the value;
+  //     newer layout only: 1 byte Active (0 or 1)
+  // A value longer than 1000 bytes keeps its first 1000. Nothing is applied
+  // unless the whole data reads: data that ends early or holds another
+  // Active byte raises EDatabaseError "Invalid macro data", a name that is not
+  // in the collection "Macro <name> not found".
+  void ReadBinaryData(TStream& Stream);
+
+protected:
+  // To another TMacros: it copies this collection.
+  void AssignTo(TPersistent* Dest) const override;
+  void Update(TCollectionItem* Item) override;
+
+private:
+  TComponent* OwnerComponent() const;
+
+  TParserClass FParserClass;
 };

@@ -21,13 +21,6 @@ TDAStatementClient* StatementClient(TComponent* Component) {
 
 } // namespace
 
-// --- Login dialog -----------------------------------------------------------------
-
-TCustomConnectDialog::~TCustomConnectDialog() {
-  while (FConnections.Count() > 0)
-    FConnections.First()->SetConnectDialog(nullptr);
-}
-
 // --- Connection -------------------------------------------------------------------
 
 TCustomDAConnection::TCustomDAConnection(TComponent* AOwner) : TCustomConnection(AOwner) {

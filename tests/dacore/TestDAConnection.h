@@ -6,10 +6,13 @@
 //                    connection, and a test may give it a login dialog class
 //   TTestStatement   a statement component (TDAStatementClient) that
 //                    registers with its connection and counts re-binds
-//   TScriptedDialog  a login dialog that accepts or declines
+//   TScriptedDialog  a login dialog whose form accepts, declines or runs a
+//                    script of the test's
 
 #include "dataaccess/core/DBAccess.h"
+#include "framework/base/ClassRegistry.h"
 #include "framework/base/Component.h"
+#include "framework/base/Dialogs.h"
 #include "tests/dacore/RecordingDriver.h"
 
 #include <functional>
@@ -64,19 +67,46 @@ private:
   TCustomDAConnection* FConnection = nullptr;
 };
 
+// A login dialog whose form runs Script, which may connect through the
+// dialog's connection and answers the form's result. It keeps nothing in the
+// registry unless a test turns StoreLogInfo on.
 class TScriptedDialog : public TCustomConnectDialog {
 public:
-  explicit TScriptedDialog(bool Accept, TComponent* AOwner = nullptr)
-      : TCustomConnectDialog(AOwner), FAccept(Accept) {}
+  using TScript = std::function<TModalResult(TScriptedDialog& Dialog)>;
 
-  bool Execute() override {
-    ++Runs;
-    if (FAccept) Connection()->PerformConnect();
-    return Connection()->Connected();
+  // Accept: the form connects and answers mrOk; otherwise it answers mrCancel.
+  explicit TScriptedDialog(bool Accept, TComponent* AOwner = nullptr)
+      : TCustomConnectDialog(AOwner), Script([Accept](TScriptedDialog& Dialog) {
+          if (!Accept) return mrCancel;
+          Dialog.Connection()->PerformConnect();
+          return mrOk;
+        }) {
+    SetStoreLogInfo(false);
   }
 
-  int Runs = 0;
+  const TComponentClass* DefDialogClass() const override {
+    static const TComponentClass FormClass{
+        "TScriptedForm", [](TComponent* AOwner) -> TComponent* { return new TScriptedForm(AOwner); }};
+    return &FormClass;
+  }
+
+  TScript Script;
+  int Runs = 0; // forms shown
 
 private:
-  bool FAccept;
+  class TScriptedForm : public TComponent, public TConnectDialogForm {
+  public:
+    explicit TScriptedForm(TComponent* AOwner) : TComponent(AOwner) {}
+
+    void SetConnectDialog(TCustomConnectDialog* Value) override {
+      FDialog = static_cast<TScriptedDialog*>(Value);
+    }
+    TModalResult ShowModal() override {
+      ++FDialog->Runs;
+      return FDialog->Script(*FDialog);
+    }
+
+  private:
+    TScriptedDialog* FDialog = nullptr;
+  };
 };

@@ -124,7 +124,7 @@ TEST_F(DebugFormTest, ShowsTheStatementOfAComponentBeforeItRuns) {
 
 TEST_F(DebugFormTest, EnterAndEscapeCloseTheWindowOtherKeysDoNot) {
   for (Qt::Key closing : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
-    SCOPED_TRACE(QTest::toString(closing));
+    SCOPED_TRACE(testing::Message() << "key 0x" << std::hex << static_cast<int>(closing));
     TDebugForm debug(nullptr);
     debug.SetText("select 1 from DUAL");
     bool closedByKey = false;
