@@ -24,21 +24,45 @@
 // component before OnError runs.
 // A connection traces connect, disconnect, commit, rollback and errors through
 // the monitor class it names (SQLMonitorClass, DASQLMonitor.h).
+//
+// Statements. TCustomDASQL runs one statement that returns no rows through a
+// driver command; TCustomDADataSet is the dataset over a driver record set.
+// Both keep the SQL text, its parameters and its macros; a dataset keeps them
+// in an internal TCustomDASQL and shares them with it. Before a statement goes
+// to the driver the macros are expanded and the parameters are taken from the
+// text (ParamCheck), keeping the values of parameters whose names stay.
+//
+// Update statements. When a row of a TCustomDADataSet is posted or deleted, the
+// statement of its kind (from the UpdateObject) runs through an internal
+// dataset, the UpdateQuery: each parameter takes the value of the field of its
+// name, or the value before the change when the name begins with "OLD_". A
+// statement that changes rows never commits by itself: with auto-commit in
+// force it is committed only after the number of rows it touched passed the
+// StrictUpdate check, and rolled back when it did not.
 
 #include "dataaccess/core/CRParser.h"
+#include "dataaccess/core/MemDS.h"
 #include "framework/base/Collection.h"
 #include "framework/base/Component.h"
 #include "framework/base/Dialogs.h"
 #include "framework/base/Exceptions.h"
 #include "framework/base/Lists.h"
+#include "framework/base/StringList.h"
+#include "framework/base/Variant.h"
 #include "framework/data/Connection.h"
+#include "framework/data/DataSource.h"
+#include "framework/data/Params.h"
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
+class TCRCommand;
 class TCRConnection;
+class TCRRecordSet;
 class TDASQLMonitorClass;
 class TStream;
 class TStrings;
@@ -72,6 +96,8 @@ void SetMacroChar(char Value);
 
 class TCustomDAConnection;
 class TCustomConnectDialog;
+class TCustomDADataSet;
+class TCustomDASQL;
 
 // A component that runs statements through a connection (the SQL dataset and
 // the SQL statement component), as its connection and the SQL monitor see it.
@@ -276,6 +302,11 @@ public:
   // The driver connection's error handler (prOnError).
   void DoError(Exception& E, bool& Fail);
 
+  // A new dataset / SQL component of this connection's classes, with this
+  // connection as its Connection.
+  virtual std::unique_ptr<TCustomDADataSet> CreateDataSet();
+  virtual std::unique_ptr<TCustomDASQL> CreateSQL();
+
   TDAConnectionErrorEvent OnError;
 
 protected:
@@ -423,4 +454,485 @@ private:
   TComponent* OwnerComponent() const;
 
   TParserClass FParserClass;
+};
+
+// --- SQL statement component ------------------------------------------------------
+
+// Sender is the component that executed; Result is false when the driver
+// reports the execute as failed.
+using TAfterExecuteEvent = std::function<void(TPersistent* Sender, bool Result)>;
+
+// Runs one statement that returns no rows (DML, DDL, PL/SQL blocks) through a
+// driver command of its connection. The command is made when the component
+// gets a connection; one that belongs to a dataset gets the dataset's command
+// instead and does not own it.
+//
+// Changing the SQL text (SQL's OnChange): SQLChanged, ScanMacros, AssignSQL.
+// A statement that is not prepared is prepared by Execute and unprepared again
+// when the driver reports its completion.
+class TCustomDASQL : public TComponent, public TDAStatementClient, public TMacrosOwner {
+public:
+  // A component owned by a TCustomDADataSet makes no command of its own.
+  explicit TCustomDASQL(TComponent* AOwner);
+  ~TCustomDASQL() override;
+
+  // --- TDAStatementClient ---
+  bool Debug() const override { return FDebug; }
+  void SetDebug(bool Value) { FDebug = Value; }
+  TCustomDAConnection* Connection() const override { return FConnection; }
+  void SetConnection(TCustomDAConnection* Value) override;
+  void RebindDriver() override;
+
+  // --- TMacrosOwner ---
+  // Sends the final text to the command and rebuilds Params from it (with
+  // ParamCheck), keeping the values of parameters whose names stay.
+  void AssignSQL() override;
+
+  TStrings& SQL() { return FSQL; }
+  // Replaces the text in one change, and only when it differs (case-sensitively).
+  void SetSQL(const TStrings& Value);
+  // Made by CreateParamsObject on first use, so that a derived class's
+  // collection is the one made.
+  TParams& Params() const;
+  // Takes the values of the namesakes in Value.
+  void SetParams(const TParams& Value) { Params().AssignValues(Value); }
+  TMacros& Macros() { return FMacros; }
+  void SetMacros(const TMacros& Value) { FMacros.Assign(&Value); }
+  // On: the parameters are taken from the SQL text. Off: Params stay as they
+  // are and the text reaches the driver unchanged.
+  bool ParamCheck() const { return FParamCheck; }
+  void SetParamCheck(bool Value);
+  // Passed to the command; off by default.
+  bool AutoCommit() const { return FAutoCommit; }
+  void SetAutoCommit(bool Value);
+  // From the start of an execute until the driver reports its completion.
+  bool Executing() const { return FExecuting; }
+  // Show wait cursors while executing.
+  bool ChangeCursor() const { return FChangeCursor; }
+  void SetChangeCursor(bool Value) { FChangeCursor = Value; }
+  // Execute prepared the statement itself.
+  bool AutoPrepared() const { return FAutoPrepared; }
+  // Statements of the connection's own that are not traced.
+  bool Internal() const { return FInternal; }
+  void SetInternal(bool Value) { FInternal = Value; }
+  // Set by a driver's SQL component whose executes run in the background.
+  bool NonBlocking() const { return FNonBlocking; }
+
+  // Does nothing while an execute is still running.
+  void Execute(int Iters = 1);
+  void Prepare();
+  void UnPrepare();
+  bool Prepared() const;
+  // "Connection is not defined" without a connection; connects when needed.
+  void CheckConnection();
+  void WriteParamValues();
+  void ReadParamValues();
+  int ParamCount() const { return Params().Count(); }
+  TParam* ParamByName(const std::string& Name) const { return Params().ParamByName(Name); }
+  TParam* FindParam(const std::string& Name) const { return Params().FindParam(Name); }
+  // Names separated by ";".
+  Variant GetParamValues(const std::string& Names) const { return Params().GetParamValues(Names); }
+  void SetParamValues(const std::string& Names, const Variant& Values) {
+    Params().SetParamValues(Names, Values);
+  }
+  // The rows the last execute touched, as the driver reports them.
+  int RowsProcessed() const;
+
+  TCRCommand* ICommand() const { return FICommand; }
+  // The text with the macros expanded.
+  virtual std::string FinalSQL();
+
+  TAfterExecuteEvent AfterExecute;
+
+protected:
+  // To another TCustomDASQL: Connection, ParamCheck, SQL, Macros, Params, Debug, AutoCommit.
+  void AssignTo(TPersistent* Dest) const override;
+  void SetNonBlocking(bool Value) { FNonBlocking = Value; }
+
+  // --- Virtual operations added, in slot order ---
+
+  // The used connection's driver command, handed to SetICommand.
+  virtual void CreateICommand();
+  // Gives the command the driver connection, the text, AutoCommit and the
+  // completion handler, and its parameter descriptions unless it scans the
+  // text itself. The component owns the command only when it made it.
+  virtual void SetICommand(TCRCommand* Value);
+  virtual std::unique_ptr<TParams> CreateParamsObject();
+  virtual TCustomDAConnection* UsedConnection() const { return FConnection; }
+  virtual void SQLChanged();
+  virtual void InternalPrepare();
+  virtual void InternalUnPrepare();
+  virtual void InternalExecute(int Iters);
+  virtual void ScanMacros();
+  // Params from the command's descriptions.
+  virtual void CreateParams();
+  // The command's descriptions from Params.
+  virtual void WriteParams();
+  // A date parameter loses its time of day on the way.
+  virtual void WriteParamValue(TParam* Param);
+  virtual void ReadParamValue(TParam* Param);
+
+private:
+  friend class TCustomDADataSet; // attaches its command and shares the SQL
+
+  void DoAfterExecute(bool Result);
+  void RegisterWith(TCustomDAConnection* Value);
+  TCRConnection* DriverConnection() const;
+
+  TCustomDAConnection* FConnection = nullptr; // not owned
+  TStringList FSQL;
+  mutable std::unique_ptr<TParams> FParams;
+  bool FParamCheck = true;
+  TMacros FMacros;
+  bool FAutoCommit = false;
+  bool FDebug = false;
+  bool FExecuting = false;
+  bool FChangeCursor = true;
+  bool FAutoPrepared = false;
+  TCRCommand* FICommand = nullptr;         // the command in use
+  std::unique_ptr<TCRCommand> FOwnCommand; // the command, when this component made it
+  TCustomDADataSet* FDataSet = nullptr;    // the dataset this is the internal SQL object of
+  bool FNonBlocking = false;
+  bool FInternal = false;
+};
+
+class TDASQL : public TCustomDASQL {
+public:
+  using TCustomDASQL::TCustomDASQL;
+};
+
+// Holds the update statements of a dataset; a concrete holder supplies them.
+class TDADataSetUpdateObject : public TComponent {
+public:
+  using TComponent::TComponent;
+
+  TStrings& RefreshSQL() { return FRefreshSQL; }
+
+  // --- Virtual operations added, in slot order ---
+
+  virtual TCustomDADataSet* GetDataSet() const = 0;
+  virtual void SetDataSet(TCustomDADataSet* Value) = 0;
+  // The statement of that kind.
+  virtual TStrings& GetSQL(TUpdateKind UpdateKind) = 0;
+
+private:
+  TStringList FRefreshSQL;
+};
+
+// --- SQL dataset ------------------------------------------------------------------
+
+// The kinds of statement a dataset runs; PerformSQL gets a set of them.
+enum TStatementType { stQuery, stInsert, stUpdate, stDelete, stLock, stRefresh, stCheck };
+
+class TStatementTypes {
+public:
+  constexpr TStatementTypes() = default;
+  constexpr TStatementTypes(std::initializer_list<TStatementType> Types) {
+    for (TStatementType Type : Types)
+      FBits |= 1u << Type;
+  }
+  constexpr bool Contains(TStatementType Type) const { return (FBits >> Type & 1u) != 0; }
+  friend constexpr bool operator==(TStatementTypes, TStatementTypes) = default;
+
+private:
+  unsigned FBits = 0;
+};
+
+// When a row is read again with the refresh statement.
+enum TRefreshOption : unsigned { roAfterInsert = 1, roAfterUpdate = 2, roBeforeEdit = 4 };
+using TRefreshOptions = unsigned; // a set of TRefreshOption
+
+// Sender is the dataset; Params are the update statement's.
+using TUpdateExecuteEvent =
+    std::function<void(TDataSet* Sender, TStatementTypes StatementTypes, TParams& Params)>;
+
+// Settings of a TCustomDADataSet. RequiredFields, NumberRange and TrimFixedChar
+// are handed on to the dataset and its record store at once.
+class TDADataSetOptions : public TPersistent {
+public:
+  explicit TDADataSetOptions(TCustomDADataSet* Owner);
+
+  // Field definitions are marked required from the columns.
+  bool RequiredFields() const { return FRequiredFields; }
+  void SetRequiredFields(bool Value);
+  // An update statement must touch exactly one row.
+  bool StrictUpdate() const { return FStrictUpdate; }
+  void SetStrictUpdate(bool Value) { FStrictUpdate = Value; }
+  // Numeric fields get value ranges from their precision.
+  bool NumberRange() const { return FNumberRange; }
+  void SetNumberRange(bool Value);
+  // The dataset asks the server for the row count when it opens.
+  bool QueryRecCount() const { return FQueryRecCount; }
+  void SetQueryRecCount(bool Value) { FQueryRecCount = Value; }
+  // Output parameters of update statements go back into the fields.
+  bool ReturnParams() const { return FReturnParams; }
+  void SetReturnParams(bool Value) { FReturnParams = Value; }
+  // Fixed-length strings are read without trailing blanks.
+  bool TrimFixedChar() const { return FTrimFixedChar; }
+  void SetTrimFixedChar(bool Value);
+
+protected:
+  // To other options: all but TrimFixedChar.
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  bool FRequiredFields = true;
+  bool FStrictUpdate = true;
+  bool FNumberRange = false;
+  bool FQueryRecCount = false;
+  bool FReturnParams = false;
+  bool FTrimFixedChar = true;
+  TCustomDADataSet* FOwner;
+};
+
+// The master link of a detail dataset: the detail takes its parameters from
+// the master's fields of the same names and runs again when they change.
+class TDADetailDataLink : public TDetailDataLink {
+public:
+  explicit TDADetailDataLink(TCustomDADataSet* DataSet) : FDataSet(DataSet) {}
+
+  TDataSet* GetDetailDataSet() override;
+
+protected:
+  void ActiveChanged() override;
+  void RecordChanged(TField* Field) override;
+  void CheckBrowseMode() override;
+
+private:
+  TCustomDADataSet* FDataSet;
+};
+
+// The SQL dataset: a dataset over a driver record set of its connection. It
+// opens its statement with the parameter values, runs statements that return
+// no rows through Execute, follows a master dataset through its parameters,
+// and writes posted rows back through update statements (PerformSQL).
+//
+// Without a connection the dataset has no record set; it gets one when it
+// gets a connection. A dataset may change only with an UpdateObject (or
+// LocalUpdate, or cached updates with an OnUpdateRecord handler).
+class TCustomDADataSet : public TMemDataSet, public TDAStatementClient {
+public:
+  explicit TCustomDADataSet(TComponent* AOwner);
+  ~TCustomDADataSet() override;
+
+  // --- TDAStatementClient ---
+  bool Debug() const override { return FDebug; }
+  void SetDebug(bool Value) { FDebug = Value; }
+  TCustomDAConnection* Connection() const override { return FConnection; }
+  // Closes the dataset when it leaves its old connection.
+  void SetConnection(TCustomDAConnection* Value) override;
+  void RebindDriver() override;
+
+  // --- Statement ---
+  TStrings& SQL() { return FCommand->SQL(); }
+  void SetSQL(const TStrings& Value) { FCommand->SetSQL(Value); }
+  TParams& Params() { return FCommand->Params(); }
+  void SetParams(const TParams& Value) { FCommand->SetParams(Value); }
+  TMacros& Macros() { return FCommand->Macros(); }
+  void SetMacros(const TMacros& Value) { FCommand->SetMacros(Value); }
+  bool ParamCheck() const { return FCommand->ParamCheck(); }
+  void SetParamCheck(bool Value) { FCommand->SetParamCheck(Value); }
+  int ParamCount() const { return FCommand->ParamCount(); }
+  TParam* ParamByName(const std::string& Name) const { return FCommand->ParamByName(Name); }
+  TParam* FindParam(const std::string& Name) const { return FCommand->FindParam(Name); }
+  void AssignSQL() { FCommand->AssignSQL(); }
+  TCustomDASQL* Command() const { return FCommand.get(); }
+
+  // Rows per fetch: 1..10000, else "FetchRows must be 1..10000".
+  int FetchRows() const { return FFetchRows; }
+  void SetFetchRows(int Value);
+  // On: every row is fetched at open; turns UniDirectional off.
+  bool FetchAll() const { return FFetchAll; }
+  void SetFetchAll(bool Value);
+  // Only the current fetch block is kept; turns FetchAll off. Only while closed.
+  bool UniDirectional() const { return FUniDirectional; }
+  void SetUniDirectional(bool Value);
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value) { FReadOnly = Value; }
+  // Passed to the command; on by default.
+  bool AutoCommit() const { return FAutoCommit; }
+  void SetAutoCommit(bool Value);
+  TRefreshOptions RefreshOptions() const { return FRefreshOptions; }
+  void SetRefreshOptions(TRefreshOptions Value) { FRefreshOptions = Value; }
+  // Made by CreateOptions on first use, so that a derived class's options are
+  // the ones made.
+  TDADataSetOptions& Options() const;
+  void SetOptions(const TDADataSetOptions& Value) { Options().Assign(&Value); }
+  // Not owned; the holder serves one dataset at a time.
+  TDADataSetUpdateObject* UpdateObject() const { return FUpdateObject; }
+  void SetUpdateObject(TDADataSetUpdateObject* Value);
+  // The master's data source; "Circular datalinks are not allowed" for a link
+  // back to this dataset.
+  TDataSource* DataSource() const { return FDataLink.DataSource(); }
+  void SetDataSource(TDataSource* Value);
+  // Rows of the last execute or update statement; -1 after an open or refresh.
+  int RowsProcessed() const { return FRowsProcessed; }
+  bool AutoPrepared() const { return FAutoPrepared; }
+  bool InPerformPost() const { return FInPerformPost; }
+  bool NonBlocking() const { return FNonBlocking; }
+  // An UpdateQuery: its statements are not traced.
+  bool Internal() const { return FInternal; }
+
+  TCRRecordSet* IRecordSet() const { return FIRecordSet; }
+  TCRCommand* ICommand() const { return FICommand; }
+
+  // Opens a statement that returns rows; executes any other.
+  void Execute();
+  void Prepare() override;
+  void UnPrepare() override;
+  // Takes the master's field values into the parameters of the same names;
+  // true when any parameter changed.
+  bool SetMasterParams();
+  // Runs the statement again when the master's values changed the parameters.
+  void RefreshParams();
+  TFieldDesc* GetFieldDesc(const std::string& Name) const;
+  // The object of a complex field in the active record; "Field is not BLOB"
+  // for another type.
+  TSharedObject* GetFieldObject(const std::string& Name);
+
+  // --- Provider support ---
+  void PSEndTransaction(bool Commit);
+  void PSExecute() { Execute(); }
+  // Runs SQL, whose "?" placeholders (outside literals and comments) take the
+  // values in order; the rows it touched.
+  int PSExecuteStatement(const std::string& SQL, const TParams& Params);
+  std::string PSGetKeyFields() const { return ""; }
+  std::string PSGetTableName() const { return ""; }
+  TParams& PSGetParams() { return Params(); }
+  std::string PSGetQuoteChar() const { return "\""; }
+  bool PSInTransaction() const;
+  bool PSIsSQLBased() const { return true; }
+  bool PSIsSQLSupported() const { return true; }
+  void PSReset();
+  void PSSetParams(const TParams& Value);
+  void PSSetCommandText(const std::string& Text);
+  void PSStartTransaction();
+  bool PSUpdateRecord() const { return false; }
+
+  TAfterExecuteEvent AfterExecute;
+  TUpdateExecuteEvent BeforeUpdateExecute;
+  TUpdateExecuteEvent AfterUpdateExecute;
+
+  // --- Virtual operations added, in slot order ---
+
+  // Makes the internal SQL component. A derived class whose component is of
+  // its own class calls it again in its constructor, which the base
+  // constructor's call cannot reach.
+  virtual void CreateCommand();
+  virtual std::unique_ptr<TDADataSetOptions> CreateOptions();
+  virtual TCustomDAConnection* UsedConnection() const { return FConnection; }
+  // "Connection is not defined" without a connection; connects when needed.
+  virtual void CheckConnection();
+  // Closes, unprepares and marks the field definitions outdated.
+  virtual void SQLChanged();
+  virtual void InternalExecute();
+  // The server's row count for QueryRecCount; the base cannot ask: 0.
+  virtual int GetRecCount() { return 0; }
+  virtual void LockRecord() {}
+  virtual std::string GetInsertSQL();
+  virtual std::string GetDeleteSQL();
+  virtual std::string GetUpdateSQL();
+  virtual std::string GetRefreshSQL();
+  // Reads the current row again with the refresh statement.
+  virtual void RefreshRecord();
+  // Runs an update statement for the current row; false when SQL is empty.
+  virtual bool PerformSQL(const std::string& SQL, TStatementTypes StatementTypes);
+  // Whether values returned by update statements may go into the field.
+  virtual bool CanRefreshField(TField* Field) { return true; }
+  virtual bool GetReturnParams() { return Options().ReturnParams(); }
+  // The parameter takes the field's type and its value before the change
+  // (Old) or its current value.
+  virtual void AssignFieldValue(TParam* Param, TField* Field, bool Old);
+  // Keeps the key of a row just inserted; the base keeps nothing.
+  virtual void UpdateInsertedKey() {}
+  virtual void ScanMacros();
+  // Whether the statement returns rows, as the record set tells; a record set
+  // that cannot tell answers false.
+  virtual bool IsQuery();
+  virtual std::string FinalSQL() { return FCommand->FinalSQL(); }
+  // The data type code of the record set's column of that name.
+  virtual std::uint16_t GetFieldDataType(const std::string& Name);
+
+protected:
+  // --- Overrides ---
+  void AssignTo(TPersistent* Dest) const override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void CloseCursor() override;
+  bool GetCanModify() override;
+  TDataSource* GetDataSource() override { return FDataLink.DataSource(); }
+  int GetRecordCount() override;
+  void InternalEdit() override;
+  void InternalPost() override;
+  void InternalRefresh() override;
+  void OpenCursor(bool InfoQuery) override;
+  void CreateIRecordSet() override;
+  void SetIRecordSet(std::unique_ptr<TData> Value) override;
+  void PerformPost() override;
+  bool PerformAppend() override;
+  bool PerformDelete() override;
+  bool PerformUpdate() override;
+
+  void SetNonBlocking(bool Value) { FNonBlocking = Value; }
+  // Makes Value the internal SQL component: it gets the record set's command
+  // and its SQL, Params and Macros become the dataset's.
+  void SetCommand(std::unique_ptr<TCustomDASQL> Value);
+
+private:
+  friend class TCustomDASQL;
+  friend class TDADetailDataLink;
+
+  // A value read back from the database for a field of the current row.
+  struct TReadBackValue {
+    TField* Field;
+    Variant Value;
+  };
+
+  // The internal SQL component takes the record set's command, and the
+  // command the dataset's AutoCommit and completion handler.
+  void AttachCommand();
+  void DoAfterExecute(bool Result);
+  void DoAfterExecFetch(bool Result);
+  void DoAfterFetchAll();
+  void DoOnFetch(bool Before);
+  void ConnectChange(bool Connecting);
+  void RegisterWith(TCustomDAConnection* Value);
+  TCRConnection* DriverConnection() const;
+  bool IsTraced() const;
+  // PerformSQL's parts (DBAccessUpdates.cpp).
+  TCustomDADataSet& UpdateQuery();
+  void BindUpdateParams(TCustomDADataSet& Query, TStatementTypes StatementTypes);
+  void ReadBackRow(TCustomDADataSet& Query, TStatementTypes StatementTypes);
+  void ExecuteUpdate(TCustomDADataSet& Query, TStatementTypes StatementTypes);
+  void ReadBackParams(TCustomDADataSet& Query, TStatementTypes StatementTypes);
+  // Into the fields while a post or an apply holds the row; otherwise into
+  // the stored record, whose pending cached change a refresh drops first.
+  void WriteBack(const std::vector<TReadBackValue>& Values, bool Refresh);
+  void WriteFieldValue(TField* Field, const Variant& Value);
+
+  TCustomDAConnection* FConnection = nullptr; // not owned
+  int FFetchRows = 25;
+  bool FFetchAll = false;
+  TDADetailDataLink FDataLink{this};
+  bool FDebug = false;
+  bool FReadOnly = false;
+  bool FUniDirectional = false;
+  int FRowsProcessed = -1;
+  bool FAutoCommit = true;
+  TDADataSetUpdateObject* FUpdateObject = nullptr; // not owned
+  TRefreshOptions FRefreshOptions = 0;
+  mutable std::unique_ptr<TDADataSetOptions> FOptions;
+  int FRecCount = 0;
+  bool FAutoPrepared = false;
+  bool FInPerformPost = false;
+  TCRRecordSet* FIRecordSet = nullptr; // the record store (TMemDataSet::Data)
+  TCRCommand* FICommand = nullptr;     // the record set's command
+  std::unique_ptr<TCustomDASQL> FCommand;
+  bool FNonBlocking = false;
+  std::unique_ptr<TCustomDADataSet> FUpdateQuery;
+  bool FInternal = false;
+};
+
+class TDADataSet : public TCustomDADataSet {
+public:
+  using TCustomDADataSet::TCustomDADataSet;
 };

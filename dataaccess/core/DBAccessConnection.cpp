@@ -189,6 +189,18 @@ void TCustomDAConnection::DoError(Exception& E, bool& Fail) {
   if (OnError) OnError(this, *Error, Fail);
 }
 
+std::unique_ptr<TCustomDADataSet> TCustomDAConnection::CreateDataSet() {
+  auto DataSet = std::make_unique<TDADataSet>(nullptr);
+  DataSet->SetConnection(this);
+  return DataSet;
+}
+
+std::unique_ptr<TCustomDASQL> TCustomDAConnection::CreateSQL() {
+  auto SQL = std::make_unique<TDASQL>(nullptr);
+  SQL->SetConnection(this);
+  return SQL;
+}
+
 void TCustomDAConnection::AssignTo(TPersistent* Dest) const {
   auto* Target = dynamic_cast<TCustomDAConnection*>(Dest);
   if (!Target) {

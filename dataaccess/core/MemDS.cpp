@@ -69,6 +69,42 @@ std::uint16_t FieldTypeToDataType(TFieldType FieldType) {
   }
 }
 
+TFieldType DataTypeToFieldType(std::uint16_t DataType) {
+  switch (DataType) {
+  case dtString:
+    return ftString;
+  case dtSmallint:
+    return ftSmallint;
+  case dtInteger:
+    return ftInteger;
+  case dtFloat:
+  case dtExtended:
+    return ftFloat;
+  case dtDate:
+    return ftDateTime;
+  case dtWord:
+    return ftWord;
+  case dtBoolean:
+    return ftBoolean;
+  case dtLargeint:
+    return ftLargeint;
+  case dtBlob:
+    return ftBlob;
+  case dtMemo:
+    return ftMemo;
+  case dtObject:
+    return ftADT;
+  case dtReference:
+    return ftReference;
+  case dtArray:
+    return ftArray;
+  case dtTable:
+    return ftDataSet;
+  default:
+    return ftUnknown;
+  }
+}
+
 // --- Creation and preparation --------------------------------------------------------
 
 TMemDataSet::TMemDataSet(TComponent* AOwner) : TDataSet(AOwner) {
@@ -130,43 +166,10 @@ void TMemDataSet::AssignTo(TPersistent* Dest) const {
 // --- Field definitions ----------------------------------------------------------------
 
 TFieldType TMemDataSet::GetFieldType(std::uint16_t DataType) {
-  switch (DataType) {
-  case dtUnknown:
-    return ftUnknown;
-  case dtString:
-    return ftString;
-  case dtSmallint:
-    return ftSmallint;
-  case dtInteger:
-    return ftInteger;
-  case dtFloat:
-  case dtExtended:
-    return ftFloat;
-  case dtDate:
-    return ftDateTime;
-  case dtWord:
-    return ftWord;
-  case dtBoolean:
-    return ftBoolean;
-  case dtLargeint:
-    return ftLargeint;
-  case dtBlob:
-    return ftBlob;
-  case dtMemo:
-    return ftMemo;
-  case dtObject:
-    return ftADT;
-  case dtReference:
-    return ftReference;
-  case dtArray:
-    return ftArray;
-  case dtTable:
-    return ftDataSet;
-  default:
-    // Unknown data type: a driver handed out a code it never mapped.
-    QV_ASSERT(false, "MemDS");
-    return ftUnknown;
-  }
+  const TFieldType FieldType = DataTypeToFieldType(DataType);
+  // Unknown data type: a driver handed out a code it never mapped.
+  QV_ASSERT(FieldType != ftUnknown || DataType == dtUnknown, "MemDS");
+  return FieldType;
 }
 
 void TMemDataSet::CreateFieldDefs() {

@@ -61,6 +61,9 @@ using TUpdateRecordEvent =
 // The internal data type code for a framework field type, as parameters carry it;
 // 0 for a type with no internal counterpart.
 std::uint16_t FieldTypeToDataType(TFieldType FieldType);
+// The framework field type of an internal data type code; ftUnknown for a code
+// with no framework counterpart.
+TFieldType DataTypeToFieldType(std::uint16_t DataType);
 
 class TBlobStream;
 

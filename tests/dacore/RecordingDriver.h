@@ -12,7 +12,9 @@
 //                         does
 //   TRecordingCommand     prepares and executes; scans parameters when
 //                         prScanParams is set; commits after DML when its own and
-//                         the connection's AutoCommit are on
+//                         the connection's AutoCommit are on; records what each
+//                         execute saw (TRecordingExecute) and gives output
+//                         parameters the values the statement answers
 //   TRecordingRecordSet   describes the statement's columns and fetches its rows
 //                         block by block
 //
@@ -21,6 +23,8 @@
 // "rs.Fetch". The objects are named "conn", "cmd" and "rs"; Name renames one.
 // The state queries GetPrepared and GetCursorState are not logged.
 //
+// Texts are looked up as they are and then without surrounding blanks, and
+// logged without the line break that ends a text taken from a string list.
 // Statement kinds come from the first word of the text: SELECT and WITH are
 // queries, INSERT, UPDATE and DELETE DML, BEGIN and DECLARE blocks. A fetch
 // that brings fewer rows than asked reaches the end of the data.
@@ -47,9 +51,27 @@ struct TRecordingColumn {
 
 // What a statement answers.
 struct TRecordingResult {
-  std::vector<TRecordingColumn> Columns;  // a query's select list
-  std::vector<std::vector<Variant>> Rows; // one value per column; Null or Empty for null
-  std::int32_t RowsProcessed = 0;         // what DML reports
+  std::vector<TRecordingColumn> Columns;         // a query's select list
+  std::vector<std::vector<Variant>> Rows;        // one value per column; Null or Empty for null
+  std::int32_t RowsProcessed = 0;                // what DML reports; -1 for unknown
+  std::map<std::string, Variant> OutParams = {}; // values the execute gives parameters, by name
+};
+
+// What one execute saw: the text, the parameter descriptions with their
+// values, and the auto-commit flags in force.
+struct TRecordingExecute {
+  std::string SQL;
+  std::vector<std::pair<std::string, Variant>> Params;
+  std::vector<std::uint16_t> DataTypes; // of the descriptions, in order
+  bool CommandAutoCommit;
+  bool ConnectionAutoCommit;
+
+  // The value of the description of that name; Empty when there is none.
+  Variant Param(const std::string& Name) const {
+    for (const auto& [Each, Value] : Params)
+      if (SameText(Each, Name)) return Value;
+    return Variant();
+  }
 };
 
 class TRecordingConnection;
@@ -58,7 +80,12 @@ class TRecordingDriver {
 public:
   std::vector<std::string> Log;
   TRecordingResult Result;                         // for every text not in Results
-  std::map<std::string, TRecordingResult> Results; // by exact SQL text
+  std::map<std::string, TRecordingResult> Results; // by SQL text
+  std::vector<TRecordingExecute> Executes;         // in order
+  bool ScanParams = false;                         // what a new command answers for prScanParams
+  // Executes stay running (csExecuting) until the test calls Complete on the
+  // command, as a statement executing in the background does.
+  bool DeferCompletion = false;
 
   // The next Times calls whose log entry is Call, or begins with Call and a
   // blank, raise EDAError(ErrorCode, Message) after being logged.
@@ -68,6 +95,7 @@ public:
 
   const TRecordingResult& ResultFor(const std::string& SQL) const {
     auto Found = Results.find(SQL);
+    if (Found == Results.end()) Found = Results.find(Trim(SQL));
     return Found == Results.end() ? Result : Found->second;
   }
 
@@ -232,7 +260,8 @@ inline void TRecordingDriver::Call(const std::string& Entry, TCRConnection* Conn
 
 class TRecordingCommand : public TCRCommand {
 public:
-  explicit TRecordingCommand(std::shared_ptr<TRecordingDriver> Driver) : FDriver(std::move(Driver)) {}
+  explicit TRecordingCommand(std::shared_ptr<TRecordingDriver> Driver)
+      : FDriver(std::move(Driver)), FScanParams(FDriver->ScanParams) {}
 
   std::string Name = "cmd";
 
@@ -254,18 +283,28 @@ public:
     const bool PreparedHere = !GetPrepared();
     if (PreparedHere) Prepare();
     FResult = FDriver->ResultFor(FSQL);
+    RecordExecute();
     FNextRow = 0;
     FState = csExecuted;
     if (!RowsReturn() && FAutoCommit && FConnection && FConnection->AutoCommit()) FConnection->Commit();
     if (PreparedHere) UnPrepare();
+    if (FDriver->DeferCompletion && !RowsReturn()) {
+      FState = csExecuting;
+      return;
+    }
     if (FAfterExecute) FAfterExecute(true);
+  }
+  // Ends an execute left running by DeferCompletion.
+  void Complete(bool Result) {
+    FState = csExecuted;
+    if (FAfterExecute) FAfterExecute(Result);
   }
   void SetConnection(TCRConnection* Value) override {
     Log(Value ? "SetConnection" : "SetConnection nil");
     TCRCommand::SetConnection(Value);
   }
   void SetSQL(const std::string& Value) override {
-    Log("SetSQL " + Value);
+    Log("SetSQL " + TrimRight(Value));
     TCRCommand::SetSQL(Value);
     if (!FScanParams) return;
     ClearParams();
@@ -326,9 +365,21 @@ public:
 private:
   void Log(const std::string& Call) { FDriver->Call(Name + "." + Call, FConnection); }
 
+  void RecordExecute() {
+    TRecordingExecute Execute{FSQL, {}, {}, FAutoCommit, FConnection && FConnection->AutoCommit()};
+    for (int i = 0; i < ParamCount(); ++i) {
+      TParamDesc* Param = Params(i);
+      Execute.Params.emplace_back(Param->GetName(), Param->GetValue());
+      Execute.DataTypes.push_back(Param->GetDataType());
+      auto Out = FResult.OutParams.find(Param->GetName());
+      if (Out != FResult.OutParams.end()) Param->SetValue(Out->second);
+    }
+    FDriver->Executes.push_back(std::move(Execute));
+  }
+
   std::shared_ptr<TRecordingDriver> FDriver;
   std::uint8_t FState = csInactive;
-  bool FScanParams = false;
+  bool FScanParams;
   TRecordingResult FResult; // of the last execute
   std::size_t FNextRow = 0; // the next row a fetch serves
 };
@@ -383,7 +434,7 @@ public:
     TCRRecordSet::SetConnection(Value);
   }
   void SetSQL(const std::string& Value) override {
-    Log("SetSQL " + Value);
+    Log("SetSQL " + TrimRight(Value));
     TCRRecordSet::SetSQL(Value);
   }
   bool SetProp(int Prop, const TPropValue& Value) override {

@@ -8,11 +8,13 @@
 //                    registers with its connection and counts re-binds
 //   TScriptedDialog  a login dialog whose form accepts, declines or runs a
 //                    script of the test's
+//   TTestUpdateObject  update statements of a dataset, one string list per kind
 
 #include "dataaccess/core/DBAccess.h"
 #include "framework/base/ClassRegistry.h"
 #include "framework/base/Component.h"
 #include "framework/base/Dialogs.h"
+#include "framework/base/StringList.h"
 #include "tests/dacore/RecordingDriver.h"
 
 #include <functional>
@@ -109,4 +111,29 @@ private:
   private:
     TScriptedDialog* FDialog = nullptr;
   };
+};
+
+class TTestUpdateObject : public TDADataSetUpdateObject {
+public:
+  using TDADataSetUpdateObject::TDADataSetUpdateObject;
+
+  TCustomDADataSet* GetDataSet() const override { return FDataSet; }
+  void SetDataSet(TCustomDADataSet* Value) override { FDataSet = Value; }
+  TStrings& GetSQL(TUpdateKind UpdateKind) override {
+    switch (UpdateKind) {
+    case ukInsert:
+      return InsertSQL;
+    case ukDelete:
+      return DeleteSQL;
+    default:
+      return ModifySQL;
+    }
+  }
+
+  TStringList ModifySQL;
+  TStringList InsertSQL;
+  TStringList DeleteSQL;
+
+private:
+  TCustomDADataSet* FDataSet = nullptr;
 };

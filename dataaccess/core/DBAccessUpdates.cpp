@@ -1,0 +1,311 @@
+// Update statements of the SQL dataset: posted, deleted and refreshed rows
+// written to and read from the database through the UpdateQuery.
+
+#include "dataaccess/core/CRAccess.h"
+#include "dataaccess/core/DASQLMonitor.h"
+#include "dataaccess/core/DBAccess.h"
+#include "framework/base/SysUtils.h"
+#include "framework/data/DataSet.h"
+
+#include <iterator>
+
+namespace {
+
+// The statement kinds without their "st" prefix, in the order of TStatementType.
+constexpr const char* StatementTypeNames[] = {"Query", "Insert",  "Update", "Delete",
+                                              "Lock",  "Refresh", "Check"};
+
+std::string TraceCaption(TStatementTypes StatementTypes) {
+  std::string Caption;
+  for (int i = 0; i < static_cast<int>(std::size(StatementTypeNames)); ++i) {
+    if (!StatementTypes.Contains(static_cast<TStatementType>(i))) continue;
+    if (!Caption.empty()) Caption += ",";
+    Caption += StatementTypeNames[i];
+  }
+  return Caption;
+}
+
+bool IsOldValueName(const std::string& Name) {
+  return Name.size() >= 4 && SameText(Name.substr(0, 4), "OLD_");
+}
+
+bool ChangesRows(TStatementTypes StatementTypes) {
+  return StatementTypes.Contains(stInsert) || StatementTypes.Contains(stUpdate) ||
+         StatementTypes.Contains(stDelete);
+}
+
+// Fields whose values a parameter cannot carry back.
+bool TakesReturnedValue(TFieldType Type) {
+  switch (Type) {
+  case ftBlob:
+  case ftMemo:
+  case ftCursor:
+  case ftADT:
+  case ftArray:
+  case ftReference:
+  case ftDataSet:
+  case ftOraBlob:
+  case ftOraClob:
+    return false;
+  default:
+    return true;
+  }
+}
+
+// Sets a flag for the life of the scope.
+class TFlagScope {
+public:
+  explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
+  ~TFlagScope() { FFlag = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+  bool& FFlag;
+};
+
+} // namespace
+
+// --- Statement texts ----------------------------------------------------------------
+
+std::string TCustomDADataSet::GetInsertSQL() {
+  return FUpdateObject ? FUpdateObject->GetSQL(ukInsert).Text() : "";
+}
+
+std::string TCustomDADataSet::GetDeleteSQL() {
+  return FUpdateObject ? FUpdateObject->GetSQL(ukDelete).Text() : "";
+}
+
+std::string TCustomDADataSet::GetUpdateSQL() {
+  return FUpdateObject ? FUpdateObject->GetSQL(ukModify).Text() : "";
+}
+
+std::string TCustomDADataSet::GetRefreshSQL() {
+  return FUpdateObject ? FUpdateObject->RefreshSQL().Text() : "";
+}
+
+// --- Perform operations -------------------------------------------------------------
+// The record store calls them outside LocalUpdate only. A change with no
+// statement to write it must fail: reporting it done would lose it, and in
+// cached mode the record would leave the cache unwritten.
+
+bool TCustomDADataSet::PerformAppend() {
+  if (!PerformSQL(GetInsertSQL(), {stInsert})) DatabaseError("No SQL statement to insert the record", this);
+  UpdateInsertedKey();
+  if (FRefreshOptions & roAfterInsert) RefreshRecord();
+  return true;
+}
+
+bool TCustomDADataSet::PerformUpdate() {
+  if (!PerformSQL(GetUpdateSQL(), {stUpdate})) DatabaseError("No SQL statement to update the record", this);
+  if (FRefreshOptions & roAfterUpdate) RefreshRecord();
+  return true;
+}
+
+bool TCustomDADataSet::PerformDelete() {
+  if (!PerformSQL(GetDeleteSQL(), {stDelete})) DatabaseError("No SQL statement to delete the record", this);
+  return true;
+}
+
+void TCustomDADataSet::PerformPost() {
+  TFlagScope InPost(FInPerformPost);
+  TMemDataSet::PerformPost();
+}
+
+void TCustomDADataSet::InternalPost() {
+  // The record store calls the perform operations back from inside.
+  TFlagScope InPost(FInPerformPost);
+  TMemDataSet::InternalPost();
+}
+
+void TCustomDADataSet::RefreshRecord() {
+  PerformSQL(GetRefreshSQL(), {stRefresh});
+}
+
+void TCustomDADataSet::AssignFieldValue(TParam* Param, TField* Field, bool Old) {
+  Param->AssignFieldValue(Field, Old ? Field->OldValue() : Field->Value());
+}
+
+// --- PerformSQL ---------------------------------------------------------------------
+
+TCustomDADataSet& TCustomDADataSet::UpdateQuery() {
+  if (FUpdateQuery) return *FUpdateQuery;
+  TCustomDAConnection* Used = UsedConnection();
+  if (!Used) DatabaseError("Connection is not defined", this);
+  FUpdateQuery = Used->CreateDataSet();
+  FUpdateQuery->FInternal = true;
+  return *FUpdateQuery;
+}
+
+bool TCustomDADataSet::PerformSQL(const std::string& SQL, TStatementTypes StatementTypes) {
+  if (Trim(SQL).empty()) return false;
+  TCustomDADataSet& Query = UpdateQuery();
+  Query.SQL().SetText(SQL);
+  // The driver never commits a change by itself: ExecuteUpdate commits once
+  // the row count is known to be right.
+  Query.SetAutoCommit(false);
+  auto Trace = [&] {
+    if (IsTraced())
+      UsedConnection()->SQLMonitorClass().SQLExecute(this, Query.SQL().Text(), TraceCaption(StatementTypes),
+                                                     &Query.Params());
+  };
+  try {
+    BindUpdateParams(Query, StatementTypes);
+  } catch (...) {
+    Trace();
+    throw;
+  }
+  Trace();
+  Query.Prepare();
+  if ((StatementTypes.Contains(stRefresh) || StatementTypes.Contains(stCheck)) && Query.IsQuery())
+    ReadBackRow(Query, StatementTypes);
+  else
+    ExecuteUpdate(Query, StatementTypes);
+  if (AfterUpdateExecute) AfterUpdateExecute(this, StatementTypes, Query.Params());
+  return true;
+}
+
+void TCustomDADataSet::BindUpdateParams(TCustomDADataSet& Query, TStatementTypes StatementTypes) {
+  // A new row has no values from before its change.
+  const bool Inserting = State() == dsInsert || StatementTypes.Contains(stInsert);
+  TParams& Params = Query.Params();
+  for (int i = 0; i < Params.Count(); ++i) {
+    TParam* Param = Params[i];
+    std::string Name = Param->Name();
+    const bool Old = IsOldValueName(Name);
+    if (Old) Name.erase(0, 4);
+    const TFieldDesc* Desc = Data() ? Data()->FindField(Name) : nullptr;
+    if (TField* Field = FindField(Name)) {
+      AssignFieldValue(Param, Field, Old && !Inserting);
+    } else if (Desc && (Desc->DataType == dtObject || Desc->DataType == dtArray)) {
+      // An object column shown without a field of its own still has a value.
+      const std::unique_ptr<TObjectField> Temporary = TObjectField::CreateTemporary(
+          this, Desc->DataType == dtObject ? ftADT : ftArray, Desc->Name, Desc->FieldNo);
+      AssignFieldValue(Param, Temporary.get(), false);
+    } else if (TParam* Own = StatementTypes.Contains(stRefresh) ? FindParam(Name) : nullptr) {
+      const std::string ParamName = Param->Name();
+      Param->Assign(Own);
+      Param->SetName(ParamName);
+    } else if (!BeforeUpdateExecute) {
+      DatabaseError(Format("Not found field corresponding parameter %s", Param->Name().c_str()), this);
+    }
+    Param->SetParamType(ptInput);
+  }
+  if (!BeforeUpdateExecute) return;
+  BeforeUpdateExecute(this, StatementTypes, Params);
+  for (int i = 0; i < Params.Count(); ++i)
+    if (Params[i]->DataType() == ftUnknown)
+      DatabaseError(Format("Unknown type of parameter %s", Params[i]->Name().c_str()), this);
+}
+
+// A refresh or check statement that returns rows: the first row's columns
+// that the dataset also has go into the row or are compared with it.
+void TCustomDADataSet::ReadBackRow(TCustomDADataSet& Query, TStatementTypes StatementTypes) {
+  std::vector<TReadBackValue> Values;
+  try {
+    Query.Open();
+    FRowsProcessed = Query.RecordCount();
+    const bool Check = StatementTypes.Contains(stCheck);
+    const bool Editing = State() == dsEdit || State() == dsInsert;
+    const TFieldDescs& Columns = Query.Data()->Fields();
+    for (int i = 0; !Query.IsEmpty() && i < Columns.Count(); ++i) {
+      const TFieldDesc* Column = Columns[i];
+      TField* Source = Query.FindField(Column->Name);
+      TField* Field = FindField(Column->Name);
+      if (Column->HasParent() || !Source || !Field || !Data()->FindField(Column->Name)) continue;
+      if (Query.Data()->GetComplexFieldTypes().Contains(Column->DataType)) {
+        // Blob contents travel as text; they are refreshed, never compared.
+        if (!Check && Source->IsBlob())
+          Values.push_back({Field, Source->IsNull() ? Null() : Variant(Source->AsString())});
+        continue;
+      }
+      const Variant Value = Source->Value();
+      if (!Check) {
+        Values.push_back({Field, Value});
+        continue;
+      }
+      if (Value != (Editing ? Field->OldValue() : Field->Value()))
+        DatabaseError("Record was changed by another user", this);
+    }
+    if (!Values.empty()) WriteBack(Values, StatementTypes.Contains(stRefresh));
+  } catch (...) {
+    Query.Close();
+    throw;
+  }
+  Query.Close();
+}
+
+void TCustomDADataSet::ExecuteUpdate(TCustomDADataSet& Query, TStatementTypes StatementTypes) {
+  Query.Execute();
+  FRowsProcessed = Query.RowsProcessed();
+  // Outside an explicit transaction the change is this statement's alone: it
+  // is kept only when it touched the one row it was meant for.
+  TCustomDAConnection* Used = UsedConnection();
+  const bool Commits =
+      ChangesRows(StatementTypes) && FAutoCommit && Used->AutoCommit() && !Used->InTransaction();
+  if (Options().StrictUpdate() && (FRowsProcessed == 0 || FRowsProcessed > 1)) {
+    if (Commits) Used->IConnection()->Rollback();
+    DatabaseError(Format("Update Failed. Found %d records", FRowsProcessed), this);
+  }
+  if (Commits) Used->IConnection()->Commit();
+  if (GetReturnParams() || StatementTypes.Contains(stRefresh)) ReadBackParams(Query, StatementTypes);
+}
+
+void TCustomDADataSet::ReadBackParams(TCustomDADataSet& Query, TStatementTypes StatementTypes) {
+  std::vector<TReadBackValue> Values;
+  const TParams& Params = Query.Params();
+  for (int i = 0; i < Params.Count(); ++i) {
+    const TParam* Param = Params[i];
+    if (IsOldValueName(Param->Name())) continue;
+    TField* Field = FindField(Param->Name());
+    if (Field && CanRefreshField(Field) && TakesReturnedValue(Field->DataType()))
+      Values.push_back({Field, Param->Value()});
+  }
+  if (!Values.empty()) WriteBack(Values, StatementTypes.Contains(stRefresh));
+}
+
+void TCustomDADataSet::WriteBack(const std::vector<TReadBackValue>& Values, bool Refresh) {
+  if (FInPerformPost || Applying()) {
+    for (const TReadBackValue& Each : Values)
+      WriteFieldValue(Each.Field, Each.Value);
+    return;
+  }
+  UpdateCursorPos();
+  TRecBuf Record(*Data());
+  Data()->GetRecord(Record.Get());
+  for (const TReadBackValue& Each : Values) {
+    const TFieldDesc* Desc = Data()->FieldByName(Each.Field->FieldName());
+    if (!Data()->GetBlobFieldTypes().Contains(Desc->DataType)) {
+      Data()->PutFieldAsVariant(Desc->FieldNo, Record.Get(), Each.Value);
+    } else if (TBlob* Blob = Data()->GetBlob(Desc->FieldNo, Record.Get())) {
+      if (VarIsClear(Each.Value))
+        Blob->Clear();
+      else
+        Blob->SetAsString(Each.Value.AsString());
+      Data()->SetNull(Desc->FieldNo, Record.Get(), VarIsClear(Each.Value));
+    }
+  }
+  // The refreshed row is what the database holds: a pending cached change of
+  // it no longer applies. A row only inserted in the cache has nothing to go back to.
+  if (Refresh && CachedUpdates() && Data()->GetUpdateStatus() != usInserted) Data()->RevertRecord();
+  Data()->PutRecord(Record.Get());
+  Resync(0);
+}
+
+void TCustomDADataSet::WriteFieldValue(TField* Field, const Variant& Value) {
+  const bool WasReadOnly = Field->ReadOnly();
+  Field->SetReadOnly(false);
+  // An apply holds the row being written in its own buffer, which the
+  // new-value state reaches.
+  const bool Applied = Applying() && State() == dsBrowse;
+  const TDataSetState Saved = Applied ? SetTempState(dsNewValue) : State();
+  try {
+    Field->SetValue(Value);
+  } catch (...) {
+    if (Applied) RestoreState(Saved);
+    Field->SetReadOnly(WasReadOnly);
+    throw;
+  }
+  if (Applied) RestoreState(Saved);
+  Field->SetReadOnly(WasReadOnly);
+}
