@@ -1,0 +1,384 @@
+#include "dataaccess/oracle/OraCall.h"
+
+#include "framework/base/Exceptions.h"
+#include "framework/base/SysUtils.h"
+#include "framework/win/FileVersion.h"
+#include "framework/win/Registry.h"
+#include "framework/win/System.h"
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <filesystem>
+#include <link.h>
+#include <optional>
+#include <vector>
+
+std::string OCIDLL;
+std::string OCIVersionSt;
+std::uint8_t OCIVersion = 0;
+std::uint8_t OCICallStyle = 0;
+std::uint8_t PossibleOCICallStyles = 0;
+bool OCIObjectsEnabled = true;
+bool OCIThreaded = true;
+bool OCIEnvMutex = false;
+bool OCIShared = false;
+bool OCIEvents = false;
+bool OCI7Threaded = false;
+std::atomic<bool> OCIInited = false;
+OCIEnv* hOCIEnv = nullptr;
+OCIError* hOCIError = nullptr;
+bool OCILite = false;
+std::string OracleHomePath;
+std::uint8_t HomeNumber = 0;
+int OracleHomeCount = 0;
+int DefaultOracleHome = -1;
+std::array<std::string, MaxOracleHomes> OracleHomePaths;
+std::array<std::string, MaxOracleHomes> OracleHomeNames;
+HMODULE OCILibHandle = nullptr;
+std::mutex OCIInitLock;
+TOCIEntryPoints OCIEntryPoints;
+
+// The process-wide state is deliberately not torn down at exit: the client was
+// loaded after this module started, so its own static state is finalised
+// before this module's would be, and a last call into it could find it gone.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string OracleKey = "SOFTWARE\\ORACLE";
+const std::string AllHomesKey = "SOFTWARE\\ORACLE\\ALL_HOMES";
+// The registry hands values over in a buffer of this size, closing zero byte
+// included; a longer value does not fit and counts as absent.
+constexpr std::size_t RegistryValueBufferSize = 100;
+
+std::optional<std::string> ReadRegistryValue(const TRegistry& registry, const std::string& name) {
+  if (!registry.ValueExists(name)) return std::nullopt;
+  std::string value = registry.ReadString(name);
+  if (value.size() >= RegistryValueBufferSize) return std::nullopt;
+  return value;
+}
+
+[[noreturn]] void RaiseNotFound() {
+  const std::string tried = OCIDLL;
+  OCIDLL.clear();
+  RaiseError("Cannot find OCI DLL: " + tried);
+}
+
+bool EndsWithText(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && SameText(text.substr(text.size() - tail.size()), tail);
+}
+
+// The directory of a library path, without its trailing "/" and without a
+// trailing bin folder: the home it belongs to.
+std::string HomeOfLibrary(const std::string& library) {
+  const std::size_t slash = library.rfind('/');
+  std::string home = slash == std::string::npos ? std::string() : library.substr(0, slash);
+  const std::string bin = PlatformFileName("\\BIN");
+  if (EndsWithText(home, bin)) home.resize(home.size() - bin.size());
+  return home;
+}
+
+void ReadHomes(TRegistry& registry) {
+  OracleHomeCount = 0;
+  OracleHomePaths.fill({});
+  OracleHomeNames.fill({});
+  DefaultOracleHome = -1;
+  for (int n = 0; n < MaxOracleHomes; ++n) {
+    if (!registry.OpenKeyReadOnly("\\" + AllHomesKey + "\\ID" + std::to_string(n))) continue;
+    if (auto path = ReadRegistryValue(registry, "PATH")) OracleHomePaths[n] = *path;
+    if (auto name = ReadRegistryValue(registry, "NAME")) OracleHomeNames[n] = *name;
+    DefaultOracleHome = n;
+    ++OracleHomeCount;
+  }
+  registry.CloseKey();
+  if (OracleHomeCount <= 1 || !registry.OpenKeyReadOnly("\\" + AllHomesKey)) return;
+  const auto defaultHome = ReadRegistryValue(registry, "DEFAULT_HOME");
+  registry.CloseKey();
+  if (!defaultHome) return;
+  // Slots are compared up to the number of homes found, whatever their numbers.
+  for (int n = 0; n < OracleHomeCount; ++n) {
+    if (!SameText(OracleHomeNames[n], *defaultHome)) continue;
+    DefaultOracleHome = n;
+    return;
+  }
+}
+
+// The highest-numbered "ora<digits>" library in a folder. The number is the
+// text after "ora" (at most 6 characters), compared byte by byte, so ora805
+// beats ora73; a name whose text does not begin with a digit does not count.
+std::string FindNumberedLibrary(const std::string& folder) {
+  const std::string suffix = PlatformFileName(".dll");
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() >= 3 + suffix.size() && name.compare(0, 3, "ora") == 0 &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(std::move(name));
+  }
+  // The folder's order is arbitrary; a fixed one makes ties reproducible.
+  std::sort(names.begin(), names.end());
+  std::string best;
+  std::string found;
+  for (const std::string& name : names) {
+    const std::string number = name.substr(0, name.size() - suffix.size()).substr(3, 6);
+    if (number.empty() || number[0] < '0' || number[0] > '9' || number <= best) continue;
+    best = number;
+    found = folder + name;
+  }
+  return found;
+}
+
+// Finds the home and the library in it when nothing names the library.
+// The registry's open key is SOFTWARE\ORACLE.
+void FindLibraryInHome(const TRegistry& registry) {
+  if (HomeNumber == 0) {
+    OracleHomePath = OracleHomeCount > 0 ? OracleHomePaths[DefaultOracleHome] : std::string();
+    if (OracleHomePath.empty()) {
+      if (auto home = ReadRegistryValue(registry, "ORACLE_HOME")) OracleHomePath = *home;
+    }
+  } else {
+    const int slot = HomeNumber - 1;
+    OracleHomePath = slot <= OracleHomeCount && slot < MaxOracleHomes ? OracleHomePaths[slot] : std::string();
+    if (OracleHomePath.empty()) {
+      OCIDLL = "in Home" + std::to_string(slot);
+      RaiseNotFound();
+    }
+  }
+  if (OracleHomePath.empty()) RaiseNotFound();
+  if (OracleHomePath.back() == '/') OracleHomePath.pop_back();
+
+  const std::string bin = OracleHomePath + PlatformFileName("\\BIN\\");
+  const std::string oci = bin + PlatformFileName("oci.dll");
+  std::error_code error;
+  OCIDLL = fs::exists(oci, error) ? oci : FindNumberedLibrary(bin);
+  if (!OCIDLL.empty()) return;
+  OCIDLL = bin + "*.*";
+  RaiseNotFound();
+}
+
+void ClassifyLibrary() {
+  OCIVersion = 0;
+  PossibleOCICallStyles = 0;
+  const std::string fileName = fs::path(OCIDLL).filename().string();
+  if (LowerCase(fileName) == PlatformFileName("ociw32.dll")) {
+    PossibleOCICallStyles = CallStyleBit(OCI73);
+    OCICallStyle = OCI73;
+    return;
+  }
+  if (OCIVersionSt.empty()) RaiseNotFound();
+  if (OCIVersionSt.starts_with("7.3")) {
+    PossibleOCICallStyles = CallStyleBit(OCI73);
+    OCIVersion = 1;
+    OCICallStyle = OCI73;
+    return;
+  }
+  if (!OCIVersionSt.starts_with("8.")) RaiseError("OCI version " + OCIVersionSt + " is not supported");
+  PossibleOCICallStyles = CallStyleBit(OCI73) | CallStyleBit(OCI80);
+  OCIVersion = 2;
+  if (OCIVersionSt.starts_with("8.1")) {
+    OCIVersion = 3;
+    PossibleOCICallStyles |= CallStyleBit(OCI81);
+  }
+  // An application that asked for OCI 7 keeps it.
+  if (OCICallStyle == 0) OCICallStyle = OCI80;
+}
+
+void DetectOCIUnguarded() {
+  TRegistry registry;
+  registry.SetRootKey(HKEY_LOCAL_MACHINE);
+  ReadHomes(registry);
+
+  bool oracleKeyOpen = false;
+  if (OCIDLL.empty()) {
+    oracleKeyOpen = registry.OpenKeyReadOnly("\\" + OracleKey);
+    if (!oracleKeyOpen) RaiseNotFound();
+    if (auto library = ReadRegistryValue(registry, "OCIDLL")) OCIDLL = Trim(*library);
+  }
+  if (!OCIDLL.empty())
+    OracleHomePath = HomeOfLibrary(OCIDLL);
+  else
+    FindLibraryInHome(registry);
+
+  OCILite = false;
+  if (oracleKeyOpen) {
+    const auto lite = ReadRegistryValue(registry, "OLITE");
+    OCILite = lite && lite->starts_with("YES");
+  }
+  registry.CloseKey();
+
+  OCIVersionSt = GetFileVersion(OCIDLL);
+  ClassifyLibrary();
+}
+
+template <typename F> void Bind(F*& entry, const char* name) {
+  entry = GetProc<F>(name);
+}
+
+void BindEntryPoints() {
+  OCIEntryPoints = TOCIEntryPoints();
+#define QV_OCI_BIND(name) Bind(OCIEntryPoints.name, #name);
+  if (HasCallStyle(PossibleOCICallStyles, OCI73)) {
+    QV_OCI7_ENTRIES(QV_OCI_BIND)
+    QV_OCI7_PRECOMPILER_ENTRIES(QV_OCI_BIND)
+  }
+  if (HasCallStyle(PossibleOCICallStyles, OCI80)) {
+    QV_OCI8_ENTRIES(QV_OCI_BIND)
+    if (OCIObjectsEnabled) {
+      QV_OCI8_OBJECT_ENTRIES(QV_OCI_BIND)
+    }
+  }
+  if (HasCallStyle(PossibleOCICallStyles, OCI81)) {
+    QV_OCI81_ENTRIES(QV_OCI_BIND)
+  }
+#undef QV_OCI_BIND
+}
+
+std::string InitFailure(sword status) {
+  return "Can't initialize OCI. Error " + std::to_string(status);
+}
+
+void CheckInit(sword status) {
+  if (status != OCI_SUCCESS) RaiseError(InitFailure(status));
+}
+
+// Creates the OCI 8 environment and the process-wide error handle. Version
+// texts compare byte by byte, as the client's own release numbers sort.
+void CreateEnvironment() {
+  ub4 mode = OCI_OBJECT;
+  const bool from814 = OCIVersionSt >= "8.1.4.0.0";
+  if (OCIThreaded && OCIVersionSt > "8.0.4.0.0") mode |= OCI_THREADED;
+  if (OCIShared && from814) mode |= OCI_SHARED;
+  if (OCIEvents && from814) mode |= OCI_EVENTS;
+  if (HasCallStyle(PossibleOCICallStyles, OCI81)) {
+    // 8.1 clients read bit 8 at creation as they do in OCIEnvInit: no mutex
+    // of the environment's own.
+    if (OCIThreaded && !OCIEnvMutex) mode |= OCI_ENV_NO_MUTEX;
+    CheckInit(OCIEntryPoints.OCIEnvCreate(&hOCIEnv, mode, nullptr, nullptr, nullptr, nullptr, 0, nullptr));
+  } else {
+    CheckInit(OCIEntryPoints.OCIInitialize(mode, nullptr, nullptr, nullptr, nullptr));
+    const ub4 envMode = OCIThreaded && !OCIEnvMutex && from814 ? OCI_ENV_NO_MUTEX : OCI_DEFAULT;
+    CheckInit(OCIEntryPoints.OCIEnvInit(&hOCIEnv, envMode, 0, nullptr));
+  }
+  void* error = nullptr;
+  CheckInit(OCIEntryPoints.OCIHandleAlloc(hOCIEnv, &error, OCI_HTYPE_ERROR, 0, nullptr));
+  hOCIError = static_cast<OCIError*>(error);
+}
+
+void FreeEnvironment() {
+  if (OCIInited && HasCallStyle(PossibleOCICallStyles, OCI80)) {
+    OCIEntryPoints.OCIHandleFree(hOCIError, OCI_HTYPE_ERROR);
+    OCIEntryPoints.OCIHandleFree(hOCIEnv, OCI_HTYPE_ENV);
+    hOCIError = nullptr;
+    hOCIEnv = nullptr;
+  }
+  OCIInited = false;
+}
+
+// Where the loader finds a library named without a folder; empty when it finds
+// none.
+std::string LoaderPathOf(const std::string& name) {
+  HMODULE module = LoadLibrary(name);
+  if (!module) return {};
+  std::string path;
+  link_map* map = nullptr;
+  if (::dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
+  FreeLibrary(module);
+  return path;
+}
+
+} // namespace
+
+void NotLinked() {
+  RaiseError("OCI function is not linked");
+}
+
+void DetectOCI() {
+  try {
+    DetectOCIUnguarded();
+  } catch (...) {
+    // The next attempt detects afresh rather than retrying what failed.
+    OCIDLL.clear();
+    throw;
+  }
+}
+
+void LoadOCI() {
+  DetectOCI();
+  if (OracleHomeCount > 1 && !OracleHomePath.empty()) {
+    const std::string bin = OracleHomePath + PlatformFileName("\\bin");
+    SetEnvironmentVariable("PATH", bin + ":" + GetEnvironmentVariable("PATH"));
+  }
+  OCILibHandle = LoadLibrary(OCIDLL);
+  if (!OCILibHandle) {
+    const std::string path = OCIDLL;
+    OCIDLL.clear();
+    RaiseError("Cannot load OCI DLL: " + path);
+  }
+  BindEntryPoints();
+}
+
+void UnloadOCI() {
+  FreeOCI();
+  if (OCILibHandle) FreeLibrary(OCILibHandle);
+  OCILibHandle = nullptr;
+  // The table must not keep addresses inside the library just released.
+  OCIEntryPoints = TOCIEntryPoints();
+  OCIDLL.clear();
+  OCIVersionSt.clear();
+  OracleHomePath.clear();
+  OCIVersion = 0;
+  OCICallStyle = 0;
+  PossibleOCICallStyles = 0;
+}
+
+bool IsOCILoaded() {
+  return OCILibHandle != nullptr;
+}
+
+void InitOCI() {
+  std::lock_guard<std::mutex> lock(OCIInitLock);
+  if (OCIInited) return;
+  if (!IsOCILoaded()) LoadOCI();
+  if (HasCallStyle(PossibleOCICallStyles, OCI80)) {
+    CreateEnvironment();
+    OCIInited = true;
+  }
+  if (HasCallStyle(PossibleOCICallStyles, OCI73)) {
+    if (OCIThreaded) InitOCI7Threads(true);
+    OCIInited = true;
+  }
+}
+
+void FreeOCI() {
+  std::lock_guard<std::mutex> lock(OCIInitLock);
+  FreeEnvironment();
+}
+
+void CheckOCI80() {
+  if (OCICallStyle != OCI80) RaiseError("Need Oracle 8 Call Interface");
+}
+
+void InitOCI7Threads(bool Threaded) {
+  if (!HasCallStyle(PossibleOCICallStyles, OCI73)) return;
+  OCI7Threaded = Threaded;
+  OCIEntryPoints.opinit(OCI_EV_DEF);
+}
+
+bool IsOCI7Threaded() {
+  return OCI7Threaded;
+}
+
+std::string GetFileVersion(const std::string& FileName) {
+  const std::string path = FileName.find('/') == std::string::npos ? LoaderPathOf(FileName) : FileName;
+  TFileVersionInfo info;
+  if (path.empty() || !info.LoadFromFile(path)) return {};
+  std::string translation = "040904B0";
+  if (const auto word = info.Translation()) {
+    // The word keeps the language in its low half; the text names it first.
+    const std::string digits = IntToHex(*word, 8);
+    translation = digits.substr(4, 4) + digits.substr(0, 4);
+  }
+  return info.QueryValue("\\StringFileInfo\\" + translation + "\\FileVersion").value_or("");
+}

@@ -1,0 +1,103 @@
+// Creating and releasing the process-wide OCI environment.
+
+#include "tests/oracle/OracleClientFixture.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using InitOCITest = OracleClientTest;
+
+TEST_F(InitOCITest, EnvironmentModeFollowsVersionAndOptions) {
+  struct TCase {
+    const char* Name;
+    const char* Library;
+    bool Threaded, EnvMutex, Shared, Events;
+    std::string Calls;
+  };
+  const std::string errorHandle = "OCIHandleAlloc 2 env\n";
+  for (const TCase& c : {
+           TCase{"8.0.4 is never threaded", FAKE_OCI_804, true, false, true, true,
+                 "OCIInitialize 2\nOCIEnvInit 0\n" + errorHandle + "opinit 0\n"},
+           TCase{"8.0.5", FAKE_OCI_805, true, false, false, false,
+                 "OCIInitialize 3\nOCIEnvInit 0\n" + errorHandle + "opinit 0\n"},
+           TCase{"8.2 without 8.1 calls", FAKE_OCI_820, true, false, true, true,
+                 "OCIInitialize 23\nOCIEnvInit 8\n" + errorHandle + "opinit 0\n"},
+           TCase{"8.2 with a mutex", FAKE_OCI_820, true, true, false, false,
+                 "OCIInitialize 3\nOCIEnvInit 0\n" + errorHandle + "opinit 0\n"},
+           TCase{"8.1.7", FAKE_OCI_817, true, false, false, false,
+                 "OCIEnvCreate 11\n" + errorHandle + "opinit 0\n"},
+           TCase{"8.1.7 with a mutex", FAKE_OCI_817, true, true, false, false,
+                 "OCIEnvCreate 3\n" + errorHandle + "opinit 0\n"},
+           TCase{"8.1.7 shared with events", FAKE_OCI_817, true, false, true, true,
+                 "OCIEnvCreate 31\n" + errorHandle + "opinit 0\n"},
+           TCase{"8.1.7 unthreaded", FAKE_OCI_817, false, false, false, false,
+                 "OCIEnvCreate 2\n" + errorHandle},
+           TCase{"7.3", FAKE_OCI_734, true, false, false, false, "opinit 0\n"},
+       }) {
+    SCOPED_TRACE(c.Name);
+    UnloadOCI();
+    OCIDLL = c.Library;
+    OCIThreaded = c.Threaded;
+    OCIEnvMutex = c.EnvMutex;
+    OCIShared = c.Shared;
+    OCIEvents = c.Events;
+    InitOCI();
+    EXPECT_TRUE(OCIInited);
+    EXPECT_EQ(FakeCalls(), c.Calls);
+    EXPECT_EQ(IsOCI7Threaded(), c.Threaded);
+    OCI7Threaded = false;
+  }
+}
+
+TEST_F(InitOCITest, RefusalOfTheClientNamesItsStatusAndCanBeRetried) {
+  struct TCase {
+    const char* Library;
+    const char* Entry;
+    int Status;
+  };
+  for (const TCase& c : {TCase{FAKE_OCI_817, "OCIEnvCreate", -1}, TCase{FAKE_OCI_805, "OCIInitialize", -2},
+                         TCase{FAKE_OCI_805, "OCIEnvInit", -1}, TCase{FAKE_OCI_817, "OCIHandleAlloc", 1}}) {
+    SCOPED_TRACE(c.Entry);
+    UnloadOCI();
+    OCIDLL = c.Library;
+    LoadOCI();
+    FakeControl<FakeClientFail_t>("FakeClientFail")(c.Entry, c.Status);
+    EXPECT_EQ(PlainMessageOf([] { InitOCI(); }), "Can't initialize OCI. Error " + std::to_string(c.Status));
+    EXPECT_FALSE(OCIInited);
+
+    FakeReset();
+    InitOCI();
+    EXPECT_TRUE(OCIInited);
+  }
+}
+
+TEST_F(InitOCITest, ThreadsRacingToInitialiseCreateOneEnvironment) {
+  OCIDLL = FAKE_OCI_817;
+  LoadOCI();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([] { InitOCI(); });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(FakeCalls(), "OCIEnvCreate 11\nOCIHandleAlloc 2 env\nopinit 0\n");
+}
+
+TEST_F(InitOCITest, FreeReleasesTheErrorHandleBeforeTheEnvironment) {
+  OCIDLL = FAKE_OCI_817;
+  InitOCI();
+  FakeReset();
+  FreeOCI();
+  EXPECT_EQ(FakeCalls(), "OCIHandleFree 2\nOCIHandleFree 1\n");
+  EXPECT_FALSE(OCIInited);
+  EXPECT_EQ(hOCIEnv, nullptr);
+  EXPECT_EQ(hOCIError, nullptr);
+
+  FakeReset();
+  FreeOCI();
+  EXPECT_EQ(FakeCalls(), "");
+}
+
+} // namespace

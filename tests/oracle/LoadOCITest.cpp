@@ -1,0 +1,115 @@
+// Loading the client and binding its entry points by group; unloading.
+
+#include "tests/oracle/OracleClientFixture.h"
+
+#include <string>
+
+namespace {
+
+using LoadOCITest = OracleClientTest;
+
+template <typename F> bool IsStub(F* entry) {
+  return entry == NotLinkedEntry<F>;
+}
+
+TEST_F(LoadOCITest, BeforeLoadingEveryEntryIsAStubButThePrecompilerOnes) {
+  EXPECT_FALSE(IsOCILoaded());
+  EXPECT_TRUE(IsStub(OCIEntryPoints.obindps));
+  EXPECT_TRUE(IsStub(OCIEntryPoints.OCIHandleAlloc));
+  EXPECT_TRUE(IsStub(OCIEntryPoints.OCIDirPathStreamReset));
+  EXPECT_EQ(OCIEntryPoints.sqllda, nullptr);
+  EXPECT_EQ(OCIEntryPoints.sqlld2, nullptr);
+  EXPECT_EQ(PlainMessageOf([] { OCIEntryPoints.opinit(0); }), "OCI function is not linked");
+}
+
+TEST_F(LoadOCITest, GroupsAreBoundByTheCallStylesTheClientOffers) {
+  struct TCase {
+    const char* Library;
+    bool ObjectsEnabled;
+    bool Oci8;
+    bool Objects;
+    bool Oci81;
+  };
+  for (const TCase& c :
+       {TCase{FAKE_OCI_734, true, false, false, false}, TCase{FAKE_OCI_805, true, true, true, false},
+        TCase{FAKE_OCI_817, true, true, true, true}, TCase{FAKE_OCI_817, false, true, false, true}}) {
+    SCOPED_TRACE(std::string(c.Library) + (c.ObjectsEnabled ? "" : " without objects"));
+    UnloadOCI();
+    OCIObjectsEnabled = c.ObjectsEnabled;
+    OCIDLL = c.Library;
+    LoadOCI();
+    EXPECT_FALSE(IsStub(OCIEntryPoints.opinit));
+    EXPECT_NE(IsStub(OCIEntryPoints.OCIHandleAlloc), c.Oci8);
+    EXPECT_NE(IsStub(OCIEntryPoints.OCIRefIsNull), c.Objects);
+    EXPECT_NE(IsStub(OCIEntryPoints.OCIEnvCreate), c.Oci81);
+    // Exports the client lacks are stubs whatever their group.
+    EXPECT_TRUE(IsStub(OCIEntryPoints.oparse));
+    EXPECT_TRUE(IsStub(OCIEntryPoints.sqllda));
+    EXPECT_TRUE(IsStub(OCIEntryPoints.OCIStmtExecute));
+  }
+}
+
+TEST_F(LoadOCITest, OciEightOneEntryOfAnEightZeroClientIsNotLinked) {
+  OCIDLL = FAKE_OCI_805;
+  LoadOCI();
+  OCIEnv* env = nullptr;
+  EXPECT_EQ(PlainMessageOf([&] {
+              OCIEntryPoints.OCIEnvCreate(&env, OCI_OBJECT, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+            }),
+            "OCI function is not linked");
+  EXPECT_EQ(PlainMessageOf([] { OCIEntryPoints.OCIStmtFetch(nullptr, nullptr, 1, OCI_FETCH_NEXT, 0); }),
+            "OCI function is not linked");
+}
+
+TEST_F(LoadOCITest, LibraryTheLoaderRefusesIsNamedAndForgotten) {
+  OCIDLL = FAKE_OCI_BROKEN;
+  EXPECT_EQ(PlainMessageOf([] { LoadOCI(); }), std::string("Cannot load OCI DLL: ") + FAKE_OCI_BROKEN);
+  EXPECT_EQ(OCIDLL, "");
+  EXPECT_FALSE(IsOCILoaded());
+}
+
+TEST_F(LoadOCITest, ChosenHomeComesFirstOnPathOnlyAmongSeveralHomes) {
+  const std::string home0 = MakeHome("home0", {{FAKE_OCI_817, "oci.so"}});
+  const std::string home1 = MakeHome("home1", {{FAKE_OCI_805, "oci.so"}});
+  const std::string homes = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORACLE]\n"
+                            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORACLE\\ALL_HOMES\\ID0]\n\"PATH\"=\"" +
+                            home0 + "\"\n";
+  ::setenv("PATH", "/usr/bin", 1);
+  WriteRegistry(homes);
+  LoadOCI();
+  EXPECT_EQ(GetEnvironmentVariable("PATH"), "/usr/bin");
+
+  UnloadOCI();
+  WriteRegistry(homes + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORACLE\\ALL_HOMES\\ID1]\n\"PATH\"=\"" + home1 +
+                "\"\n");
+  LoadOCI();
+  EXPECT_EQ(GetEnvironmentVariable("PATH"), home1 + "/bin:/usr/bin");
+}
+
+TEST_F(LoadOCITest, UnloadReturnsToTheStartAndTheNextInitLoadsAgain) {
+  const std::string home = MakeHome("home", {{FAKE_OCI_817, "oci.so"}});
+  UseOracleHome(home);
+  InitOCI();
+  ASSERT_TRUE(OCIInited);
+
+  UnloadOCI();
+  EXPECT_FALSE(IsOCILoaded());
+  EXPECT_FALSE(OCIInited);
+  EXPECT_EQ(hOCIEnv, nullptr);
+  EXPECT_EQ(hOCIError, nullptr);
+  EXPECT_EQ(OCIDLL, "");
+  EXPECT_EQ(OCIVersionSt, "");
+  EXPECT_EQ(OracleHomePath, "");
+  EXPECT_EQ(OCIVersion, 0);
+  EXPECT_EQ(OCICallStyle, 0);
+  EXPECT_EQ(PossibleOCICallStyles, 0);
+  EXPECT_TRUE(IsStub(OCIEntryPoints.OCIHandleAlloc));
+  EXPECT_EQ(OCIEntryPoints.sqllda, nullptr);
+
+  InitOCI();
+  EXPECT_TRUE(IsOCILoaded());
+  EXPECT_TRUE(OCIInited);
+  EXPECT_EQ(OCIDLL, home + "/bin/oci.so");
+}
+
+} // namespace

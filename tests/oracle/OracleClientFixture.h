@@ -1,0 +1,120 @@
+#pragma once
+// A clean slate for the loader tests: a registry file of the test's own
+// (QUADRIVIO_REGISTRY), temporary Oracle homes holding copies of the fake
+// client (fakeclient/FakeClient.h) under the names the loader looks for, and
+// the process-wide client state back at its start before and after each test.
+
+#include "dataaccess/oracle/OraCall.h"
+#include "dataaccess/oracle/OraError.h"
+#include "framework/base/Exceptions.h"
+#include "framework/win/System.h"
+#include "tests/oracle/fakeclient/FakeClient.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+class OracleClientTest : public ::testing::Test {
+protected:
+  using TLibraries = std::initializer_list<std::pair<const char*, const char*>>;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/qv-oracall-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    FFolder = pattern;
+    FSavedRegistry = SavedVariable("QUADRIVIO_REGISTRY");
+    FSavedPath = SavedVariable("PATH");
+    ::setenv("QUADRIVIO_REGISTRY", (FFolder / "registry.reg").c_str(), 1);
+    ResetClient();
+  }
+
+  void TearDown() override {
+    ResetClient();
+    RestoreVariable("QUADRIVIO_REGISTRY", FSavedRegistry);
+    RestoreVariable("PATH", FSavedPath);
+    std::filesystem::remove_all(FFolder);
+  }
+
+  // The registry's HKEY_LOCAL_MACHINE content, in the export format without
+  // its first line; key names below the root.
+  void WriteRegistry(const std::string& body) {
+    std::ofstream(FFolder / "registry.reg") << "REGEDIT4\n\n" << body;
+  }
+
+  // A folder <name>/<bin> holding copies of fake clients, each under the name
+  // given; returns the home (<name>).
+  std::string MakeHome(const std::string& name, TLibraries libraries, const std::string& bin = "bin") {
+    const auto folder = FFolder / name / bin;
+    std::filesystem::create_directories(folder);
+    for (const auto& [library, fileName] : libraries)
+      std::filesystem::copy_file(library, folder / fileName);
+    return (FFolder / name).string();
+  }
+
+  // A registry with the key SOFTWARE\ORACLE whose ORACLE_HOME is the home.
+  void UseOracleHome(const std::string& home) {
+    WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORACLE]\n\"ORACLE_HOME\"=\"" + home + "\"\n");
+  }
+
+  // The loaded fake's control functions.
+  template <typename F> F* FakeControl(const char* name) {
+    void* address = GetProcAddress(OCILibHandle, name);
+    if (!address) ADD_FAILURE() << "no fake client loaded";
+    return reinterpret_cast<F*>(address);
+  }
+  std::string FakeCalls() { return FakeControl<FakeClientCalls_t>("FakeClientCalls")(); }
+  void FakeReset() { FakeControl<FakeClientReset_t>("FakeClientReset")(); }
+
+  // The message of a plain exception the action raises; "EOraError ..." for an
+  // Oracle error, which these failures must never be.
+  template <typename Action> static std::string PlainMessageOf(Action action) {
+    try {
+      action();
+    } catch (const EOraError& e) {
+      return "EOraError " + e.Message();
+    } catch (const Exception& e) {
+      return e.Message();
+    }
+    return "no exception";
+  }
+
+  std::filesystem::path FFolder;
+
+private:
+  struct TSavedVariable {
+    bool Set = false;
+    std::string Value;
+  };
+
+  static TSavedVariable SavedVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return {value != nullptr, value ? value : ""};
+  }
+  static void RestoreVariable(const char* name, const TSavedVariable& saved) {
+    saved.Set ? ::setenv(name, saved.Value.c_str(), 1) : ::unsetenv(name);
+  }
+
+  // The application's settings go back to their defaults along with the
+  // detected state.
+  static void ResetClient() {
+    UnloadOCI();
+    OCIDLL.clear();
+    HomeNumber = 0;
+    OCICallStyle = 0;
+    OCIObjectsEnabled = true;
+    OCIThreaded = true;
+    OCIEnvMutex = false;
+    OCIShared = false;
+    OCIEvents = false;
+    OCI7Threaded = false;
+    OCILite = false;
+  }
+
+  TSavedVariable FSavedRegistry;
+  TSavedVariable FSavedPath;
+};

@@ -1,0 +1,141 @@
+// A fake Oracle client: just enough of the entry points for the loader and the
+// error lookup, each recording its call (FakeClient.h). Built several times
+// with different version blocks.
+
+#include "tests/oracle/fakeclient/FakeClient.h"
+
+#include "dataaccess/oracle/OciDefs.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+extern "C" {
+FakeClientCalls_t FakeClientCalls;
+FakeClientReset_t FakeClientReset;
+FakeClientFail_t FakeClientFail;
+FakeClientSetError_t FakeClientSetError;
+
+OCIEnvCreate_t OCIEnvCreate;
+OCIInitialize_t OCIInitialize;
+OCIEnvInit_t OCIEnvInit;
+OCIHandleAlloc_t OCIHandleAlloc;
+OCIHandleFree_t OCIHandleFree;
+OCIErrorGet_t OCIErrorGet;
+OCIRefIsNull_t OCIRefIsNull;
+opinit_t opinit;
+}
+
+namespace {
+
+struct TErrorRecord {
+  sword Result = OCI_NO_DATA;
+  bool WriteCode = false;
+  sb4 Code = 0;
+  std::string Text;
+};
+
+std::mutex Lock;
+std::string Calls;
+std::map<std::string, sword> Failures;
+TErrorRecord ErrorRecord;
+// Handles are addresses of these; their content is never looked at.
+char EnvironmentHandle;
+char ErrorHandle;
+
+// Not std::to_string: its digit table is a unique symbol, which would keep the
+// library loaded after it is closed, and with it one test's calls in the next.
+std::string Text(unsigned value) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%u", value);
+  return digits;
+}
+
+sword Record(const std::string& entry, const std::string& arguments) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Calls += entry + " " + arguments + "\n";
+  const auto failure = Failures.find(entry);
+  return failure == Failures.end() ? OCI_SUCCESS : failure->second;
+}
+
+} // namespace
+
+#ifdef FAKE_CLIENT_UNRESOLVED
+// Never defined anywhere: the loader must refuse this build.
+extern "C" void FakeClientMissingDependency();
+#endif
+
+const char* FakeClientCalls() {
+#ifdef FAKE_CLIENT_UNRESOLVED
+  FakeClientMissingDependency();
+#endif
+  std::lock_guard<std::mutex> guard(Lock);
+  return Calls.c_str();
+}
+
+void FakeClientReset() {
+  std::lock_guard<std::mutex> guard(Lock);
+  Calls.clear();
+  Failures.clear();
+  ErrorRecord = {};
+}
+
+void FakeClientFail(const char* entry, int status) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Failures[entry] = status;
+}
+
+void FakeClientSetError(int result, int writeCode, int code, const char* text) {
+  std::lock_guard<std::mutex> guard(Lock);
+  ErrorRecord = {result, writeCode != 0, code, text};
+}
+
+sword OCIEnvCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t),
+                   void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**) {
+  // Slow enough that threads racing to initialise would overlap here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  *envhpp = reinterpret_cast<OCIEnv*>(&EnvironmentHandle);
+  return Record("OCIEnvCreate", Text(mode));
+}
+
+sword OCIInitialize(ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
+                    void (*)(void*, void*)) {
+  return Record("OCIInitialize", Text(mode));
+}
+
+sword OCIEnvInit(OCIEnv** envpp, ub4 mode, size_t, void**) {
+  *envpp = reinterpret_cast<OCIEnv*>(&EnvironmentHandle);
+  return Record("OCIEnvInit", Text(mode));
+}
+
+sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t, void**) {
+  *hndlpp = &ErrorHandle;
+  return Record("OCIHandleAlloc", Text(type) + (parenth == &EnvironmentHandle ? " env" : " other"));
+}
+
+sword OCIHandleFree(void*, ub4 type) {
+  return Record("OCIHandleFree", Text(type));
+}
+
+sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, ub4 bufsiz, ub4 type) {
+  Record("OCIErrorGet", std::string(hndlp == &ErrorHandle ? "err " : "other ") + Text(recordno) + " " +
+                            Text(bufsiz) + " " + Text(type));
+  std::lock_guard<std::mutex> guard(Lock);
+  if (ErrorRecord.WriteCode) *errcodep = ErrorRecord.Code;
+  const std::size_t length = std::min<std::size_t>(ErrorRecord.Text.size(), bufsiz - 1);
+  std::memcpy(bufp, ErrorRecord.Text.data(), length);
+  bufp[length] = 0;
+  return ErrorRecord.Result;
+}
+
+boolean OCIRefIsNull(OCIEnv*, const OCIRef* ref) {
+  return ref == nullptr;
+}
+
+sword opinit(ub4 mode) {
+  return Record("opinit", Text(mode));
+}
