@@ -1,0 +1,72 @@
+#include "oci-emulator/Admin.h"
+
+#include "oci-emulator/Accounts.h"
+#include "oci-emulator/Database.h"
+#include "oci-emulator/Errors.h"
+#include "oci-emulator/SqlLexer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool PathExists(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0;
+}
+
+void RemoveDatabase(const std::string& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    unlink((path + suffix).c_str());
+}
+
+void RunStatement(TDatabase& database, const std::string& statement) {
+  switch (ClassifySql(statement).Kind) {
+  case TSqlKind::Commit:
+    database.Commit();
+    return;
+  case TSqlKind::Rollback:
+    database.Rollback();
+    return;
+  case TSqlKind::PlSql:
+    throw EOciError(OraPlSqlCompile);
+  case TSqlKind::Ddl:
+    database.Commit();
+    database.Execute(statement);
+    return;
+  case TSqlKind::Dml:
+    database.BeginWork();
+    database.Execute(statement);
+    return;
+  default:
+    database.Execute(statement);
+    return;
+  }
+}
+
+} // namespace
+
+void CreateDatabase(const std::string& path, const std::string& script) {
+  if (PathExists(path)) throw EOciError(OraNameInUse, "name is already used by an existing object: " + path);
+  sqlite3* created = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &created, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  sqlite3_close(created);
+  if (rc != SQLITE_OK) throw EOciError(OraNotAvailable, "ORACLE not available: cannot create " + path);
+  try {
+    TDatabase database(path);
+    CreateAccountCatalogue(database.Handle());
+    for (const std::string& statement : SplitSqlScript(script))
+      RunStatement(database, statement);
+    database.Commit();
+  } catch (...) {
+    RemoveDatabase(path);
+    throw;
+  }
+}
+
+void AddAccount(const std::string& path, const std::string& user, const std::string& password) {
+  if (!PathExists(path)) throw EOciError(OraNotAvailable);
+  TDatabase database(path);
+  CreateAccountCatalogue(database.Handle());
+  SetAccount(database.Handle(), user, password);
+}

@@ -1,0 +1,268 @@
+#include "oci-emulator/BindDefine.h"
+
+#include "oci-emulator/Storage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+constexpr ub2 TruncatedCode = 1406; // ORA-01406 as a column's return code
+constexpr ub2 NullCode = 1405;
+
+template <class T> T* At(T* base, ub4 index, ub4 skip) {
+  if (base == nullptr) return nullptr;
+  const ub4 step = skip != 0 ? skip : static_cast<ub4>(sizeof(T));
+  return reinterpret_cast<T*>(
+      reinterpret_cast<std::conditional_t<std::is_const_v<T>, const char*, char*>>(base) +
+      std::size_t(index) * step);
+}
+
+template <class T> T ReadValue(const void* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+template <class T> void WriteValue(void* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+// The external types values travel in, both ways.
+bool IsTransferType(ub2 dty) {
+  switch (dty) {
+  case SQLT_CHR:
+  case SQLT_INT:
+  case SQLT_FLT:
+  case SQLT_STR:
+  case SQLT_LNG:
+  case SQLT_DAT:
+  case SQLT_BIN:
+  case SQLT_LBI:
+  case SQLT_AFC:
+  case SQLT_AVC:
+    return true;
+  default:
+    return false;
+  }
+}
+
+EOciError UnsupportedType(const char* what, ub2 dty) {
+  return EOciError(OraInconsistentTypes, "inconsistent datatypes: external type " + std::to_string(dty) +
+                                             " is not supported for " + what);
+}
+
+void BindNumber(sqlite3_stmt* stmt, int index, double value) {
+  // Integral numbers are stored as INTEGER (Storage.h).
+  if (std::nearbyint(value) == value && std::fabs(value) < 9.2e18)
+    sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value));
+  else
+    sqlite3_bind_double(stmt, index, value);
+}
+
+// Oracle has no empty string: '' is NULL.
+void BindText(sqlite3_stmt* stmt, int index, const char* text, std::size_t size) {
+  if (size == 0)
+    sqlite3_bind_null(stmt, index);
+  else
+    sqlite3_bind_text64(stmt, index, text, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// The column value as the text a character define receives.
+std::string ColumnText(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+  case SQLITE_INTEGER:
+    return std::to_string(sqlite3_column_int64(stmt, column));
+  case SQLITE_FLOAT:
+    return NumberText(sqlite3_column_double(stmt, column));
+  case SQLITE_BLOB:
+    return HexText(sqlite3_column_blob(stmt, column),
+                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+  default:
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+  }
+}
+
+double ColumnNumber(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+  case SQLITE_INTEGER:
+  case SQLITE_FLOAT:
+    return sqlite3_column_double(stmt, column);
+  case SQLITE_TEXT:
+    return NumberFromText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+  default:
+    throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected NUMBER got BINARY");
+  }
+}
+
+sqlite3_int64 ColumnInteger(sqlite3_stmt* stmt, int column, sb4 size) {
+  sqlite3_int64 value = 0;
+  if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
+    value = sqlite3_column_int64(stmt, column);
+  } else {
+    const double number = std::round(ColumnNumber(stmt, column));
+    if (std::fabs(number) >= 9.2e18) throw EOciError(OraIntegerOverflow);
+    value = static_cast<sqlite3_int64>(number);
+  }
+  const int bits = size * 8;
+  if (bits < 64 && (value < -(sqlite3_int64(1) << (bits - 1)) || value >= (sqlite3_int64(1) << (bits - 1))))
+    throw EOciError(OraIntegerOverflow);
+  return value;
+}
+
+} // namespace
+
+void TBindHandle::CheckType(ub2 dty) {
+  if (!IsTransferType(dty)) throw UnsupportedType("binds", dty);
+}
+
+void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
+  const sb2* indicator = At(Indicator, iteration, IndicatorSkip);
+  if (indicator != nullptr && *indicator < 0) {
+    sqlite3_bind_null(stmt, index);
+    return;
+  }
+  const char* value = static_cast<const char*>(Value) +
+                      std::size_t(iteration) * (ValueSkip != 0 ? ValueSkip : static_cast<ub4>(ValueSize));
+  const ub2* length = At(Lengths, iteration, LengthSkip);
+  const std::size_t size =
+      length != nullptr ? *length : static_cast<std::size_t>(std::max<sb4>(ValueSize, 0));
+  if (value == nullptr && size > 0) throw EOciError(OraNotAllBound);
+  switch (Dty) {
+  case SQLT_STR:
+  case SQLT_AVC:
+    BindText(stmt, index, value, strnlen(value, size));
+    return;
+  case SQLT_CHR:
+  case SQLT_LNG:
+  case SQLT_AFC:
+    BindText(stmt, index, value, size);
+    return;
+  case SQLT_INT:
+    if (size == 1)
+      sqlite3_bind_int64(stmt, index, ReadValue<signed char>(value));
+    else if (size == 2)
+      sqlite3_bind_int64(stmt, index, ReadValue<std::int16_t>(value));
+    else if (size == 4)
+      sqlite3_bind_int64(stmt, index, ReadValue<std::int32_t>(value));
+    else if (size == 8)
+      sqlite3_bind_int64(stmt, index, ReadValue<std::int64_t>(value));
+    else
+      throw UnsupportedType("integer binds of this size", Dty);
+    return;
+  case SQLT_FLT:
+    if (size == 4)
+      BindNumber(stmt, index, ReadValue<float>(value));
+    else if (size == 8)
+      BindNumber(stmt, index, ReadValue<double>(value));
+    else
+      throw UnsupportedType("float binds of this size", Dty);
+    return;
+  case SQLT_DAT: {
+    if (size < OciDateSize) throw EOciError(OraDateFormatMismatch);
+    const std::string text = DateTextFromOci(reinterpret_cast<const unsigned char*>(value));
+    sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    return;
+  }
+  default: // SQLT_BIN, SQLT_LBI
+    if (size == 0)
+      sqlite3_bind_null(stmt, index);
+    else
+      sqlite3_bind_blob64(stmt, index, value, size, SQLITE_TRANSIENT);
+    return;
+  }
+}
+
+void TDefineHandle::CheckType(ub2 dty) {
+  if (!IsTransferType(dty)) throw UnsupportedType("defines", dty);
+}
+
+bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row) const {
+  char* value = static_cast<char*>(Value) + std::size_t(row) * (ValueSkip != 0 ? ValueSkip : ValueSize);
+  sb2* indicator = At(Indicator, row, IndicatorSkip);
+  ub2* returnLength = At(ReturnLength, row, LengthSkip);
+  ub2* returnCode = At(ReturnCode, row, CodeSkip);
+  const auto report = [&](sb2 indicatorValue, std::size_t length, ub2 code) {
+    if (indicator != nullptr) *indicator = indicatorValue;
+    if (returnLength != nullptr)
+      *returnLength = static_cast<ub2>(std::min<std::size_t>(length, std::numeric_limits<ub2>::max()));
+    if (returnCode != nullptr) *returnCode = code;
+  };
+
+  if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+    if (indicator == nullptr) throw EOciError(OraFetchedNull);
+    report(-1, 0, NullCode);
+    return false;
+  }
+  const std::size_t capacity = static_cast<std::size_t>(std::max<sb4>(ValueSize, 0));
+  switch (Dty) {
+  case SQLT_INT: {
+    const sqlite3_int64 number = ColumnInteger(stmt, column, ValueSize);
+    if (ValueSize == 1)
+      WriteValue(value, static_cast<signed char>(number));
+    else if (ValueSize == 2)
+      WriteValue(value, static_cast<std::int16_t>(number));
+    else if (ValueSize == 4)
+      WriteValue(value, static_cast<std::int32_t>(number));
+    else if (ValueSize == 8)
+      WriteValue(value, static_cast<std::int64_t>(number));
+    else
+      throw UnsupportedType("integer defines of this size", Dty);
+    report(0, capacity, 0);
+    return false;
+  }
+  case SQLT_FLT:
+    if (ValueSize == 4)
+      WriteValue(value, static_cast<float>(ColumnNumber(stmt, column)));
+    else if (ValueSize == 8)
+      WriteValue(value, ColumnNumber(stmt, column));
+    else
+      throw UnsupportedType("float defines of this size", Dty);
+    report(0, capacity, 0);
+    return false;
+  case SQLT_DAT:
+    if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+      throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
+    if (capacity < OciDateSize) throw UnsupportedType("date defines shorter than 7 bytes", Dty);
+    OciDateFromText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                    reinterpret_cast<unsigned char*>(value));
+    report(0, OciDateSize, 0);
+    return false;
+  case SQLT_BIN:
+  case SQLT_LBI: {
+    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB && sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+      throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected BINARY got NUMBER");
+    const void* bytes = sqlite3_column_blob(stmt, column);
+    const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+    const std::size_t copied = std::min(size, capacity);
+    std::memcpy(value, bytes, copied);
+    const bool cut = copied < size;
+    report(cut ? static_cast<sb2>(std::min<std::size_t>(size, 32767)) : 0, copied, cut ? TruncatedCode : 0);
+    return cut;
+  }
+  default: {
+    // Character types: SQLT_STR and SQLT_AVC end with a NUL, SQLT_AFC and
+    // SQLT_AVC are blank-padded to the buffer.
+    const std::string text = ColumnText(stmt, column);
+    const bool terminated = Dty == SQLT_STR || Dty == SQLT_AVC;
+    const std::size_t room = terminated ? (capacity > 0 ? capacity - 1 : 0) : capacity;
+    const std::size_t copied = Utf8Prefix(text, room);
+    std::memcpy(value, text.data(), copied);
+    std::size_t length = copied;
+    if (Dty == SQLT_AFC || Dty == SQLT_AVC) {
+      std::memset(value + copied, ' ', room - copied);
+      length = room;
+    }
+    if (terminated && capacity > 0) value[length] = '\0';
+    const bool cut = copied < text.size();
+    report(cut ? static_cast<sb2>(std::min<std::size_t>(text.size(), 32767)) : 0, length,
+           cut ? TruncatedCode : 0);
+    return cut;
+  }
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the server's describe reports for a select-list column: read from the
+// column's declared Oracle type, which SQLite keeps as written in CREATE TABLE
+// ("VARCHAR2(30)", "NUMBER(10,2)", "LONG RAW").
+
+#include <string>
+#include <string_view>
+
+// Oracle's internal type codes as describe reports them.
+enum : int {
+  OraTypeVarchar2 = 1,
+  OraTypeNumber = 2,
+  OraTypeLong = 8,
+  OraTypeRowid = 11,
+  OraTypeDate = 12,
+  OraTypeRaw = 23,
+  OraTypeLongRaw = 24,
+  OraTypeChar = 96,
+  OraTypeClob = 112,
+  OraTypeBlob = 113,
+};
+
+struct TColumnType {
+  int DataType = OraTypeVarchar2;
+  int DataSize = 0;  // bytes: n of VARCHAR2(n), 22 for NUMBER, 7 for DATE ...
+  int Precision = 0; // NUMBER(p, s); 0 when not given
+  int Scale = 0;     // -127 for a NUMBER without precision, as the server says
+};
+
+// The column of an expression or of a type the server does not know.
+TColumnType DefaultTextColumn();
+TColumnType DefaultNumberColumn();
+
+// False when the declared type is not an Oracle type the emulator knows.
+bool ColumnTypeFromDeclared(std::string_view declared, TColumnType& type);

@@ -1,0 +1,46 @@
+#pragma once
+// One session's connection to the database file, and the session's
+// transaction as Oracle runs it: the first DML opens a transaction, nothing is
+// visible to other sessions before the commit, DDL commits what is pending
+// before it runs, and closing the connection rolls back what is left.
+//
+// Each session has its own SQLite connection in WAL mode, so readers never
+// wait and see only committed data. SQLite has one writer per database where
+// Oracle locks rows: a session that wants to write while another session's
+// transaction is open waits up to WriteLockWaitMs, then fails with
+// ORA-30006, Oracle's error for a lock wait with a time limit that ran out
+// (the layer above expects an Oracle error, and a session blocked for ever
+// would hang the program).
+//
+// Not shared between threads: the client serialises the calls on a session.
+
+#include <sqlite3.h>
+
+#include <string>
+
+constexpr int WriteLockWaitMs = 3000;
+
+class TDatabase {
+public:
+  // Throws ORA-01034 when the file cannot be opened as a database.
+  explicit TDatabase(const std::string& path);
+  ~TDatabase();
+  TDatabase(const TDatabase&) = delete;
+  TDatabase& operator=(const TDatabase&) = delete;
+
+  sqlite3* Handle() const { return FDb; }
+  // Read from SQLite itself, which ends a transaction on some errors.
+  bool InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
+
+  // Opens the transaction when none is open (before a DML statement).
+  void BeginWork();
+  void Commit();
+  void Rollback();
+
+  // Runs a statement that returns no rows, outside the statement engine
+  // (the administration tool's scripts).
+  void Execute(const std::string& sql);
+
+private:
+  sqlite3* FDb = nullptr;
+};

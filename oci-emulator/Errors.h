@@ -1,0 +1,88 @@
+#pragma once
+// The server's error records. Every failure inside the emulator is an
+// EOciError carrying an Oracle error number and its message text; the C entry
+// points turn it into a status and a record on the caller's error handle,
+// formatted as the real server does: "ORA-%05d: <message>".
+
+#include <sqlite3.h>
+
+#include <exception>
+#include <string>
+
+class EOciError : public std::exception {
+public:
+  // The server's standard text for the number.
+  explicit EOciError(int number);
+  // A text with the details filled in (constraint names, positions ...).
+  EOciError(int number, std::string message);
+
+  int Number() const noexcept { return FNumber; }
+  const std::string& Message() const noexcept { return FMessage; }
+  // "ORA-00942: table or view does not exist"
+  std::string Text() const;
+  const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+  int FNumber;
+  std::string FMessage;
+};
+
+// The standard text of an Oracle error number (empty for numbers the emulator
+// never raises).
+std::string OraMessage(int number);
+
+// What the server would have said for a failed SQLite call on db. The
+// statement's SQL function code picks the words where Oracle's differ between
+// INSERT, UPDATE and DELETE.
+EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode);
+
+// Error numbers with a meaning of their own in the emulator.
+enum : int {
+  OraUniqueConstraint = 1,
+  OraInvalidSql = 900,
+  OraInvalidIdentifier = 904,
+  OraInconsistentTypes = 932,
+  OraNotProperlyEnded = 933,
+  OraTableNotFound = 942,
+  OraNameInUse = 955,
+  OraInternal = 600,
+  OraInvalidCursor = 1001,
+  OraDefaultUserRefused = 1004,
+  OraNotInSelectList = 1007,
+  OraNotAllBound = 1008,
+  OraLogonDenied = 1017,
+  OraNotAvailable = 1034,
+  OraIllegalVariable = 1036,
+  OraCannotInsertNull = 1400,
+  OraFetchedNull = 1405,
+  OraCannotUpdateToNull = 1407,
+  OraIntegerOverflow = 1455,
+  OraInvalidNumber = 1722,
+  OraYearOutOfRange = 1841,
+  OraInvalidMonth = 1843,
+  OraInvalidDay = 1847,
+  OraInvalidHour = 1850,
+  OraInvalidMinute = 1851,
+  OraInvalidSecond = 1852,
+  OraDateFormatMismatch = 1861,
+  OraCheckConstraint = 2290,
+  OraParentKeyNotFound = 2291,
+  OraChildRecordFound = 2292,
+  OraEndOfFile = 3113,
+  OraOutOfMemory = 4030,
+  OraNotConnected = 3114,
+  OraPlSqlCompile = 6550,
+  OraTnsUnresolved = 12154,
+  OraTnsProtocol = 12560,
+  OraBadMode = 24300,
+  OraIllegalAttribute = 24315,
+  OraZeroIterations = 24333,
+  OraNoDescriptor = 24334,
+  OraNotPrepared = 24337,
+  OraNotExecuted = 24338,
+  OraSuccessWithCompileError = 24344,
+  OraTruncatedFetch = 24345,
+  // A write that waited WriteLockWaitMs for another session's transaction and
+  // gave up (see Database.h).
+  OraLockWaitExpired = 30006,
+};

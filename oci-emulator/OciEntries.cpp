@@ -1,0 +1,245 @@
+// The exported entry points of environments, handles, errors, connections,
+// sessions and transactions. Statement entry points are in
+// OciStatementEntries.cpp.
+
+#include "oci-emulator/Accounts.h"
+#include "oci-emulator/ConnectString.h"
+#include "oci-emulator/OciCall.h"
+#include "oci-emulator/OciExports.h"
+#include "oci-emulator/Statement.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The banner the server answers OCIServerVersion with; clients read its start
+// ("Oracle8i") to know the server generation.
+constexpr const char* ServerBanner = "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production";
+
+// Copies text into a caller's buffer of `size` bytes, cut to fit, ending with
+// a NUL.
+void CopyText(const std::string& text, OraText* buffer, ub4 size) {
+  if (buffer == nullptr || size == 0) return;
+  const std::size_t copied = std::min<std::size_t>(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), copied);
+  buffer[copied] = '\0';
+}
+
+sword NewEnvironment(OCIEnv** envhpp) {
+  if (envhpp == nullptr) return OCI_ERROR;
+  auto env = std::make_unique<TEnvHandle>();
+  *envhpp = reinterpret_cast<OCIEnv*>(env.get());
+  HandleRegistry::Adopt(std::move(env));
+  return OCI_SUCCESS;
+}
+
+// Ends a session's work: what it had not committed is rolled back, as the
+// server does for a session that goes away.
+void CloseSession(TSessionHandle& session) {
+  if (session.Database) session.Database->Rollback();
+  session.Database.reset();
+  session.Server = nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+sword OCIEnvCreate(OCIEnv** envhpp, ub4 mode, void* ctxp, void* (*malocfp)(void*, size_t),
+                   void* (*ralocfp)(void*, void*, size_t), void (*mfreefp)(void*, void*), size_t xtramemsz,
+                   void** usrmempp) {
+  // Memory callbacks and extra user memory are not offered; no caller uses them.
+  if (malocfp != nullptr || ralocfp != nullptr || mfreefp != nullptr || xtramemsz != 0) return OCI_ERROR;
+  return NewEnvironment(envhpp);
+}
+
+sword OCIInitialize(ub4 mode, void* ctxp, void* (*malocfp)(void*, size_t),
+                    void* (*ralocfp)(void*, void*, size_t), void (*mfreefp)(void*, void*)) {
+  if (malocfp != nullptr || ralocfp != nullptr || mfreefp != nullptr) return OCI_ERROR;
+  return OCI_SUCCESS;
+}
+
+sword OCIEnvInit(OCIEnv** envpp, ub4 mode, size_t xtramem_sz, void** usrmempp) {
+  if (xtramem_sz != 0) return OCI_ERROR;
+  return NewEnvironment(envpp);
+}
+
+sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtramem_sz, void** usrmempp) {
+  auto* env = static_cast<TEnvHandle*>(HandleRegistry::Find(parenth, OCI_HTYPE_ENV));
+  if (env == nullptr || hndlpp == nullptr) return OCI_INVALID_HANDLE;
+  if (xtramem_sz != 0) return OCI_ERROR;
+  std::unique_ptr<THandle> handle;
+  switch (type) {
+  case OCI_HTYPE_ERROR:
+    handle = std::make_unique<TErrorHandle>(env);
+    break;
+  case OCI_HTYPE_SVCCTX:
+    handle = std::make_unique<TSvcCtxHandle>(env);
+    break;
+  case OCI_HTYPE_STMT:
+    handle = std::make_unique<TStmtHandle>(env);
+    break;
+  case OCI_HTYPE_SERVER:
+    handle = std::make_unique<TServerHandle>(env);
+    break;
+  case OCI_HTYPE_SESSION:
+    handle = std::make_unique<TSessionHandle>(env);
+    break;
+  default:
+    return OCI_ERROR;
+  }
+  *hndlpp = handle.get();
+  HandleRegistry::Adopt(std::move(handle));
+  return OCI_SUCCESS;
+}
+
+sword OCIHandleFree(void* hndlp, ub4 type) {
+  if (type == OCI_HTYPE_SESSION) {
+    // A session freed while begun goes away like an ended one.
+    auto* session = static_cast<TSessionHandle*>(HandleRegistry::Find(hndlp, type));
+    if (session != nullptr) {
+      try {
+        CloseSession(*session);
+      } catch (const EOciError&) {
+        session->Database.reset();
+      }
+    }
+  }
+  return HandleRegistry::Free(hndlp, type) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+}
+
+sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xtramem_sz, void** usrmempp) {
+  auto* env = static_cast<TEnvHandle*>(HandleRegistry::Find(parenth, OCI_HTYPE_ENV));
+  if (env == nullptr || descpp == nullptr) return OCI_INVALID_HANDLE;
+  if (type != OCI_DTYPE_ROWID || xtramem_sz != 0) return OCI_ERROR;
+  auto descriptor = std::make_unique<TRowidHandle>(env);
+  *descpp = descriptor.get();
+  HandleRegistry::Adopt(std::move(descriptor));
+  return OCI_SUCCESS;
+}
+
+sword OCIDescriptorFree(void* descp, ub4 type) {
+  return HandleRegistry::Free(descp, type) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+}
+
+sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp, ub4 bufsiz,
+                  ub4 type) {
+  if (type == OCI_HTYPE_ENV)
+    return HandleRegistry::Find(hndlp, OCI_HTYPE_ENV) != nullptr ? OCI_NO_DATA : OCI_INVALID_HANDLE;
+  if (type != OCI_HTYPE_ERROR) return OCI_INVALID_HANDLE;
+  auto* error = static_cast<TErrorHandle*>(HandleRegistry::Find(hndlp, OCI_HTYPE_ERROR));
+  if (error == nullptr) return OCI_INVALID_HANDLE;
+  // The server keeps one record per error.
+  if (recordno != 1 || !error->HasRecord()) return OCI_NO_DATA;
+  if (errcodep != nullptr) *errcodep = error->Number;
+  CopyText(error->Text, bufp, bufsiz);
+  return OCI_SUCCESS;
+}
+
+sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, sb4 dblink_len, ub4 mode) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& server = Live<TServerHandle>(srvhp, OCI_HTYPE_SERVER);
+    const std::string connect = dblink == nullptr
+                                    ? std::string()
+                                    : std::string(reinterpret_cast<const char*>(dblink),
+                                                  static_cast<std::size_t>(std::max(dblink_len, 0)));
+    server.DatabasePath = ResolveConnectString(connect);
+    server.Lost = false;
+    server.Fault = {};
+    return OCI_SUCCESS;
+  });
+}
+
+sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4 mode) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& server = Live<TServerHandle>(srvhp, OCI_HTYPE_SERVER);
+    server.CheckConnected();
+    HandleRegistry::ForEach(OCI_HTYPE_SESSION, [&](THandle& handle) {
+      auto& session = static_cast<TSessionHandle&>(handle);
+      if (session.Server == &server) CloseSession(session);
+    });
+    server.DatabasePath.clear();
+    return OCI_SUCCESS;
+  });
+}
+
+sword OCIServerVersion(void* hndlp, OCIError* errhp, OraText* bufp, ub4 bufsz, ub1 hndltype) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    if (hndltype == OCI_HTYPE_SVCCTX)
+      Live<TSvcCtxHandle>(hndlp, OCI_HTYPE_SVCCTX).ConnectedServer();
+    else
+      Live<TServerHandle>(hndlp, OCI_HTYPE_SERVER).CheckConnected();
+    CopyText(ServerBanner, bufp, bufsz);
+    return OCI_SUCCESS;
+  });
+}
+
+sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt, ub4 mode) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
+    auto& session = Live<TSessionHandle>(usrhp, OCI_HTYPE_SESSION);
+    TServerHandle& server = service.ConnectedServer();
+    // The server knows no operating-system accounts.
+    if (credt != OCI_CRED_RDBMS) throw EOciError(OraDefaultUserRefused);
+    auto database = std::make_shared<TDatabase>(server.DatabasePath);
+    CheckAccount(database->Handle(), session.UserName, session.Password);
+    CloseSession(session);
+    session.Database = std::move(database);
+    session.Server = &server;
+    service.Session = &session;
+    return OCI_SUCCESS;
+  });
+}
+
+sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 mode) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
+    TSessionHandle& session = usrhp != nullptr ? Live<TSessionHandle>(usrhp, OCI_HTYPE_SESSION)
+                                               : Live<TSessionHandle>(service.Session, OCI_HTYPE_SESSION);
+    service.ConnectedServer();
+    CloseSession(session);
+    return OCI_SUCCESS;
+  });
+}
+
+sword OCITransCommit(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
+    service.ConnectedServer();
+    service.SessionDatabase().Commit();
+    return OCI_SUCCESS;
+  });
+}
+
+sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
+    service.ConnectedServer();
+    service.SessionDatabase().Rollback();
+    return OCI_SUCCESS;
+  });
+}
+
+sword opinit(ub4 mode) {
+  return 0;
+}
+
+sword ociemu_inject(void* handle, int kind, int errorNumber) {
+  TServerHandle* server = static_cast<TServerHandle*>(HandleRegistry::Find(handle, OCI_HTYPE_SERVER));
+  if (server == nullptr) {
+    auto* service = static_cast<TSvcCtxHandle*>(HandleRegistry::Find(handle, OCI_HTYPE_SVCCTX));
+    if (service == nullptr) return OCI_INVALID_HANDLE;
+    server = static_cast<TServerHandle*>(HandleRegistry::Find(service->Server, OCI_HTYPE_SERVER));
+    if (server == nullptr) return OCI_INVALID_HANDLE;
+  }
+  if (kind == OciEmuLoseConnection)
+    server->Fault = {kind, errorNumber != 0 ? errorNumber : OraEndOfFile};
+  else if (kind == OciEmuSuccessWithInfo)
+    server->Fault = {kind, errorNumber};
+  else
+    return OCI_ERROR;
+  return OCI_SUCCESS;
+}
+
+} // extern "C"

@@ -1,0 +1,53 @@
+#pragma once
+// A lexer for Oracle's SQL dialect, and the three things the server needs from
+// it before the text reaches SQLite: what kind of statement it is, where its
+// placeholders are, and where one statement of a script ends.
+//
+// Tokens cover the whole text, so that a rewrite can copy everything it does
+// not change. Oracle's rules: strings in single quotes with a doubled quote
+// inside; names in double quotes keep their case; "--" comments run to the end
+// of the line and "/* */" comments to their close (an unclosed one runs to the
+// end of the text); a placeholder is ":" followed by a name, a number, a
+// keyword or a quoted name.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TSqlTokenKind { Word, QuotedName, String, Number, Placeholder, Symbol, Comment, Space };
+
+struct TSqlToken {
+  TSqlTokenKind Kind;
+  std::size_t Offset; // into the text
+  std::size_t Length; // the whole token, quotes and colon included
+};
+
+std::vector<TSqlToken> TokenizeSql(std::string_view sql);
+
+// The statement's kind and the numbers the client reports for it.
+enum class TSqlKind { Query, Dml, Ddl, Commit, Rollback, PlSql, Other };
+
+struct TSqlClass {
+  TSqlKind Kind = TSqlKind::Other;
+  int StatementType = 0; // OCI_ATTR_STMT_TYPE: SELECT 1 ... DECLARE 9, else 0
+  int FunctionCode = 0;  // OCI_ATTR_SQLFNCODE: the SQL command code
+};
+
+TSqlClass ClassifySql(std::string_view sql);
+
+// The text with every placeholder replaced by SQLite's "?NNN", and the
+// placeholder names in parameter order: upper-cased, without colon or quotes,
+// each name once (Oracle binds every occurrence of a name together).
+struct TPlaceholderText {
+  std::string Sql;
+  std::vector<std::string> Names; // Names[i] is parameter i + 1
+};
+
+TPlaceholderText RewritePlaceholders(std::string_view sql);
+
+// The statements of a script: separated by ";" or by a line holding only
+// "/". A PL/SQL unit (a block, or CREATE of a procedure, function, package,
+// type or trigger) ends only at a "/" line. Statements are trimmed; empty ones
+// and comment-only ones are dropped.
+std::vector<std::string> SplitSqlScript(std::string_view script);

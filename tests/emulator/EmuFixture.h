@@ -1,0 +1,170 @@
+#pragma once
+// A fresh emulated server for each test: a temporary folder with its own
+// database file (account SCOTT/tiger), a tnsnames.ora naming it TESTDB
+// (TNS_ADMIN points there), and helpers that make the OCI calls the way the
+// Oracle layer makes them.
+
+#include "oci-emulator/Admin.h"
+#include "oci-emulator/OciExports.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+// A logged-on connection: server, service context and session handles.
+struct TLogon {
+  OCIServer* Server = nullptr;
+  OCISvcCtx* Service = nullptr;
+  OCISession* Session = nullptr;
+};
+
+class EmuTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ociemu-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    FFolder = pattern;
+    FDatabase = FFolder + "/test.db";
+    std::ofstream(FFolder + "/tnsnames.ora")
+        << "# test aliases\n"
+        << "TESTDB, TESTDB.WORLD =\n  (DESCRIPTION =\n    (ADDRESS = (PROTOCOL = FILE)(PATH = " << FDatabase
+        << "))\n  )\n"
+        << "MISSING = (DESCRIPTION = (ADDRESS = (PROTOCOL = FILE)(PATH = " << FFolder << "/none.db)))\n"
+        << "REMOTE = (DESCRIPTION = (ADDRESS = (PROTOCOL = TCP)(HOST = db)(PORT = 1521)))\n";
+    setenv("TNS_ADMIN", FFolder.c_str(), 1);
+    CreateDatabase(FDatabase, "");
+    AddAccount(FDatabase, "scott", "tiger");
+    ASSERT_EQ(OCIEnvCreate(&FEnv, 11, nullptr, nullptr, nullptr, nullptr, 0, nullptr), OCI_SUCCESS);
+    ASSERT_EQ(OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&FError), OCI_HTYPE_ERROR, 0, nullptr),
+              OCI_SUCCESS);
+  }
+
+  void TearDown() override {
+    OCIHandleFree(FEnv, OCI_HTYPE_ENV);
+    unsetenv("TNS_ADMIN");
+    std::filesystem::remove_all(FFolder);
+  }
+
+  // Attach, credentials, session begin, as the layer's connect makes them;
+  // the status of the first call that does not succeed.
+  sword Logon(TLogon& logon, const std::string& connect = "TESTDB", const std::string& user = "scott",
+              const std::string& password = "tiger", ub4 credentials = OCI_CRED_RDBMS) {
+    OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&logon.Service), OCI_HTYPE_SVCCTX, 0, nullptr);
+    OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&logon.Server), OCI_HTYPE_SERVER, 0, nullptr);
+    OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&logon.Session), OCI_HTYPE_SESSION, 0, nullptr);
+    sword status = OCIServerAttach(logon.Server, FError, Text(connect), static_cast<sb4>(connect.size()), 0);
+    if (status != OCI_SUCCESS) return status;
+    OCIAttrSet(logon.Service, OCI_HTYPE_SVCCTX, logon.Server, 0, OCI_ATTR_SERVER, FError);
+    OCIAttrSet(logon.Session, OCI_HTYPE_SESSION, const_cast<char*>(user.c_str()),
+               static_cast<ub4>(user.size()), OCI_ATTR_USERNAME, FError);
+    OCIAttrSet(logon.Session, OCI_HTYPE_SESSION, const_cast<char*>(password.c_str()),
+               static_cast<ub4>(password.size()), OCI_ATTR_PASSWORD, FError);
+    status = OCISessionBegin(logon.Service, FError, logon.Session, credentials, 0);
+    if (status != OCI_SUCCESS) return status;
+    return OCIAttrSet(logon.Service, OCI_HTYPE_SVCCTX, logon.Session, 0, OCI_ATTR_SESSION, FError);
+  }
+
+  TLogon LogonOk() {
+    TLogon logon;
+    EXPECT_EQ(Logon(logon), OCI_SUCCESS) << ErrorText();
+    return logon;
+  }
+
+  OCIStmt* Prepare(const std::string& sql) {
+    OCIStmt* stmt = nullptr;
+    OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&stmt), OCI_HTYPE_STMT, 0, nullptr);
+    EXPECT_EQ(OCIStmtPrepare(stmt, FError, Text(sql), static_cast<ub4>(sql.size() + 1), OCI_NTV_SYNTAX, 0),
+              OCI_SUCCESS)
+        << ErrorText();
+    return stmt;
+  }
+
+  ub2 StatementType(OCIStmt* stmt) { return Attribute<ub2>(stmt, OCI_ATTR_STMT_TYPE); }
+
+  // Executes as the layer does: no iterations for a query, one otherwise.
+  sword Execute(const TLogon& logon, OCIStmt* stmt, ub4 mode = OCI_DEFAULT) {
+    const ub4 iters = StatementType(stmt) == OCI_STMT_SELECT ? 0 : 1;
+    return OCIStmtExecute(logon.Service, stmt, FError, iters, 0, nullptr, nullptr, mode);
+  }
+
+  // Prepares and executes a statement that must succeed.
+  void Run(const TLogon& logon, const std::string& sql) {
+    OCIStmt* stmt = Prepare(sql);
+    EXPECT_EQ(Execute(logon, stmt), OCI_SUCCESS) << sql << ": " << ErrorText();
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  }
+
+  // Prepares and executes a statement; its status and, when it failed, the
+  // error number.
+  std::pair<sword, int> Try(const TLogon& logon, const std::string& sql) {
+    OCIStmt* stmt = Prepare(sql);
+    const sword status = Execute(logon, stmt);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return {status, status == OCI_SUCCESS ? 0 : ErrorCode()};
+  }
+
+  // Every row of a query, every column defined as a NUL-terminated string
+  // ("<null>" for NULL).
+  std::vector<std::vector<std::string>> Rows(const TLogon& logon, const std::string& sql) {
+    OCIStmt* stmt = Prepare(sql);
+    std::vector<std::vector<std::string>> rows;
+    EXPECT_EQ(Execute(logon, stmt), OCI_SUCCESS) << sql << ": " << ErrorText();
+    const ub4 columns = Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT);
+    std::vector<std::vector<char>> buffers(columns, std::vector<char>(4001));
+    std::vector<sb2> indicators(columns);
+    for (ub4 i = 0; i < columns; ++i) {
+      OCIDefine* define = nullptr;
+      OCIDefineByPos(stmt, &define, FError, i + 1, buffers[i].data(), 4001, SQLT_STR, &indicators[i], nullptr,
+                     nullptr, 0);
+    }
+    while (OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0) == OCI_SUCCESS) {
+      std::vector<std::string>& row = rows.emplace_back();
+      for (ub4 i = 0; i < columns; ++i)
+        row.push_back(indicators[i] == -1 ? "<null>" : buffers[i].data());
+    }
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return rows;
+  }
+
+  // The single value of a one-row, one-column query.
+  std::string Value(const TLogon& logon, const std::string& sql) {
+    const auto rows = Rows(logon, sql);
+    return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "<no single value>";
+  }
+
+  template <class T> T Attribute(const void* handle, ub4 attribute, ub4 type = OCI_HTYPE_STMT) {
+    T value{};
+    EXPECT_EQ(OCIAttrGet(handle, type, &value, nullptr, attribute, FError), OCI_SUCCESS) << ErrorText();
+    return value;
+  }
+
+  int ErrorCode() {
+    sb4 code = 0;
+    OraText buffer[512];
+    if (OCIErrorGet(FError, 1, nullptr, &code, buffer, sizeof buffer, OCI_HTYPE_ERROR) != OCI_SUCCESS)
+      return 0;
+    return code;
+  }
+
+  std::string ErrorText() {
+    sb4 code = 0;
+    OraText buffer[512] = {};
+    if (OCIErrorGet(FError, 1, nullptr, &code, buffer, sizeof buffer, OCI_HTYPE_ERROR) != OCI_SUCCESS)
+      return "<no error record>";
+    return reinterpret_cast<char*>(buffer);
+  }
+
+  static const OraText* Text(const std::string& text) {
+    return reinterpret_cast<const OraText*>(text.c_str());
+  }
+
+  std::string FFolder;
+  std::string FDatabase;
+  OCIEnv* FEnv = nullptr;
+  OCIError* FError = nullptr;
+};
