@@ -13,10 +13,11 @@
 #include "framework/base/Variant.h"
 #include "framework/data/Fields.h"
 
+#include "bench/Ratio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -115,29 +116,6 @@ std::unique_ptr<TBenchDataSet> FilledDataSet() {
   return DataSet;
 }
 
-template <class TWork> double Seconds(TWork&& Work) {
-  auto Start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
-// Sums the time of the dataset's work and of the vector's across iterations.
-class TRatio {
-public:
-  void Add(benchmark::State& State, double DataSetSeconds, double VectorSeconds) {
-    State.SetIterationTime(DataSetSeconds);
-    FDataSet += DataSetSeconds;
-    FVector += VectorSeconds;
-  }
-  void Report(benchmark::State& State) const {
-    if (FVector > 0) State.counters["ratio_vs_vector"] = FDataSet / FVector;
-  }
-
-private:
-  double FDataSet = 0;
-  double FVector = 0;
-};
-
 // --- The vector's side ----------------------------------------------------------------
 
 std::vector<TRow> AppendVector() {
@@ -193,7 +171,7 @@ void BM_DataSetAppend(benchmark::State& State) {
   // A first run of the vector pays for fresh heap pages; the vector's own benchmark
   // dilutes that over many runs, this one would not.
   benchmark::DoNotOptimize(AppendVector());
-  TRatio Ratio;
+  TRatio Ratio("ratio_vs_vector");
   std::size_t StoreBytes = 0, RawBytes = 0;
   for (auto _ : State) {
     double VectorTime = Seconds([] { benchmark::DoNotOptimize(AppendVector()); });
@@ -224,7 +202,7 @@ void BM_VectorAppend(benchmark::State& State) {
 void BM_DataSetScan(benchmark::State& State) {
   auto DataSet = FilledDataSet();
   const std::vector<TRow>& Rows = SourceRows();
-  TRatio Ratio;
+  TRatio Ratio("ratio_vs_vector");
   for (auto _ : State) {
     double DataSetSum = 0, VectorSum = 0;
     double DataSetTime = Seconds([&] { DataSetSum = ScanDataSet(*DataSet); });
@@ -248,7 +226,7 @@ void BM_DataSetLocateLast(benchmark::State& State) {
   auto DataSet = FilledDataSet();
   const std::vector<TRow>& Rows = SourceRows();
   const std::int32_t Key = RowCount - 1;
-  TRatio Ratio;
+  TRatio Ratio("ratio_vs_vector");
   for (auto _ : State) {
     DataSet->First();
     bool Found = false;
@@ -272,7 +250,7 @@ void BM_VectorLocateLast(benchmark::State& State) {
 void BM_DataSetFilterHalf(benchmark::State& State) {
   auto DataSet = FilledDataSet();
   const std::vector<TRow>& Rows = SourceRows();
-  TRatio Ratio;
+  TRatio Ratio("ratio_vs_vector");
   for (auto _ : State) {
     int DataSetCount = 0, VectorCount = 0;
     double DataSetTime = Seconds([&] { DataSetCount = FilterDataSet(*DataSet); });
