@@ -52,16 +52,17 @@ bool TakesReturnedValue(TFieldType Type) {
   }
 }
 
-// Sets a flag for the life of the scope.
+// Sets a flag for the life of the scope; nested scopes leave it set.
 class TFlagScope {
 public:
-  explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagScope() { FFlag = false; }
+  explicit TFlagScope(bool& Flag) : FFlag(Flag), FSaved(Flag) { FFlag = true; }
+  ~TFlagScope() { FFlag = FSaved; }
   TFlagScope(const TFlagScope&) = delete;
   TFlagScope& operator=(const TFlagScope&) = delete;
 
 private:
   bool& FFlag;
+  bool FSaved;
 };
 
 } // namespace
