@@ -6,7 +6,11 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -17,13 +21,6 @@ constexpr int HashSize = 32;
 // Enough to make guessing slow, little enough that a logon stays instant.
 constexpr int HashIterations = 20000;
 
-std::string AccountName(const std::string& user) {
-  std::string name = user;
-  for (char& c : name)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
 std::vector<unsigned char> PasswordHash(const std::string& password, const unsigned char* salt, int saltSize,
                                         int iterations) {
   std::vector<unsigned char> hash(HashSize);
@@ -31,6 +28,13 @@ std::vector<unsigned char> PasswordHash(const std::string& password, const unsig
                         EVP_sha256(), HashSize, hash.data()) != 1)
     throw EOciError(OraInternal, "internal error code, arguments: [password hash]");
   return hash;
+}
+
+std::string OperatingSystemUser() {
+  if (const passwd* entry = getpwuid(geteuid()); entry != nullptr && entry->pw_name != nullptr)
+    return entry->pw_name;
+  const char* user = std::getenv("USER");
+  return user != nullptr ? user : "";
 }
 
 // A prepared statement finalized on every way out.
@@ -57,6 +61,13 @@ private:
 };
 
 } // namespace
+
+std::string AccountName(const std::string& user) {
+  std::string name = user;
+  for (char& c : name)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
 
 void CreateAccountCatalogue(sqlite3* db) {
   TQuery create(db,
@@ -102,4 +113,18 @@ void CheckAccount(sqlite3* db, const std::string& user, const std::string& passw
   const std::vector<unsigned char> hash = PasswordHash(password, salt, saltSize, iterations);
   if (storedSize != HashSize || CRYPTO_memcmp(hash.data(), stored, HashSize) != 0)
     throw EOciError(OraLogonDenied);
+}
+
+std::string ExternalAccount(sqlite3* db) {
+  const std::string name = AccountName(OperatingSystemUser());
+  if (name.empty()) throw EOciError(OraLogonDenied);
+  std::unique_ptr<TQuery> lookup;
+  try {
+    lookup = std::make_unique<TQuery>(db, "SELECT 1 FROM OCIEMU_ACCOUNTS WHERE USERNAME = ?");
+  } catch (const EOciError&) {
+    throw EOciError(OraLogonDenied);
+  }
+  sqlite3_bind_text(lookup->Stmt(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  if (lookup->Step() != SQLITE_ROW) throw EOciError(OraLogonDenied);
+  return name;
 }

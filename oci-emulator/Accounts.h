@@ -16,3 +16,10 @@ void SetAccount(sqlite3* db, const std::string& user, const std::string& passwor
 
 // Throws ORA-01017 unless the pair names an account.
 void CheckAccount(sqlite3* db, const std::string& user, const std::string& password);
+
+// The account of external credentials: the operating-system user's name,
+// upper-cased. Throws ORA-01017 unless the database holds that account.
+std::string ExternalAccount(sqlite3* db);
+
+// A user name as the catalogue keeps it: upper-cased.
+std::string AccountName(const std::string& user);

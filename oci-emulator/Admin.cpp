@@ -1,9 +1,12 @@
 #include "oci-emulator/Admin.h"
 
 #include "oci-emulator/Accounts.h"
+#include "oci-emulator/ColumnChecks.h"
 #include "oci-emulator/Database.h"
 #include "oci-emulator/Errors.h"
+#include "oci-emulator/SchemaStatements.h"
 #include "oci-emulator/SqlLexer.h"
+#include "oci-emulator/SqlTranslate.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,11 +35,12 @@ void RunStatement(TDatabase& database, const std::string& statement) {
     throw EOciError(OraPlSqlCompile);
   case TSqlKind::Ddl:
     database.Commit();
-    database.Execute(statement);
+    if (!RunSchemaStatement(database, statement)) database.Execute(statement);
+    RefreshColumnChecks(database.Handle());
     return;
   case TSqlKind::Dml:
     database.BeginWork();
-    database.Execute(statement);
+    database.Execute(TranslateSql(statement, database.Handle(), database.State()).Sql);
     return;
   default:
     database.Execute(statement);

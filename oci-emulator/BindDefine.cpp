@@ -1,5 +1,6 @@
 #include "oci-emulator/BindDefine.h"
 
+#include "oci-emulator/NlsDates.h"
 #include "oci-emulator/Storage.h"
 
 #include <algorithm>
@@ -182,11 +183,34 @@ void TDefineHandle::CheckType(ub2 dty) {
   if (!IsTransferType(dty)) throw UnsupportedType("defines", dty);
 }
 
-bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row) const {
-  char* value = static_cast<char*>(Value) + std::size_t(row) * (ValueSkip != 0 ? ValueSkip : ValueSize);
-  sb2* indicator = At(Indicator, row, IndicatorSkip);
-  ub2* returnLength = At(ReturnLength, row, LengthSkip);
-  ub2* returnCode = At(ReturnCode, row, CodeSkip);
+bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row, const TColumnType& type,
+                          const TSessionState& session) const {
+  TValueBuffer buffer;
+  buffer.Value = static_cast<char*>(Value) + std::size_t(row) * (ValueSkip != 0 ? ValueSkip : ValueSize);
+  buffer.ValueSize = ValueSize;
+  buffer.Dty = Dty;
+  buffer.Indicator = At(Indicator, row, IndicatorSkip);
+  buffer.ReturnLength = At(ReturnLength, row, LengthSkip);
+  buffer.ReturnCode = At(ReturnCode, row, CodeSkip);
+  return StoreColumn(stmt, column, buffer, type, session);
+}
+
+TValueBuffer TBindHandle::Output() const {
+  TValueBuffer buffer;
+  buffer.Value = Value;
+  buffer.ValueSize = ValueSize;
+  buffer.Dty = Dty;
+  buffer.Indicator = Indicator;
+  buffer.ReturnLength = Lengths;
+  return buffer;
+}
+
+bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, const TColumnType& type,
+                 const TSessionState& session) {
+  char* value = static_cast<char*>(buffer.Value);
+  sb2* indicator = buffer.Indicator;
+  ub2* returnLength = buffer.ReturnLength;
+  ub2* returnCode = buffer.ReturnCode;
   const auto report = [&](sb2 indicatorValue, std::size_t length, ub2 code) {
     if (indicator != nullptr) *indicator = indicatorValue;
     if (returnLength != nullptr)
@@ -199,36 +223,36 @@ bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row) const {
     report(-1, 0, NullCode);
     return false;
   }
-  const std::size_t capacity = static_cast<std::size_t>(std::max<sb4>(ValueSize, 0));
-  switch (Dty) {
+  const std::size_t capacity = static_cast<std::size_t>(std::max<sb4>(buffer.ValueSize, 0));
+  switch (buffer.Dty) {
   case SQLT_INT: {
-    const sqlite3_int64 number = ColumnInteger(stmt, column, ValueSize);
-    if (ValueSize == 1)
+    const sqlite3_int64 number = ColumnInteger(stmt, column, buffer.ValueSize);
+    if (buffer.ValueSize == 1)
       WriteValue(value, static_cast<signed char>(number));
-    else if (ValueSize == 2)
+    else if (buffer.ValueSize == 2)
       WriteValue(value, static_cast<std::int16_t>(number));
-    else if (ValueSize == 4)
+    else if (buffer.ValueSize == 4)
       WriteValue(value, static_cast<std::int32_t>(number));
-    else if (ValueSize == 8)
+    else if (buffer.ValueSize == 8)
       WriteValue(value, static_cast<std::int64_t>(number));
     else
-      throw UnsupportedType("integer defines of this size", Dty);
+      throw UnsupportedType("integer defines of this size", buffer.Dty);
     report(0, capacity, 0);
     return false;
   }
   case SQLT_FLT:
-    if (ValueSize == 4)
+    if (buffer.ValueSize == 4)
       WriteValue(value, static_cast<float>(ColumnNumber(stmt, column)));
-    else if (ValueSize == 8)
+    else if (buffer.ValueSize == 8)
       WriteValue(value, ColumnNumber(stmt, column));
     else
-      throw UnsupportedType("float defines of this size", Dty);
+      throw UnsupportedType("float defines of this size", buffer.Dty);
     report(0, capacity, 0);
     return false;
   case SQLT_DAT:
     if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
       throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
-    if (capacity < OciDateSize) throw UnsupportedType("date defines shorter than 7 bytes", Dty);
+    if (capacity < OciDateSize) throw UnsupportedType("date defines shorter than 7 bytes", buffer.Dty);
     OciDateFromText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                     reinterpret_cast<unsigned char*>(value));
     report(0, OciDateSize, 0);
@@ -248,13 +272,16 @@ bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row) const {
   default: {
     // Character types: SQLT_STR and SQLT_AVC end with a NUL, SQLT_AFC and
     // SQLT_AVC are blank-padded to the buffer.
-    const std::string text = ColumnText(stmt, column);
-    const bool terminated = Dty == SQLT_STR || Dty == SQLT_AVC;
+    std::string text = ColumnText(stmt, column);
+    TDateParts date;
+    if (type.DataType == OraTypeDate && DatePartsFromStored(text, date))
+      text = FormatDate(date, session.DateFormat, session.DateLanguage);
+    const bool terminated = buffer.Dty == SQLT_STR || buffer.Dty == SQLT_AVC;
     const std::size_t room = terminated ? (capacity > 0 ? capacity - 1 : 0) : capacity;
     const std::size_t copied = Utf8Prefix(text, room);
     std::memcpy(value, text.data(), copied);
     std::size_t length = copied;
-    if (Dty == SQLT_AFC || Dty == SQLT_AVC) {
+    if (buffer.Dty == SQLT_AFC || buffer.Dty == SQLT_AVC) {
       std::memset(value + copied, ' ', room - copied);
       length = room;
     }

@@ -10,10 +10,28 @@
 
 #include "oci-emulator/ColumnTypes.h"
 #include "oci-emulator/Handles.h"
+#include "oci-emulator/SessionState.h"
 
 #include <sqlite3.h>
 
 #include <string>
+
+// Where one value goes in the caller's memory.
+struct TValueBuffer {
+  void* Value = nullptr;
+  sb4 ValueSize = 0;
+  ub2 Dty = 0;
+  sb2* Indicator = nullptr;
+  ub2* ReturnLength = nullptr;
+  ub2* ReturnCode = nullptr;
+};
+
+// Stores column `column` of the statement's current row, described as `type`,
+// into the buffer. True when the value had to be cut to fit. A NULL without
+// an indicator throws ORA-01405. A DATE fetched as text takes the session's
+// date format.
+bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, const TColumnType& type,
+                 const TSessionState& session);
 
 struct TBindHandle : THandle {
   TBindHandle(TEnvHandle* env, std::string name) : THandle(OCI_HTYPE_BIND, env), Name(std::move(name)) {}
@@ -23,13 +41,15 @@ struct TBindHandle : THandle {
   // Sets SQLite parameter `index` from the caller's buffers, read now (the
   // caller may change them between executes).
   void Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const;
+  // The buffers of iteration 0, for a value the server returns (SELECT INTO).
+  TValueBuffer Output() const;
 
   const std::string Name; // upper-cased, no colon
   void* Value = nullptr;
   sb4 ValueSize = 0;
   ub2 Dty = 0;
-  const sb2* Indicator = nullptr; // -1: NULL
-  const ub2* Lengths = nullptr;   // actual lengths, else ValueSize
+  sb2* Indicator = nullptr; // -1: NULL
+  ub2* Lengths = nullptr;   // actual lengths, else ValueSize
   ub4 ValueSkip = 0;
   ub4 IndicatorSkip = 0;
   ub4 LengthSkip = 0;
@@ -41,10 +61,10 @@ struct TDefineHandle : THandle {
   // Throws ORA-00932 for an external type the emulator does not define
   // (among them SQLT_NUM: the 22-byte internal number is not produced).
   static void CheckType(ub2 dty);
-  // Stores column `column` of the current row into row slot `row`. True
-  // when the value had to be cut to fit. A NULL without an indicator throws
-  // ORA-01405.
-  bool Store(sqlite3_stmt* stmt, int column, ub4 row) const;
+  // Stores column `column` of the current row into row slot `row`
+  // (StoreColumn).
+  bool Store(sqlite3_stmt* stmt, int column, ub4 row, const TColumnType& type,
+             const TSessionState& session) const;
 
   ub4 Position = 0;
   void* Value = nullptr;

@@ -1,6 +1,11 @@
 #include "oci-emulator/Database.h"
 
+#include "oci-emulator/Dictionary.h"
 #include "oci-emulator/Errors.h"
+#include "oci-emulator/OracleFunctions.h"
+#include "oci-emulator/RowLocks.h"
+#include "oci-emulator/Rowids.h"
+#include "oci-emulator/Sequences.h"
 
 TDatabase::TDatabase(const std::string& path) {
   const int rc = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -14,6 +19,12 @@ TDatabase::TDatabase(const std::string& path) {
   try {
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA foreign_keys=ON");
+    // Oracle's LIKE tells upper from lower case.
+    Execute("PRAGMA case_sensitive_like=ON");
+    RegisterOracleFunctions(FDb, FState);
+    RegisterSequenceFunctions(FDb, FState);
+    RegisterRowidFunctions(FDb);
+    InstallDictionary(FDb, FState);
   } catch (const EOciError&) {
     sqlite3_close_v2(FDb);
     FDb = nullptr;
@@ -23,22 +34,47 @@ TDatabase::TDatabase(const std::string& path) {
 
 TDatabase::~TDatabase() {
   // Closing with a transaction open rolls it back.
+  ReleaseRowLocks(*this);
   sqlite3_close_v2(FDb);
 }
 
-void TDatabase::BeginWork() {
+void TDatabase::BeginWork(bool noWait) {
   if (InTransaction()) return;
   // IMMEDIATE takes the write lock now, waiting for it under the busy timeout;
   // a deferred transaction could fail later without waiting at all.
-  Execute("BEGIN IMMEDIATE");
+  if (!noWait) return Execute("BEGIN IMMEDIATE");
+  sqlite3_busy_timeout(FDb, 0);
+  try {
+    Execute("BEGIN IMMEDIATE");
+  } catch (const EOciError& e) {
+    sqlite3_busy_timeout(FDb, WriteLockWaitMs);
+    if (e.Number() == OraLockWaitExpired) throw EOciError(OraResourceBusy);
+    throw;
+  }
+  sqlite3_busy_timeout(FDb, WriteLockWaitMs);
 }
 
 void TDatabase::Commit() {
   if (InTransaction()) Execute("COMMIT");
+  ReleaseRowLocks(*this);
 }
 
 void TDatabase::Rollback() {
   if (InTransaction()) Execute("ROLLBACK");
+  ReleaseRowLocks(*this);
+}
+
+void TDatabase::Savepoint(const std::string& name) {
+  BeginWork();
+  Execute("SAVEPOINT " + name);
+  MarkSavepoint(*this, name);
+}
+
+void TDatabase::RollbackTo(const std::string& name) {
+  if (!InTransaction() || !RollbackToSavepoint(*this, name))
+    throw EOciError(OraUnknownSavepoint,
+                    "savepoint '" + name + "' never established in this session or is invalid");
+  Execute("ROLLBACK TO " + name);
 }
 
 void TDatabase::Execute(const std::string& sql) {

@@ -14,6 +14,8 @@
 //
 // Not shared between threads: the client serialises the calls on a session.
 
+#include "oci-emulator/SessionState.h"
+
 #include <sqlite3.h>
 
 #include <string>
@@ -29,13 +31,21 @@ public:
   TDatabase& operator=(const TDatabase&) = delete;
 
   sqlite3* Handle() const { return FDb; }
+  TSessionState& State() { return FState; }
   // Read from SQLite itself, which ends a transaction on some errors.
   bool InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
 
-  // Opens the transaction when none is open (before a DML statement).
-  void BeginWork();
+  // Opens the transaction when none is open (before a DML statement). With
+  // noWait, another session's open transaction is ORA-00054 at once.
+  void BeginWork(bool noWait = false);
+  // Both end the transaction and release its row locks (RowLocks.h).
   void Commit();
   void Rollback();
+  // SAVEPOINT name opens the transaction when none is open; ROLLBACK TO
+  // keeps it open and releases the row locks taken since. An unknown name is
+  // ORA-01086. name is an identifier the caller checked.
+  void Savepoint(const std::string& name);
+  void RollbackTo(const std::string& name);
 
   // Runs a statement that returns no rows, outside the statement engine
   // (the administration tool's scripts).
@@ -43,4 +53,5 @@ public:
 
 private:
   sqlite3* FDb = nullptr;
+  TSessionState FState; // read by the connection's functions and views
 };

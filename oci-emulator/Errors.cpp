@@ -17,18 +17,34 @@ const std::map<int, const char*>& MessageTable() {
       {OraNotProperlyEnded, "SQL command not properly ended"},
       {OraTableNotFound, "table or view does not exist"},
       {OraNameInUse, "name is already used by an existing object"},
+      {OraTooManyValues, "too many values"},
+      {OraNotEnoughValues, "not enough values"},
+      {OraMissingOption, "missing or invalid option"},
+      {OraMissingExpression, "missing expression"},
+      {OraInvalidRowid, "invalid ROWID"},
+      {OraResourceBusy, "resource busy and acquire with NOWAIT specified"},
+      {OraSequenceNotFound, "sequence does not exist"},
+      {OraTriggerExists, "trigger already exists"},
+      {OraTriggerNotFound, "trigger does not exist"},
+      {OraValueTooLarge, "value too large for column"},
+      {OraInvalidSessionOption, "invalid option for ALTER SESSION"},
+      {OraNlsEnvironment, "Cannot access NLS data files or invalid environment specified"},
+      {OraTooManyRows, "exact fetch returns more than requested number of rows"},
       {OraInvalidCursor, "invalid cursor"},
-      {OraDefaultUserRefused, "default username feature not supported; logon denied"},
       {OraNotInSelectList, "variable not in select list"},
       {OraNotAllBound, "not all variables bound"},
+      {OraUserCancel, "user requested cancel of current operation"},
       {OraLogonDenied, "invalid username/password; logon denied"},
       {OraNotAvailable, "ORACLE not available"},
       {OraIllegalVariable, "illegal variable name/number"},
       {OraCannotInsertNull, "cannot insert NULL"},
+      {OraNoDataFound, "no data found"},
       {OraFetchedNull, "fetched column value is NULL"},
       {OraCannotUpdateToNull, "cannot update to NULL"},
       {OraIntegerOverflow, "converting column overflows integer datatype"},
       {OraInvalidNumber, "invalid number"},
+      {OraInvalidNumberModel, "invalid number format model"},
+      {OraArgumentCount, "invalid number of arguments"},
       {OraYearOutOfRange, "(full) year must be between -4713 and +9999, and not be 0"},
       {OraInvalidMonth, "not a valid month"},
       {OraInvalidDay, "day of month must be between 1 and last day of month"},
@@ -36,11 +52,15 @@ const std::map<int, const char*>& MessageTable() {
       {OraInvalidMinute, "minutes must be between 0 and 59"},
       {OraInvalidSecond, "seconds must be between 0 and 59"},
       {OraDateFormatMismatch, "literal does not match format string"},
+      {OraDateFormatNotRecognized, "date format not recognized"},
+      {OraFormatEndsEarly, "date format picture ends before converting entire input string"},
+      {OraHourOf12, "hour must be between 1 and 12"},
+      {OraNonNumericInDate, "a non-numeric character was found where a numeric was expected"},
       {OraCheckConstraint, "check constraint violated"},
       {OraParentKeyNotFound, "integrity constraint violated - parent key not found"},
       {OraChildRecordFound, "integrity constraint violated - child record found"},
       {28, "your session has been killed"},
-      {1012, "not logged on"},
+      {OraNotLoggedOn, "not logged on"},
       {OraEndOfFile, "end-of-file on communication channel"},
       {OraOutOfMemory, "out of process memory"},
       {OraNotConnected, "not connected to ORACLE"},
@@ -93,6 +113,15 @@ EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode) {
   const int primary = rc & 0xff;
   const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return EOciError(OraLockWaitExpired);
+  if (primary == SQLITE_INTERRUPT) return EOciError(OraUserCancel);
+  // The emulator's own functions and views report Oracle errors as they are.
+  int number = 0;
+  int consumed = 0;
+  if (std::sscanf(message, "ORA-%5d: %n", &number, &consumed) == 1 && consumed > 0)
+    return EOciError(number, message + consumed);
+  if (StartsWith(message, "no such function: "))
+    return EOciError(OraInvalidIdentifier, "\"" + std::string(message + 18) + "\": invalid identifier");
+  if (StartsWith(message, "wrong number of arguments to function")) return EOciError(OraArgumentCount);
   if (StartsWith(message, "no such table: ")) return EOciError(OraTableNotFound);
   if (StartsWith(message, "no such column: "))
     return EOciError(OraInvalidIdentifier, "\"" + std::string(message + 16) + "\": invalid identifier");
@@ -113,7 +142,14 @@ EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode) {
     return EOciError(sqlFunctionCode == DeleteCode ? OraChildRecordFound : OraParentKeyNotFound);
   }
   if (std::strstr(message, "already exists")) return EOciError(OraNameInUse);
-  if (std::strstr(message, "syntax error") || StartsWith(message, "incomplete input"))
-    return EOciError(OraInvalidSql);
+  if (std::strstr(message, "syntax error") || StartsWith(message, "incomplete input")) {
+    // An unknown verb, an expression missing before a keyword or at the end,
+    // or text after a complete statement.
+    if (sqlFunctionCode == 0) return EOciError(OraInvalidSql);
+    for (const char* early :
+         {"near \"FROM\"", "near \",\"", "near \")\"", "near \"WHERE\"", "incomplete input"})
+      if (std::strstr(message, early) != nullptr) return EOciError(OraMissingExpression);
+    return EOciError(OraNotProperlyEnded);
+  }
   return EOciError(OraInternal, std::string("internal error code, arguments: [") + message + "]");
 }

@@ -55,10 +55,12 @@ void HandleRegistry::Adopt(std::unique_ptr<THandle> handle) {
   registry.Adopted[key] = std::move(handle);
 }
 
-bool HandleRegistry::Free(const void* handle, ub4 type) {
+bool HandleRegistry::Free(const void* pointer, ub4 type) {
   TRegistry& registry = Registry();
   std::lock_guard guard(registry.Lock);
-  const auto it = registry.Adopted.find(handle);
+  const auto live = registry.Live.find(pointer);
+  if (live == registry.Live.end()) return false;
+  const auto it = registry.Adopted.find(live->second);
   if (it == registry.Adopted.end() || it->second->Type != type) return false;
   std::unique_ptr<THandle> freed = std::move(it->second);
   registry.Adopted.erase(it);
@@ -85,14 +87,35 @@ THandle* HandleRegistry::Find(const void* pointer, ub4 type) {
   return it->second;
 }
 
+void HandleRegistry::AddAlias(const void* address, THandle* handle) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  registry.Live[address] = handle;
+}
+
+void HandleRegistry::RemoveAlias(const void* address) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  registry.Live.erase(address);
+}
+
 void HandleRegistry::ForEach(ub4 type, const std::function<void(THandle&)>& action) {
   TRegistry& registry = Registry();
   std::lock_guard guard(registry.Lock);
   std::vector<THandle*> matching;
   for (const auto& [key, handle] : registry.Live)
-    if (handle->Type == type) matching.push_back(handle);
+    if (handle->Type == type && key == handle) matching.push_back(handle);
   for (THandle* handle : matching)
     action(*handle);
+}
+
+TRowidHandle::TRowidHandle(TEnvHandle* env) : THandle(OCI_DTYPE_ROWID, env) {
+  Descriptor.Data = Bytes;
+  HandleRegistry::AddAlias(&Descriptor, this);
+}
+
+TRowidHandle::~TRowidHandle() {
+  HandleRegistry::RemoveAlias(&Descriptor);
 }
 
 void TServerHandle::CheckConnected() {
@@ -128,6 +151,6 @@ TServerHandle& TSvcCtxHandle::ConnectedServer() {
 
 TDatabase& TSvcCtxHandle::SessionDatabase() {
   if (Session == nullptr || HandleRegistry::Find(Session, OCI_HTYPE_SESSION) == nullptr || !Session->Database)
-    throw EOciError(1012); // not logged on
+    throw EOciError(OraNotLoggedOn);
   return *Session->Database;
 }

@@ -69,6 +69,7 @@ struct TServerHandle : THandle {
   void LoseConnection();
 
   std::string DatabasePath; // empty while not attached
+  bool Oracle7 = false;     // introduces itself as an Oracle7 server
   TPendingFault Fault;
   bool Lost = false;
 };
@@ -96,10 +97,15 @@ struct TSvcCtxHandle : THandle {
   TDatabase& SessionDatabase();
 };
 
-// A ROWID descriptor. ROWIDs are not produced yet: OCI_ATTR_ROWID answers
-// "no data", which the client accepts as "no ROWID".
+// A ROWID descriptor. The client reads its memory (OCIRowidDescriptor81 of
+// OciDefs.h), so the address it gets is that of Descriptor, registered as
+// another name of this handle; Descriptor.Data points at Bytes.
 struct TRowidHandle : THandle {
-  explicit TRowidHandle(TEnvHandle* env) : THandle(OCI_DTYPE_ROWID, env) {}
+  explicit TRowidHandle(TEnvHandle* env);
+  ~TRowidHandle() override;
+
+  OCIRowidDescriptor81 Descriptor{};
+  ub1 Bytes[13]{}; // layout C (Rowids.h)
 };
 
 // Thrown for a handle that is not live or not of the wanted type; the entry
@@ -114,6 +120,9 @@ void Adopt(std::unique_ptr<THandle> handle);
 bool Free(const void* handle, ub4 type);
 // The handle, or nullptr when pointer is not a live handle of that type.
 THandle* Find(const void* pointer, ub4 type);
+// Another address by which Find and Free know a live handle.
+void AddAlias(const void* address, THandle* handle);
+void RemoveAlias(const void* address);
 void ForEach(ub4 type, const std::function<void(THandle&)>& action);
 } // namespace HandleRegistry
 

@@ -2,20 +2,15 @@
 // sessions and transactions. Statement entry points are in
 // OciStatementEntries.cpp.
 
-#include "oci-emulator/Accounts.h"
-#include "oci-emulator/ConnectString.h"
 #include "oci-emulator/OciCall.h"
 #include "oci-emulator/OciExports.h"
+#include "oci-emulator/Sessions.h"
 #include "oci-emulator/Statement.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-// The banner the server answers OCIServerVersion with; clients read its start
-// ("Oracle8i") to know the server generation.
-constexpr const char* ServerBanner = "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production";
 
 // Copies text into a caller's buffer of `size` bytes, cut to fit, ending with
 // a NUL.
@@ -32,14 +27,6 @@ sword NewEnvironment(OCIEnv** envhpp) {
   *envhpp = reinterpret_cast<OCIEnv*>(env.get());
   HandleRegistry::Adopt(std::move(env));
   return OCI_SUCCESS;
-}
-
-// Ends a session's work: what it had not committed is rolled back, as the
-// server does for a session that goes away.
-void CloseSession(TSessionHandle& session) {
-  if (session.Database) session.Database->Rollback();
-  session.Database.reset();
-  session.Server = nullptr;
 }
 
 } // namespace
@@ -100,7 +87,7 @@ sword OCIHandleFree(void* hndlp, ub4 type) {
     auto* session = static_cast<TSessionHandle*>(HandleRegistry::Find(hndlp, type));
     if (session != nullptr) {
       try {
-        CloseSession(*session);
+        EndSession(*session);
       } catch (const EOciError&) {
         session->Database.reset();
       }
@@ -114,7 +101,7 @@ sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xt
   if (env == nullptr || descpp == nullptr) return OCI_INVALID_HANDLE;
   if (type != OCI_DTYPE_ROWID || xtramem_sz != 0) return OCI_ERROR;
   auto descriptor = std::make_unique<TRowidHandle>(env);
-  *descpp = descriptor.get();
+  *descpp = &descriptor->Descriptor;
   HandleRegistry::Adopt(std::move(descriptor));
   return OCI_SUCCESS;
 }
@@ -144,50 +131,36 @@ sword OCIServerAttach(OCIServer* srvhp, OCIError* errhp, const OraText* dblink, 
                                     ? std::string()
                                     : std::string(reinterpret_cast<const char*>(dblink),
                                                   static_cast<std::size_t>(std::max(dblink_len, 0)));
-    server.DatabasePath = ResolveConnectString(connect);
-    server.Lost = false;
-    server.Fault = {};
+    AttachServer(server, connect);
     return OCI_SUCCESS;
   });
 }
 
 sword OCIServerDetach(OCIServer* srvhp, OCIError* errhp, ub4 mode) {
   return GuardedCall(errhp, [&](TErrorHandle*) {
-    auto& server = Live<TServerHandle>(srvhp, OCI_HTYPE_SERVER);
-    server.CheckConnected();
-    HandleRegistry::ForEach(OCI_HTYPE_SESSION, [&](THandle& handle) {
-      auto& session = static_cast<TSessionHandle&>(handle);
-      if (session.Server == &server) CloseSession(session);
-    });
-    server.DatabasePath.clear();
+    DetachServer(Live<TServerHandle>(srvhp, OCI_HTYPE_SERVER));
     return OCI_SUCCESS;
   });
 }
 
 sword OCIServerVersion(void* hndlp, OCIError* errhp, OraText* bufp, ub4 bufsz, ub1 hndltype) {
   return GuardedCall(errhp, [&](TErrorHandle*) {
-    if (hndltype == OCI_HTYPE_SVCCTX)
-      Live<TSvcCtxHandle>(hndlp, OCI_HTYPE_SVCCTX).ConnectedServer();
-    else
-      Live<TServerHandle>(hndlp, OCI_HTYPE_SERVER).CheckConnected();
-    CopyText(ServerBanner, bufp, bufsz);
+    TServerHandle* server = nullptr;
+    if (hndltype == OCI_HTYPE_SVCCTX) {
+      server = &Live<TSvcCtxHandle>(hndlp, OCI_HTYPE_SVCCTX).ConnectedServer();
+    } else {
+      server = &Live<TServerHandle>(hndlp, OCI_HTYPE_SERVER);
+      server->CheckConnected();
+    }
+    CopyText(ServerBanner(*server), bufp, bufsz);
     return OCI_SUCCESS;
   });
 }
 
 sword OCISessionBegin(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 credt, ub4 mode) {
   return GuardedCall(errhp, [&](TErrorHandle*) {
-    auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
-    auto& session = Live<TSessionHandle>(usrhp, OCI_HTYPE_SESSION);
-    TServerHandle& server = service.ConnectedServer();
-    // The server knows no operating-system accounts.
-    if (credt != OCI_CRED_RDBMS) throw EOciError(OraDefaultUserRefused);
-    auto database = std::make_shared<TDatabase>(server.DatabasePath);
-    CheckAccount(database->Handle(), session.UserName, session.Password);
-    CloseSession(session);
-    session.Database = std::move(database);
-    session.Server = &server;
-    service.Session = &session;
+    BeginSession(Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX), Live<TSessionHandle>(usrhp, OCI_HTYPE_SESSION),
+                 credt);
     return OCI_SUCCESS;
   });
 }
@@ -198,7 +171,7 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 mo
     TSessionHandle& session = usrhp != nullptr ? Live<TSessionHandle>(usrhp, OCI_HTYPE_SESSION)
                                                : Live<TSessionHandle>(service.Session, OCI_HTYPE_SESSION);
     service.ConnectedServer();
-    CloseSession(session);
+    EndSession(session);
     return OCI_SUCCESS;
   });
 }
@@ -219,6 +192,25 @@ sword OCITransRollback(OCISvcCtx* svchp, OCIError* errhp, ub4 flags) {
     service.SessionDatabase().Rollback();
     return OCI_SUCCESS;
   });
+}
+
+sword OCIBreak(void* hndlp, OCIError* errhp) {
+  // Called from another thread while a statement runs, with the error handle
+  // that statement's call will fill: the handle is touched only on failure.
+  TErrorHandle* error = nullptr;
+  try {
+    error = CallErrorHandle(errhp);
+    auto* service = static_cast<TSvcCtxHandle*>(HandleRegistry::Find(hndlp, OCI_HTYPE_SVCCTX));
+    if ((errhp != nullptr && error == nullptr) || service == nullptr) return OCI_INVALID_HANDLE;
+    BreakSession(*service);
+    return OCI_SUCCESS;
+  } catch (const EOciError& e) {
+    if (error != nullptr) error->Set(e);
+    return OCI_ERROR;
+  } catch (...) {
+    if (error != nullptr) error->Set(EOciError(OraInternal));
+    return OCI_ERROR;
+  }
 }
 
 sword opinit(ub4 mode) {

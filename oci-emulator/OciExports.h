@@ -34,6 +34,14 @@ OCIEMU_EXPORT OCIParamGet_t OCIParamGet;
 OCIEMU_EXPORT OCIDefineByPos_t OCIDefineByPos;
 OCIEMU_EXPORT OCIDefineArrayOfStruct_t OCIDefineArrayOfStruct;
 OCIEMU_EXPORT OCIStmtFetch_t OCIStmtFetch;
+OCIEMU_EXPORT OCIBreak_t OCIBreak;
+OCIEMU_EXPORT OCISvcCtxToLda_t OCISvcCtxToLda;
 OCIEMU_EXPORT opinit_t opinit;
+OCIEMU_EXPORT olog_t olog;
+OCIEMU_EXPORT ologof_t ologof;
+OCIEMU_EXPORT ocom_t ocom;
+OCIEMU_EXPORT orol_t orol;
+OCIEMU_EXPORT obreak_t obreak;
+OCIEMU_EXPORT oerhms_t oerhms;
 OCIEMU_EXPORT ociemu_inject_t ociemu_inject;
 }

@@ -3,6 +3,7 @@
 
 #include "oci-emulator/OciCall.h"
 #include "oci-emulator/OciExports.h"
+#include "oci-emulator/Rowids.h"
 #include "oci-emulator/Statement.h"
 
 #include <cstring>
@@ -32,10 +33,13 @@ sword StatementAttribute(TStmtHandle& stmt, void* attributep, ub4* sizep, ub4 at
   case OCI_ATTR_PARSE_ERROR_OFFSET:
     Answer<ub2>(attributep, sizep, 0);
     return OCI_SUCCESS;
-  case OCI_ATTR_ROWID:
-    // ROWIDs are not produced yet; "no data" tells the client there is none.
-    Live<TRowidHandle>(attributep, OCI_DTYPE_ROWID);
-    return OCI_NO_DATA;
+  case OCI_ATTR_ROWID: {
+    auto& rowid = Live<TRowidHandle>(attributep, OCI_DTYPE_ROWID);
+    // "No data" tells the client the statement processed no row.
+    if (!stmt.HasRowid()) return OCI_NO_DATA;
+    RowidBytes(stmt.LastRowid(), rowid.Bytes);
+    return OCI_SUCCESS;
+  }
   default:
     throw EOciError(OraIllegalAttribute);
   }
@@ -113,7 +117,7 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
     bind.Value = valuep;
     bind.ValueSize = value_sz;
     bind.Dty = dty;
-    bind.Indicator = static_cast<const sb2*>(indp);
+    bind.Indicator = static_cast<sb2*>(indp);
     bind.Lengths = alenp;
     bind.ValueSkip = bind.IndicatorSkip = bind.LengthSkip = 0;
     *bindpp = reinterpret_cast<OCIBind*>(&bind);

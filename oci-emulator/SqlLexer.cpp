@@ -198,7 +198,11 @@ TSqlClass ClassifySql(std::string_view sql) {
   if (verb == "COMMIT") return {TSqlKind::Commit, 0, 54};
   // ROLLBACK TO SAVEPOINT keeps the transaction open.
   if (verb == "ROLLBACK")
-    return {words.size() > 1 && words[1] == "TO" ? TSqlKind::Other : TSqlKind::Rollback, 0, 55};
+    return {(words.size() > 1 && words[1] == "TO") ||
+                    (words.size() > 2 && words[1] == "WORK" && words[2] == "TO")
+                ? TSqlKind::Other
+                : TSqlKind::Rollback,
+            0, 55};
   if (verb == "CREATE" || verb == "DROP" || verb == "ALTER") {
     std::size_t object = 1;
     if (verb == "CREATE" && words.size() > 2 && words[1] == "OR" && words[2] == "REPLACE") object = 3;

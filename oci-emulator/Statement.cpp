@@ -1,5 +1,11 @@
 #include "oci-emulator/Statement.h"
 
+#include "oci-emulator/AlterSession.h"
+#include "oci-emulator/ColumnChecks.h"
+#include "oci-emulator/PlSqlBlocks.h"
+#include "oci-emulator/RowLocks.h"
+#include "oci-emulator/SchemaStatements.h"
+
 #include <cctype>
 
 namespace {
@@ -8,6 +14,27 @@ std::string UpperAscii(std::string text) {
   for (char& c : text)
     c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The name of SAVEPOINT name and of ROLLBACK [WORK] TO [SAVEPOINT] name;
+// ORA-00933 when the statement does not end with one name.
+std::string SavepointName(std::string_view sql) {
+  std::vector<std::string> words;
+  for (const TSqlToken& token : TokenizeSql(sql)) {
+    if (token.Kind == TSqlTokenKind::Space || token.Kind == TSqlTokenKind::Comment) continue;
+    const std::string text = UpperAscii(std::string(sql.substr(token.Offset, token.Length)));
+    if (text == ";") continue;
+    if (token.Kind != TSqlTokenKind::Word) throw EOciError(OraNotProperlyEnded);
+    words.push_back(text);
+  }
+  std::size_t at = 1;
+  if (words[0] == "ROLLBACK") {
+    if (at < words.size() && words[at] == "WORK") ++at;
+    ++at; // TO
+    if (at < words.size() && words[at] == "SAVEPOINT" && at + 1 < words.size()) ++at;
+  }
+  if (at + 1 != words.size()) throw EOciError(OraNotProperlyEnded);
+  return words[at];
 }
 
 bool IsBlank(const char* text) {
@@ -37,6 +64,7 @@ void TStmtHandle::Prepare(std::string sql) {
   FRowPending = false;
   FEndOfData = false;
   FRowCount = 0;
+  FHasRowid = false;
   FSql = std::move(sql);
   FClass = ClassifySql(FSql);
   // Oracle takes no placeholders in DDL, where ":" can appear in a trigger
@@ -79,6 +107,13 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database) {
     return;
   }
   Finalize();
+  if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
+    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State());
+    FExpressionTypes = std::move(translation.ExpressionTypes);
+    FLockedRows = std::move(translation.LockedRows);
+    FRowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(translation.Sql, database->Handle());
+    FPlaceholders = RewritePlaceholders(translation.Sql);
+  }
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(database->Handle(), FPlaceholders.Sql.c_str(),
                                     static_cast<int>(FPlaceholders.Sql.size()), &FStmt, &tail);
@@ -115,11 +150,16 @@ bool TStmtHandle::Step() {
 void TStmtHandle::Describe() {
   FParams.clear();
   sqlite3* db = FDatabase->Handle();
-  const int count = sqlite3_column_count(FStmt);
+  const int count = sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0);
   for (int i = 0; i < count; ++i) {
     TColumnType type;
     const char* declared = sqlite3_column_decltype(FStmt, i);
-    if (declared == nullptr || !ColumnTypeFromDeclared(declared, type)) {
+    const std::string name = sqlite3_column_name(FStmt, i);
+    const auto known = FExpressionTypes.find(name);
+    const bool typed = declared != nullptr && ColumnTypeFromDeclared(declared, type);
+    if (!typed && known != FExpressionTypes.end()) {
+      type = known->second;
+    } else if (!typed) {
       const int stored = FRowPending ? sqlite3_column_type(FStmt, i) : SQLITE_NULL;
       type = stored == SQLITE_INTEGER || stored == SQLITE_FLOAT ? DefaultNumberColumn() : DefaultTextColumn();
     }
@@ -132,12 +172,12 @@ void TStmtHandle::Describe() {
                                         nullptr, &notNull, nullptr, nullptr) == SQLITE_OK)
         nullable = notNull == 0;
     }
-    FParams.push_back(
-        std::make_unique<TParamHandle>(Env, UpperAscii(sqlite3_column_name(FStmt, i)), type, nullable));
+    FParams.push_back(std::make_unique<TParamHandle>(Env, UpperAscii(name), type, nullable));
   }
 }
 
 void TStmtHandle::ExecuteQuery(bool describeOnly) {
+  if (FLockedRows.Active && !describeOnly) LockRows(*FDatabase);
   BindValues(0, !describeOnly);
   FRowPending = Step();
   FEndOfData = !FRowPending;
@@ -155,16 +195,23 @@ void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
     for (ub4 iteration = 0; iteration < iters; ++iteration) {
       sqlite3_reset(FStmt);
       BindValues(iteration, true);
+      // UPDATE and DELETE return the rowids of their rows (SqlTranslate.h).
       while (Step()) {
+        FLastRowid = sqlite3_column_int64(FStmt, 0);
+        FHasRowid = true;
       }
-      FRowCount += static_cast<ub4>(sqlite3_changes(database.Handle()));
+      const int changes = sqlite3_changes(database.Handle());
+      FRowCount += static_cast<ub4>(changes);
+      if (FClass.StatementType == OCI_STMT_INSERT && changes > 0) {
+        FLastRowid = sqlite3_last_insert_rowid(database.Handle());
+        FHasRowid = true;
+      }
     }
     return;
   case TSqlKind::Ddl:
-    // DDL commits the work before it, as Oracle's does.
-    database.Commit();
     while (Step()) {
     }
+    RefreshColumnChecks(database.Handle());
     return;
   default:
     BindValues(0, true);
@@ -178,13 +225,13 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   if (FSql.empty()) throw EOciError(OraNotPrepared);
   service.ConnectedServer();
   TDatabase& database = service.SessionDatabase();
-  if (FClass.Kind == TSqlKind::PlSql) throw EOciError(OraPlSqlCompile);
   if (iters == 0 && FClass.Kind != TSqlKind::Query && !describeOnly) throw EOciError(OraZeroIterations);
   FService = &service;
   FExecuted = false;
   FRowPending = false;
   FEndOfData = false;
   FRowCount = 0;
+  FHasRowid = false;
   FParams.clear();
   if (FClass.Kind == TSqlKind::Commit) {
     if (!describeOnly) database.Commit();
@@ -193,6 +240,32 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   }
   if (FClass.Kind == TSqlKind::Rollback) {
     if (!describeOnly) database.Rollback();
+    FExecuted = true;
+    return OCI_SUCCESS;
+  }
+  if (FClass.Kind == TSqlKind::PlSql) {
+    if (!describeOnly) ExecuteBlock(database);
+    FExecuted = true;
+    return OCI_SUCCESS;
+  }
+  if (FClass.Kind == TSqlKind::Ddl && !describeOnly) {
+    // DDL commits the work before it, as Oracle's does.
+    database.Commit();
+    if (RunSchemaStatement(database, FSql)) {
+      RefreshColumnChecks(database.Handle());
+      FExecuted = true;
+      return OCI_SUCCESS;
+    }
+  }
+  constexpr int SavepointCode = 56, RollbackCode = 55;
+  if (FClass.Kind == TSqlKind::Other &&
+      (FClass.FunctionCode == SavepointCode || FClass.FunctionCode == RollbackCode)) {
+    if (!describeOnly && FClass.FunctionCode == SavepointCode) database.Savepoint(SavepointName(FSql));
+    if (!describeOnly && FClass.FunctionCode == RollbackCode) database.RollbackTo(SavepointName(FSql));
+    FExecuted = true;
+    return OCI_SUCCESS;
+  }
+  if (FClass.Kind == TSqlKind::Other && (describeOnly || AlterSession(FSql, database.State()))) {
     FExecuted = true;
     return OCI_SUCCESS;
   }
@@ -221,7 +294,7 @@ sword TStmtHandle::Fetch(ub4 rows) {
     FEndOfData = true;
     return OCI_SUCCESS;
   }
-  const int columns = sqlite3_column_count(FStmt);
+  const auto columns = static_cast<int>(FParams.size());
   bool cut = false;
   ub4 delivered = 0;
   while (delivered < rows) {
@@ -234,11 +307,82 @@ sword TStmtHandle::Fetch(ub4 rows) {
     FRowPending = false;
     for (const auto& [position, define] : FDefines) {
       if (static_cast<int>(position) > columns) throw EOciError(OraNotInSelectList);
-      cut = define->Store(FStmt, static_cast<int>(position - 1), delivered) || cut;
+      cut = define->Store(FStmt, static_cast<int>(position - 1), delivered, FParams[position - 1]->Type,
+                          FDatabase->State()) ||
+            cut;
+    }
+    // An aggregate over no rows has no rowid.
+    if (FRowidColumn) {
+      FHasRowid = sqlite3_column_type(FStmt, columns) == SQLITE_INTEGER;
+      FLastRowid = sqlite3_column_int64(FStmt, columns);
     }
     ++delivered;
     ++FRowCount;
   }
   if (delivered < rows) return OCI_NO_DATA;
   return cut ? OCI_SUCCESS_WITH_INFO : OCI_SUCCESS;
+}
+
+void TStmtHandle::ExecuteBlock(TDatabase& database) {
+  const TBlockPlan plan = PlanBlock(FSql);
+  const auto target = [&](const std::string& name) -> TBindHandle& {
+    const auto it = FBinds.find(name);
+    if (it == FBinds.end()) throw EOciError(OraNotAllBound);
+    return *it->second;
+  };
+  if (plan.CompileErrors) {
+    for (const std::string& name : plan.Targets)
+      if (sb2* indicator = target(name).Indicator) *indicator = -1;
+    return;
+  }
+  sqlite3* db = database.Handle();
+  const TTranslation translation = TranslateSql(plan.Query, db, database.State());
+  const auto query = PrepareBound(db, translation.Sql);
+  const auto step = [&] {
+    const int result = sqlite3_step(query.get());
+    if (result != SQLITE_ROW && result != SQLITE_DONE) throw SqliteError(db, result, 0);
+    return result == SQLITE_ROW;
+  };
+  if (!step()) throw EOciError(OraNoDataFound);
+  const auto columns = static_cast<std::size_t>(sqlite3_column_count(query.get()));
+  if (columns < plan.Targets.size()) throw EOciError(OraNotEnoughValues);
+  if (columns > plan.Targets.size()) throw EOciError(OraTooManyValues);
+  for (std::size_t i = 0; i < columns; ++i) {
+    TColumnType type = DefaultTextColumn();
+    const char* declared = sqlite3_column_decltype(query.get(), static_cast<int>(i));
+    const auto known =
+        translation.ExpressionTypes.find(sqlite3_column_name(query.get(), static_cast<int>(i)));
+    if (declared == nullptr || !ColumnTypeFromDeclared(declared, type))
+      if (known != translation.ExpressionTypes.end()) type = known->second;
+    StoreColumn(query.get(), static_cast<int>(i), target(plan.Targets[i]).Output(), type, database.State());
+  }
+  if (step()) throw EOciError(OraTooManyRows);
+}
+
+std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> TStmtHandle::PrepareBound(sqlite3* db,
+                                                                                const std::string& sql) {
+  const TPlaceholderText text = RewritePlaceholders(sql);
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db, text.Sql.c_str(), static_cast<int>(text.Sql.size()), &raw, nullptr);
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  if (rc != SQLITE_OK) throw SqliteError(db, rc, FClass.FunctionCode);
+  for (std::size_t i = 0; i < text.Names.size(); ++i) {
+    const auto bind = FBinds.find(text.Names[i]);
+    if (bind == FBinds.end()) throw EOciError(OraNotAllBound);
+    bind->second->Apply(stmt.get(), static_cast<int>(i + 1), 0);
+  }
+  return stmt;
+}
+
+void TStmtHandle::LockRows(TDatabase& database) {
+  if (FLockedRows.Table.empty()) throw EOciError(OraMissingExpression);
+  const auto query = PrepareBound(database.Handle(), FLockedRows.RowidQuery);
+  std::vector<sqlite3_int64> rowids;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(query.get())) == SQLITE_ROW)
+    rowids.push_back(sqlite3_column_int64(query.get(), 0));
+  if (rc != SQLITE_DONE) throw SqliteError(database.Handle(), rc, FClass.FunctionCode);
+  ::LockRows(database, FLockedRows.Table, rowids, FLockedRows.NoWait);
+  // Locked rows belong to a transaction, as in Oracle.
+  database.BeginWork(FLockedRows.NoWait);
 }

@@ -3,16 +3,21 @@
 // times on a service context's session, with its binds, defines and the
 // columns describe found.
 //
-// Life of a query: Prepare keeps the text and classifies it; Execute compiles
-// it for the session's SQLite connection (once per connection), binds the
+// Life of a query: Prepare keeps the text and classifies it; Execute translates
+// it (SqlTranslate.h) and compiles it for the session's SQLite connection
+// (once per connection), binds the
 // current values, steps to the first row (so that expression columns can be
 // typed from a value) and describes; Fetch hands out rows into the defines,
 // counting them cumulatively, and answers OCI_NO_DATA once the rows run out.
 // A describe-only execute does the same without keeping the position, so the
 // next execute starts afresh; so does any re-execute.
+//
+// ALTER SESSION changes the session's settings (AlterSession.h) and anonymous
+// PL/SQL runs as PlSqlBlocks.h plans it; neither reaches SQLite as written.
 
 #include "oci-emulator/BindDefine.h"
 #include "oci-emulator/SqlLexer.h"
+#include "oci-emulator/SqlTranslate.h"
 
 #include <map>
 #include <memory>
@@ -39,6 +44,10 @@ struct TStmtHandle : THandle {
   ub2 FunctionCode() const { return FExecuted ? static_cast<ub2>(FClass.FunctionCode) : 0; }
   ub4 RowCount() const { return FRowCount; }
   ub4 ParamCount() const { return static_cast<ub4>(FParams.size()); }
+  // The row the last DML processed last, or the last row fetched (SQLite's
+  // rowid).
+  bool HasRowid() const { return FHasRowid; }
+  sqlite3_int64 LastRowid() const { return FLastRowid; }
 
 private:
   void Compile(const std::shared_ptr<TDatabase>& database);
@@ -48,11 +57,19 @@ private:
   bool Step();
   void ExecuteQuery(bool describeOnly);
   void ExecuteChange(TDatabase& database, ub4 iters);
+  void ExecuteBlock(TDatabase& database);
+  void LockRows(TDatabase& database);
+  // Prepares translated text on db, its placeholders bound from this
+  // statement's binds by name.
+  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> PrepareBound(sqlite3* db, const std::string& sql);
   void Finalize();
 
   std::string FSql;
   TSqlClass FClass;
-  TPlaceholderText FPlaceholders;
+  TPlaceholderText FPlaceholders; // of the original text until compiled, then of the translation
+  std::map<std::string, TColumnType> FExpressionTypes;
+  TLockedRows FLockedRows;
+  bool FRowidColumn = false; // FStmt's last column is the row's rowid (AppendRowidColumn)
   std::map<std::string, std::unique_ptr<TBindHandle>> FBinds;
   std::map<ub4, std::unique_ptr<TDefineHandle>> FDefines;
   std::vector<std::unique_ptr<TParamHandle>> FParams;
@@ -64,4 +81,6 @@ private:
   bool FRowPending = false; // FStmt stands on a row not yet handed out
   bool FEndOfData = false;
   ub4 FRowCount = 0;
+  bool FHasRowid = false;
+  sqlite3_int64 FLastRowid = 0;
 };

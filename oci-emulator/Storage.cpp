@@ -13,6 +13,19 @@ bool IsLeapYear(int year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+// Reads exactly `digits` decimal digits at text[pos].
+bool ReadDigits(std::string_view text, std::size_t pos, std::size_t digits, int& value) {
+  if (pos + digits > text.size()) return false;
+  value = 0;
+  for (std::size_t i = pos; i < pos + digits; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    value = value * 10 + (text[i] - '0');
+  }
+  return true;
+}
+
+} // namespace
+
 int DaysInMonth(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(year) ? 29 : days[month - 1];
@@ -26,19 +39,6 @@ void CheckDate(int year, int month, int day, int hour, int minute, int second) {
   if (minute < 0 || minute > 59) throw EOciError(OraInvalidMinute);
   if (second < 0 || second > 59) throw EOciError(OraInvalidSecond);
 }
-
-// Reads exactly `digits` decimal digits at text[pos].
-bool ReadDigits(std::string_view text, std::size_t pos, std::size_t digits, int& value) {
-  if (pos + digits > text.size()) return false;
-  value = 0;
-  for (std::size_t i = pos; i < pos + digits; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  return true;
-}
-
-} // namespace
 
 std::string DateTextFromOci(const unsigned char* date) {
   const int century = date[0] - 100;

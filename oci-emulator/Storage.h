@@ -33,6 +33,11 @@
 
 constexpr int OciDateSize = 7;
 
+// Throws ORA-01841, ORA-01843, ORA-01847 or ORA-0185x for a field out of
+// range.
+void CheckDate(int year, int month, int day, int hour, int minute, int second);
+int DaysInMonth(int year, int month);
+
 // Both throw EOciError for a value that is not a date (ORA-01841 and
 // neighbours, ORA-01861 for text).
 std::string DateTextFromOci(const unsigned char* date);

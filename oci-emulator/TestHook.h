@@ -15,6 +15,22 @@
 //
 // handle is a service context or a server handle. The result is OCI_SUCCESS,
 // OCI_INVALID_HANDLE for anything else, or OCI_ERROR for an unknown kind.
+//
+// Settings read from the environment:
+//
+//   OCIEMU_BANNER=Oracle7
+//     Read at every attach: the server then introduces itself as
+//     "Oracle7 Server Release 7.3.4.0.0 - Production" (OCIServerVersion), so
+//     that a client's Oracle 7 paths can run. Unset, empty or "Oracle8i": the
+//     default Oracle8i banner. Any other value fails the attach (ORA-01034).
+//
+// Accounts of external credentials (OCISessionBegin with OCI_CRED_EXT, olog
+// without a user name): the account named after the operating-system user
+// (getpwuid, else $USER), upper-cased. Give a database one with
+//   oci-admin adduser <db> <os user> <any password>
+//
+// OciEmuLongQuery is a query that runs for minutes (a recursive count the
+// server hands to SQLite as written), for tests of OCIBreak and obreak.
 
 #include "dataaccess/oracle/OciDefs.h"
 
@@ -22,6 +38,10 @@ enum : int {
   OciEmuLoseConnection = 1,
   OciEmuSuccessWithInfo = 2,
 };
+
+constexpr const char* OciEmuLongQuery =
+    "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 4000000000) "
+    "SELECT COUNT(*) FROM C";
 
 using ociemu_inject_t = sword(void* handle, int kind, int errorNumber);
 

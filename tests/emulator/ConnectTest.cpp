@@ -5,9 +5,12 @@
 #include "framework/win/FileVersion.h"
 
 #include <dlfcn.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
+#include <set>
 
 TEST_F(EmuTest, DeadOrMistypedHandlesAreRefused) {
   OCIStmt* stmt = nullptr;
@@ -96,7 +99,7 @@ TEST_F(EmuTest, LogonChecksTheAccount) {
       {"Scott", "TIGER", OCI_CRED_RDBMS, 1017}, // passwords do not
       {"scott", "", OCI_CRED_RDBMS, 1017},
       {"nobody", "tiger", OCI_CRED_RDBMS, 1017},
-      {"", "", OCI_CRED_EXT, 1004},
+      {"scott", "tiger", 7, 24300}, // no such kind of credentials
   };
   for (const TCase& c : cases) {
     TLogon logon;
@@ -118,6 +121,19 @@ TEST_F(EmuTest, SessionEndAndDetachSucceedAfterLogon) {
   EXPECT_EQ(Execute(logon, stmt), OCI_ERROR);
 }
 
+TEST_F(EmuTest, ExternalCredentialsTakeTheOperatingSystemAccount) {
+  const passwd* entry = getpwuid(geteuid());
+  ASSERT_NE(entry, nullptr);
+  TLogon refused;
+  EXPECT_EQ(Logon(refused, "TESTDB", "", "", OCI_CRED_EXT), OCI_ERROR);
+  EXPECT_EQ(ErrorText(), "ORA-01017: invalid username/password; logon denied");
+
+  AddAccount(FDatabase, entry->pw_name, "whatever");
+  TLogon logon;
+  // A user name and password set on the session play no part.
+  EXPECT_EQ(Logon(logon, "TESTDB", "scott", "wrong", OCI_CRED_EXT), OCI_SUCCESS) << ErrorText();
+}
+
 TEST_F(EmuTest, ServerVersionIsAnOracle8iBanner) {
   TLogon logon = LogonOk();
   OraText shortBuffer[8];
@@ -130,6 +146,34 @@ TEST_F(EmuTest, ServerVersionIsAnOracle8iBanner) {
   EXPECT_NE(std::string(reinterpret_cast<char*>(buffer)).find("8.1.7.0.0"), std::string::npos);
 }
 
+TEST_F(EmuTest, TheBannerSettingClaimsAnOracle7Server) {
+  struct TCase {
+    const char* Setting;
+    const char* Banner; // nullptr: the attach fails
+  };
+  const TCase cases[] = {
+      {"Oracle7", "Oracle7 Server Release 7.3.4.0.0 - Production"},
+      {"", "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production"},
+      {"Oracle8i", "Oracle8i Enterprise Edition Release 8.1.7.0.0 - Production"},
+      {"Oracle9", nullptr},
+  };
+  for (const TCase& c : cases) {
+    setenv("OCIEMU_BANNER", c.Setting, 1);
+    TLogon logon;
+    const sword status = Logon(logon);
+    unsetenv("OCIEMU_BANNER");
+    if (c.Banner == nullptr) {
+      EXPECT_EQ(status, OCI_ERROR) << c.Setting;
+      EXPECT_EQ(ErrorCode(), 1034) << c.Setting;
+      continue;
+    }
+    ASSERT_EQ(status, OCI_SUCCESS) << c.Setting << ": " << ErrorText();
+    OraText buffer[512];
+    ASSERT_EQ(OCIServerVersion(logon.Service, FError, buffer, sizeof buffer, OCI_HTYPE_SVCCTX), OCI_SUCCESS);
+    EXPECT_STREQ(reinterpret_cast<char*>(buffer), c.Banner) << c.Setting;
+  }
+}
+
 TEST(OciLibrary, CarriesFileVersion817) {
   TFileVersionInfo info;
   ASSERT_TRUE(info.LoadFromFile(OCI_LIBRARY));
@@ -139,15 +183,40 @@ TEST(OciLibrary, CarriesFileVersion817) {
 TEST(OciLibrary, ExportsTheEntryPointsAndNothingElse) {
   void* library = dlopen(OCI_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  for (const char* name : {"OCIEnvCreate",     "OCIInitialize",      "OCIEnvInit",
-                           "OCIHandleAlloc",   "OCIHandleFree",      "OCIErrorGet",
-                           "OCIServerAttach",  "OCIServerDetach",    "OCIAttrSet",
-                           "OCIAttrGet",       "OCISessionBegin",    "OCISessionEnd",
-                           "OCIServerVersion", "OCITransCommit",     "OCITransRollback",
-                           "OCIStmtPrepare",   "OCIParamGet",        "OCIBindByName",
-                           "OCIStmtExecute",   "OCIDefineByPos",     "OCIDefineArrayOfStruct",
-                           "OCIStmtFetch",     "OCIDescriptorAlloc", "OCIDescriptorFree",
-                           "opinit",           "ociemu_inject"})
+  for (const char* name : {"OCIEnvCreate",
+                           "OCIInitialize",
+                           "OCIEnvInit",
+                           "OCIHandleAlloc",
+                           "OCIHandleFree",
+                           "OCIErrorGet",
+                           "OCIServerAttach",
+                           "OCIServerDetach",
+                           "OCIAttrSet",
+                           "OCIAttrGet",
+                           "OCISessionBegin",
+                           "OCISessionEnd",
+                           "OCIServerVersion",
+                           "OCITransCommit",
+                           "OCITransRollback",
+                           "OCIStmtPrepare",
+                           "OCIParamGet",
+                           "OCIBindByName",
+                           "OCIStmtExecute",
+                           "OCIDefineByPos",
+                           "OCIDefineArrayOfStruct",
+                           "OCIStmtFetch",
+                           "OCIDescriptorAlloc",
+                           "OCIDescriptorFree",
+                           "OCIBreak",
+                           "OCISvcCtxToLda",
+                           "opinit",
+                           "olog",
+                           "ologof",
+                           "ocom",
+                           "orol",
+                           "obreak",
+                           "oerhms",
+                           "ociemu_inject"})
     EXPECT_NE(dlsym(library, name), nullptr) << name;
 
   // The library finds its Oracle home from its own place: the build's home
@@ -183,7 +252,9 @@ TEST(OciLibrary, ExportsTheEntryPointsAndNothingElse) {
   int symbols = 0;
   while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
     const std::string symbol = std::string(line).substr(std::string(line).rfind(' ') + 1);
-    const bool entry = symbol.rfind("OCI", 0) == 0 || symbol == "opinit\n" || symbol == "ociemu_inject\n";
+    const std::set<std::string> others = {"ociemu_inject\n", "opinit\n", "olog\n",   "ologof\n",
+                                          "ocom\n",          "orol\n",   "obreak\n", "oerhms\n"};
+    const bool entry = symbol.rfind("OCI", 0) == 0 || others.count(symbol) == 1;
     EXPECT_TRUE(entry) << symbol;
     ++symbols;
   }

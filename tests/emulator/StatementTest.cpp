@@ -437,13 +437,75 @@ TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
   EXPECT_EQ(ErrorText(), "ORA-01400: cannot insert NULL into (\"SETORES\".\"CODIGO\")");
 }
 
-TEST_F(StatementTest, RowidIsNotProducedYet) {
-  Run(FLogon, "INSERT INTO SETORES (CODIGO) VALUES (1)");
-  OCIStmt* stmt = Prepare("UPDATE SETORES SET NOME = 'x'");
-  ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS);
+TEST_F(StatementTest, RowidsNameTheRowsADmlProcessed) {
+  Run(FLogon, "INSERT INTO SETORES (CODIGO, NOME) VALUES (1, 'um')");
+  Run(FLogon, "INSERT INTO SETORES (CODIGO, NOME) VALUES (2, 'dois')");
   void* rowid = nullptr;
   ASSERT_EQ(OCIDescriptorAlloc(FEnv, &rowid, OCI_DTYPE_ROWID, 0, nullptr), OCI_SUCCESS);
-  EXPECT_EQ(OCIAttrGet(stmt, OCI_HTYPE_STMT, rowid, nullptr, OCI_ATTR_ROWID, FError), OCI_NO_DATA);
+  // The layer's reading of layout C: the third word points at 13 bytes.
+  const auto rowidText = [&](OCIStmt* stmt) -> std::string {
+    if (OCIAttrGet(stmt, OCI_HTYPE_STMT, rowid, nullptr, OCI_ATTR_ROWID, FError) != OCI_SUCCESS)
+      return "<none>";
+    const ub1* data = nullptr;
+    std::memcpy(&data, static_cast<char*>(rowid) + RowIdDescriptorDataOffset, sizeof data);
+    const auto number = [&](int at, int size) {
+      unsigned long long value = 0;
+      for (int i = 0; i < size; ++i)
+        value = value * 256 + data[at + i];
+      return value;
+    };
+    const auto base64 = [](unsigned long long value, int digits) {
+      static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+      std::string text(static_cast<std::size_t>(digits), 'A');
+      for (int i = digits - 1; i >= 0 && value > 0; --i, value /= 64)
+        text[static_cast<std::size_t>(i)] = alphabet[value % 64];
+      return text;
+    };
+    return base64(number(1, 4), 6) + base64(number(5, 2), 3) + base64(number(7, 4), 6) +
+           base64(number(11, 2), 3);
+  };
+  const auto dml = [&](const std::string& sql) {
+    OCIStmt* stmt = Prepare(sql);
+    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    std::string text = rowidText(stmt);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return text;
+  };
+  const std::string second = Value(FLogon, "SELECT ROWID FROM SETORES WHERE CODIGO = 2");
+  EXPECT_EQ(second.size(), 18u);
+  EXPECT_EQ(dml("UPDATE SETORES SET NOME = 'zwei' WHERE CODIGO = 2"), second);
+  EXPECT_EQ(dml("UPDATE SETORES SET NOME = 'x' WHERE CODIGO = 99"), "<none>");
+  const std::string third = dml("INSERT INTO SETORES (CODIGO) VALUES (3)");
+  EXPECT_EQ(Value(FLogon, "SELECT CODIGO FROM SETORES WHERE ROWID = '" + third + "'"), "3");
+  EXPECT_EQ(dml("DELETE FROM SETORES WHERE ROWID = '" + second + "'"), second);
+  EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) FROM SETORES"), "2");
+  EXPECT_EQ(Try(FLogon, "SELECT * FROM SETORES WHERE ROWID = 'nonsense'").second, 1410);
+
+  // A query over one table names its last fetched row; a join names none.
+  const auto fetched = [&](const std::string& sql) {
+    OCIStmt* stmt = Prepare(sql);
+    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    char buffer[32];
+    sb2 indicator = 0;
+    OCIDefine* define = nullptr;
+    OCIDefineByPos(stmt, &define, FError, 1, buffer, sizeof buffer, SQLT_STR, &indicator, nullptr, nullptr,
+                   0);
+    EXPECT_EQ(Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT), 1u);
+    EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+    std::string text = rowidText(stmt);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return text;
+  };
+  EXPECT_EQ(fetched("SELECT NOME FROM SETORES S WHERE CODIGO = 3 FOR UPDATE"), third);
+  EXPECT_EQ(fetched("SELECT A.NOME FROM SETORES A, SETORES B WHERE A.CODIGO = B.CODIGO"), "<none>");
+  EXPECT_EQ(fetched("SELECT DISTINCT NOME FROM SETORES"), "<none>");
+
+  // Described as a ROWID.
+  OCIStmt* query = Prepare("SELECT ROWID, S.ROWID FROM SETORES S");
+  ASSERT_EQ(Execute(FLogon, query, OCI_DESCRIBE_ONLY), OCI_SUCCESS);
+  void* param = nullptr;
+  OCIParamGet(query, OCI_HTYPE_STMT, FError, &param, 1);
+  EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_TYPE, OCI_DTYPE_PARAM), SQLT_RID);
   EXPECT_EQ(OCIDescriptorFree(rowid, OCI_DTYPE_ROWID), OCI_SUCCESS);
   EXPECT_EQ(OCIDescriptorFree(rowid, OCI_DTYPE_ROWID), OCI_INVALID_HANDLE);
 }

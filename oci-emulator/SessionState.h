@@ -1,0 +1,19 @@
+#pragma once
+// What a session's statements read besides the database: its NLS date
+// settings (ALTER SESSION SET NLS_DATE_FORMAT / NLS_DATE_LANGUAGE) and the
+// account it is logged on as. One per session's database connection; the
+// emulator's SQL functions and views reach it through their user data, on
+// the thread that runs the session's call.
+
+#include <map>
+#include <string>
+
+enum class TDateLanguage { BrazilianPortuguese, American };
+
+struct TSessionState {
+  std::string DateFormat = "DD/MM/YYYY";
+  TDateLanguage DateLanguage = TDateLanguage::BrazilianPortuguese;
+  std::string Account;                             // upper-cased; empty for the administration tool
+  bool Oracle7 = false;                            // the server claims to be an Oracle7 one
+  std::map<std::string, long long> SequenceValues; // CURRVAL of each sequence used
+};

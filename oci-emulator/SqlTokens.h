@@ -1,0 +1,73 @@
+#pragma once
+// The token toolkit of the SQL translator (SqlTranslate.h): the lexer's
+// tokens as text, the moves over them that skip blanks and comments, and
+// TEdits, which collects insertions and removals and applies them at once.
+// Each translation pass reads the tokens, records edits, and hands the
+// re-tokenized result to the next pass.
+//
+// SqlTokens.cpp holds the toolkit; the passes are in SqlTranslate.cpp (words,
+// concatenation, ORDER BY, FOR UPDATE, ROWIDs of DML),
+// SqlTranslateNames.cpp (select-list names and types) and
+// SqlTranslateDml.cpp (DATE columns and key triggers).
+
+#include "oci-emulator/ColumnTypes.h"
+#include "oci-emulator/SessionState.h"
+#include "oci-emulator/SqlLexer.h"
+#include "oci-emulator/SqlTranslate.h"
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TToken {
+  TSqlTokenKind Kind;
+  std::string Text;
+};
+using TTokens = std::vector<TToken>;
+constexpr std::size_t NoToken = static_cast<std::size_t>(-1);
+
+// The lexer's tokens, with the operators of two characters joined.
+TTokens Tokens(std::string_view sql);
+std::string Join(const TTokens& tokens);
+
+bool Skippable(const TToken& token); // blanks and comments
+bool IsWord(const TToken& token, const char* upperWord);
+bool IsSymbol(const TToken& token, const char* symbol);
+bool IsKeyword(const TToken& token);
+// An identifier: a word that is no keyword, or a quoted name.
+bool IsName(const TToken& token);
+bool IsTextValue(const TToken& token); // a string literal or a placeholder
+// A name as the catalogue knows it: upper-cased, or a quoted name's text.
+std::string NameOf(const TToken& token);
+std::string QuotedIdentifier(const std::string& name);
+
+// The next and previous tokens that are not Skippable; NoToken at the ends.
+std::size_t NextSig(const TTokens& tokens, std::size_t i);
+std::size_t PrevSig(const TTokens& tokens, std::size_t i);
+std::size_t FirstSig(const TTokens& tokens);
+// The parenthesis matching the one at open (close).
+std::size_t MatchForward(const TTokens& tokens, std::size_t open);
+std::size_t MatchBackward(const TTokens& tokens, std::size_t close);
+
+// Text to put before or after tokens, and tokens to drop, applied at once.
+struct TEdits {
+  std::map<std::size_t, std::string> Before, After;
+  std::set<std::size_t> Dropped;
+
+  TTokens Apply(const TTokens& tokens) const;
+};
+
+// The passes, in the order TranslateSql runs them.
+TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
+                       std::map<std::string, TColumnType>& types);
+TTokens RewriteWords(const TTokens& tokens);
+TTokens RewriteConcatenation(const TTokens& tokens);
+TTokens RewriteOrderBy(const TTokens& tokens);
+TTokens RewriteDates(const TTokens& tokens, sqlite3* db);
+TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);
+TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked);

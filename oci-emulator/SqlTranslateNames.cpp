@@ -1,0 +1,137 @@
+// The select list named and typed as Oracle names and types it (SqlTranslate.h).
+
+#include "oci-emulator/Errors.h"
+#include "oci-emulator/NlsDates.h"
+#include "oci-emulator/Rowids.h"
+#include "oci-emulator/SqlTokens.h"
+#include "oci-emulator/TextCase.h"
+
+namespace {
+
+// The type of an expression known from its outermost function.
+bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, const TSessionState& session,
+                    TColumnType& type) {
+  const TToken& first = tokens[sig.front()];
+  if (sig.size() == 1 && IsWord(first, "SYSDATE")) {
+    type = {OraTypeDate, 7, 0, 0};
+    return true;
+  }
+  for (std::size_t i : sig)
+    if (IsSymbol(tokens[i], "||")) {
+      type = DefaultTextColumn();
+      return true;
+    }
+  const bool call = sig.size() >= 3 && first.Kind == TSqlTokenKind::Word && IsSymbol(tokens[sig[1]], "(") &&
+                    MatchForward(tokens, sig[1]) == sig.back();
+  if (!call) return false;
+  const std::string function = UpperText(first.Text);
+  static const std::set<std::string> numbers = {"COUNT", "SUM",   "AVG",   "TO_NUMBER",     "LENGTH",
+                                                "INSTR", "ROUND", "TRUNC", "NLS_CHARSET_ID"};
+  static const std::set<std::string> texts = {"UPPER", "LOWER", "SUBSTR", "LTRIM", "RTRIM",
+                                              "TRIM",  "LPAD",  "RPAD",   "CHR"};
+  if (numbers.count(function) == 1) {
+    type = DefaultNumberColumn();
+    return true;
+  }
+  if (function == "TO_DATE") {
+    type = {OraTypeDate, 7, 0, 0};
+    return true;
+  }
+  if (texts.count(function) == 1) {
+    type = DefaultTextColumn();
+    return true;
+  }
+  if (function != "TO_CHAR") return false;
+  // TO_CHAR(x, 'model'): as wide as the model's longest output.
+  type = {OraTypeVarchar2, 75, 0, 0};
+  const std::size_t last = sig[sig.size() - 2];
+  if (tokens[last].Kind == TSqlTokenKind::String && IsSymbol(tokens[sig[sig.size() - 3]], ",")) {
+    const std::string model = tokens[last].Text.substr(1, tokens[last].Text.size() - 2);
+    try {
+      type.DataSize = static_cast<int>(
+          CharacterCount(FormatDate(TDateParts{2000, 9, 27, 23, 59, 59}, model, session.DateLanguage)));
+    } catch (const EOciError&) {
+      type.DataSize = static_cast<int>(model.size()) + 1; // a number model, with its sign
+    }
+  }
+  return true;
+}
+
+void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSessionState& session,
+              TEdits& edits, std::map<std::string, TColumnType>& types) {
+  std::vector<std::size_t> sig;
+  for (std::size_t i = from; i < to; ++i)
+    if (!Skippable(tokens[i])) sig.push_back(i);
+  if (sig.empty() || IsSymbol(tokens[sig.back()], "*")) return;
+  std::string name;
+  std::size_t expressionEnd = sig.size();
+  const std::size_t n = sig.size();
+  if (n >= 2 && (tokens[sig[n - 1]].Kind == TSqlTokenKind::QuotedName || IsName(tokens[sig[n - 1]]))) {
+    const TToken& before = tokens[sig[n - 2]];
+    const bool afterExpression = IsName(before) || before.Kind == TSqlTokenKind::String ||
+                                 before.Kind == TSqlTokenKind::Number || IsSymbol(before, ")") ||
+                                 before.Kind == TSqlTokenKind::Placeholder || IsWord(before, "NULL");
+    if (IsWord(before, "AS") || afterExpression) {
+      name = NameOf(tokens[sig[n - 1]]);
+      expressionEnd = IsWord(before, "AS") ? n - 2 : n - 1;
+      for (std::size_t k = expressionEnd; k < n; ++k)
+        edits.Dropped.insert(sig[k]);
+    }
+  }
+  const std::vector<std::size_t> expression(sig.begin(), sig.begin() + static_cast<long>(expressionEnd));
+  if (expression.empty()) return;
+  bool plainColumn = true;
+  for (std::size_t k = 0; k < expression.size(); ++k)
+    plainColumn =
+        plainColumn && (k % 2 == 0 ? IsName(tokens[expression[k]]) : IsSymbol(tokens[expression[k]], "."));
+  plainColumn = plainColumn && expression.size() % 2 == 1 && !IsWord(tokens[expression.back()], "SYSDATE");
+  if (name.empty()) {
+    if (plainColumn) {
+      name = NameOf(tokens[expression.back()]);
+    } else {
+      for (std::size_t i = expression.front(); i <= expression.back(); ++i)
+        if (!Skippable(tokens[i])) name += tokens[i].Text;
+      name = UpperText(name);
+    }
+  }
+  TColumnType type;
+  if (plainColumn && IsWord(tokens[expression.back()], "ROWID"))
+    types[name] = {OraTypeRowid, RowidTextSize, 0, 0};
+  else if (!plainColumn && ExpressionType(tokens, expression, session, type))
+    types[name] = type;
+  edits.After[expression.back()] += " AS " + QuotedIdentifier(name);
+}
+
+} // namespace
+
+TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
+                       std::map<std::string, TColumnType>& types) {
+  int depth = 0;
+  std::size_t select = NoToken;
+  for (std::size_t i = 0; i < tokens.size() && select == NoToken; ++i) {
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")")) --depth;
+    if (depth == 0 && IsWord(tokens[i], "SELECT")) select = i;
+  }
+  if (select == NoToken) return tokens;
+  std::size_t start = NextSig(tokens, select);
+  if (start != NoToken &&
+      (IsWord(tokens[start], "DISTINCT") || IsWord(tokens[start], "UNIQUE") || IsWord(tokens[start], "ALL")))
+    start = start + 1;
+  TEdits edits;
+  std::size_t itemStart = start;
+  depth = 0;
+  for (std::size_t i = start; i != NoToken && i <= tokens.size(); ++i) {
+    const bool end =
+        i == tokens.size() || (depth == 0 && (IsWord(tokens[i], "FROM") || IsWord(tokens[i], "INTO")));
+    if (end || (depth == 0 && IsSymbol(tokens[i], ","))) {
+      NameItem(tokens, itemStart, i, session, edits, types);
+      itemStart = i + 1;
+      if (end) break;
+      continue;
+    }
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")")) --depth;
+  }
+  return edits.Apply(tokens);
+}

@@ -1,0 +1,177 @@
+// The session's parameters, ALTER SESSION, the data dictionary views and the
+// anonymous blocks the layer runs against them.
+
+#include "EmuFixture.h"
+
+namespace {
+
+// The layer's connection steps read these; their texts are the layer's own.
+const char* const VersionBlock = "begin SELECT Version INTO :Result FROM SYS.PRODUCT_COMPONENT_VERSION WHERE "
+                                 "Upper(Product) LIKE '%ORACLE%'; end;";
+const char* const CharsetBlock = "begin SELECT NLS_CHARSET_ID(:Charset) INTO :Result FROM Dual; end;";
+const char* const CompileErrorBlock =
+    "declare\rCURSOR Cur IS\rSELECT Line,Position,Text\rFROM User_Errors\rWHERE Name = :Name and Type = "
+    ":Type\r"
+    "ORDER BY Sequence;\rRec User_Errors%ROWTYPE;\rStartPos INTEGER;\rEndPos INTEGER;\rbegin\r:Res := '';\r"
+    "for Rec in Cur loop\r:Res := :Res || RPad(Rec.Line || '/' || Rec.Position, 8);\rend loop;\rend;";
+
+struct TOutBind {
+  char Buffer[256] = "unchanged";
+  sb2 Indicator = 0;
+};
+
+} // namespace
+
+class DictionaryTest : public EmuTest {
+protected:
+  void SetUp() override {
+    EmuTest::SetUp();
+    FLogon = LogonOk();
+  }
+
+  // Runs a block with string binds (name -> value in, value out); the status.
+  sword RunBlock(const std::string& sql, std::map<std::string, TOutBind>& binds) {
+    OCIStmt* stmt = Prepare(sql);
+    for (auto& [name, bind] : binds) {
+      OCIBind* handle = nullptr;
+      EXPECT_EQ(OCIBindByName(stmt, &handle, FError, Text(name), static_cast<sb4>(name.size()), bind.Buffer,
+                              sizeof bind.Buffer, SQLT_STR, &bind.Indicator, nullptr, nullptr, 0, nullptr, 0),
+                OCI_SUCCESS)
+          << name;
+    }
+    const sword status = Execute(FLogon, stmt);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return status;
+  }
+
+  TLogon FLogon;
+};
+
+TEST_F(DictionaryTest, SessionParametersStartAtTheServersDefaults) {
+  OCIStmt* stmt = Prepare("SELECT * FROM nls_session_parameters");
+  ASSERT_EQ(Execute(FLogon, stmt, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT), 2u);
+  for (ub4 position : {1u, 2u}) {
+    void* param = nullptr;
+    ASSERT_EQ(OCIParamGet(stmt, OCI_HTYPE_STMT, FError, &param, position), OCI_SUCCESS);
+    EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_TYPE, OCI_DTYPE_PARAM), 1);
+    EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_SIZE, OCI_DTYPE_PARAM), position == 1 ? 30 : 40);
+  }
+  const std::vector<std::vector<std::string>> expected = {{"NLS_DATE_FORMAT", "DD/MM/YYYY"},
+                                                          {"NLS_DATE_LANGUAGE", "BRAZILIAN PORTUGUESE"}};
+  EXPECT_EQ(Rows(FLogon, "SELECT * FROM nls_session_parameters"), expected);
+}
+
+TEST_F(DictionaryTest, AlterSessionChangesTheDateSettings) {
+  Run(FLogon, "CREATE TABLE T (D DATE)");
+  Run(FLogon, "INSERT INTO T VALUES (TO_DATE('2024-03-05 14:07:09', 'YYYY-MM-DD HH24:MI:SS'))");
+  Run(FLogon, "COMMIT");
+  struct TCase {
+    const char* Alter;
+    int Error;
+    const char* Fetched; // D fetched as text afterwards
+  };
+  const TCase cases[] = {
+      {nullptr, 0, "05/03/2024"},
+      {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD-MON-YYYY HH:MI:SS AM'", 0, "05-MAR-2024 02:07:09 PM"},
+      {"ALTER SESSION SET NLS_DATE_LANGUAGE = 'AMERICAN'", 0, "05-MAR-2024 02:07:09 PM"},
+      {"ALTER SESSION SET NLS_DATE_FORMAT = 'FMDay, DD Month YYYY'", 0, "Tuesday, 5 March 2024"},
+      {"ALTER SESSION SET NLS_DATE_LANGUAGE = 'BRAZILIAN PORTUGUESE'", 0, "Terça-Feira, 5 Março 2024"},
+      {"alter session set nls_date_format='DD/MM/YYYY HH24:MI'", 0, "05/03/2024 14:07"},
+      // Refused settings change nothing.
+      {"ALTER SESSION SET NLS_DATE_FORMAT = 'DD/QQ/YYYY'", 1821, "05/03/2024 14:07"},
+      {"ALTER SESSION SET NLS_DATE_LANGUAGE = 'KLINGON'", 12705, "05/03/2024 14:07"},
+      {"ALTER SESSION SET NLS_SORT = 'BINARY'", 2248, "05/03/2024 14:07"},
+      {"ALTER SESSION SET", 922, "05/03/2024 14:07"},
+  };
+  for (const TCase& c : cases) {
+    if (c.Alter != nullptr) {
+      const auto [status, error] = Try(FLogon, c.Alter);
+      EXPECT_EQ(error, c.Error) << c.Alter << ": " << ErrorText();
+    }
+    EXPECT_EQ(Value(FLogon, "SELECT D FROM T"), c.Fetched) << (c.Alter ? c.Alter : "defaults");
+  }
+  // Settings are no part of the transaction.
+  Run(FLogon, "INSERT INTO T VALUES (NULL)");
+  Run(FLogon, "ALTER SESSION SET NLS_DATE_FORMAT = 'YYYY'");
+  Run(FLogon, "ROLLBACK");
+  EXPECT_EQ(Value(FLogon, "SELECT VALUE FROM NLS_SESSION_PARAMETERS WHERE PARAMETER = 'NLS_DATE_FORMAT'"),
+            "YYYY");
+  // Each session has its own.
+  TLogon other = LogonOk();
+  EXPECT_EQ(Value(other, "SELECT D FROM T"), "05/03/2024");
+}
+
+TEST_F(DictionaryTest, TheServerVersionIsOneOracleRow) {
+  EXPECT_EQ(
+      Rows(FLogon, "SELECT Version FROM SYS.PRODUCT_COMPONENT_VERSION WHERE Upper(Product) LIKE '%ORACLE%'"),
+      std::vector<std::vector<std::string>>{{"8.1.7.0.0"}});
+  std::map<std::string, TOutBind> binds = {{"Result", {}}};
+  ASSERT_EQ(RunBlock(VersionBlock, binds), OCI_SUCCESS) << ErrorText();
+  EXPECT_STREQ(binds["Result"].Buffer, "8.1.7.0.0");
+  EXPECT_EQ(binds["Result"].Indicator, 0);
+}
+
+TEST_F(DictionaryTest, SelectIntoBlocksFillTheirOutBinds) {
+  std::map<std::string, TOutBind> binds = {{"Charset", {}}, {"Result", {}}};
+  std::strcpy(binds["Charset"].Buffer, "WE8ISO8859P1");
+  ASSERT_EQ(RunBlock(CharsetBlock, binds), OCI_SUCCESS) << ErrorText();
+  EXPECT_STREQ(binds["Result"].Buffer, "31");
+
+  std::strcpy(binds["Charset"].Buffer, "NOSUCH");
+  ASSERT_EQ(RunBlock(CharsetBlock, binds), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(binds["Result"].Indicator, -1);
+
+  Run(FLogon, "CREATE TABLE T (N NUMBER)");
+  std::map<std::string, TOutBind> result = {{"R", {}}};
+  EXPECT_EQ(RunBlock("begin SELECT N INTO :R FROM T; end;", result), OCI_ERROR);
+  EXPECT_EQ(ErrorText(), "ORA-01403: no data found");
+  Run(FLogon, "INSERT INTO T VALUES (1)");
+  Run(FLogon, "INSERT INTO T VALUES (2)");
+  EXPECT_EQ(RunBlock("begin SELECT N INTO :R FROM T; end;", result), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 1422);
+  std::map<std::string, TOutBind> two = {{"A", {}}, {"B", {}}};
+  ASSERT_EQ(RunBlock("BEGIN SELECT MIN(N), MAX(N) INTO :A, :B FROM T; END;", two), OCI_SUCCESS)
+      << ErrorText();
+  EXPECT_STREQ(two["A"].Buffer, "1");
+  EXPECT_STREQ(two["B"].Buffer, "2");
+}
+
+TEST_F(DictionaryTest, TheCompileErrorBlockFindsNoErrors) {
+  EXPECT_EQ(Rows(FLogon, "SELECT * FROM USER_ERRORS"), std::vector<std::vector<std::string>>{});
+  std::map<std::string, TOutBind> binds = {{"Name", {}}, {"Type", {}}, {"Res", {}}};
+  std::strcpy(binds["Name"].Buffer, "P");
+  std::strcpy(binds["Type"].Buffer, "PROCEDURE");
+  ASSERT_EQ(RunBlock(CompileErrorBlock, binds), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(binds["Res"].Indicator, -1);
+}
+
+TEST_F(DictionaryTest, OtherPlSqlIsRefused) {
+  for (const char* block : {"BEGIN NULL; END;", "begin :x := 1; end;", "DECLARE X NUMBER; BEGIN NULL; END;",
+                            "BEGIN SELECT 1 FROM DUAL; END;"}) {
+    std::map<std::string, TOutBind> binds;
+    EXPECT_EQ(RunBlock(block, binds), OCI_ERROR) << block;
+    EXPECT_EQ(ErrorCode(), 6550) << block;
+  }
+}
+
+TEST_F(DictionaryTest, AllTabColumnsDescribesTheSchema) {
+  Run(FLogon, "CREATE TABLE setores (codsetor VARCHAR2(10) NOT NULL, nome VARCHAR2(70) DEFAULT 'novo', "
+              "valor NUMBER(12,2), criado DATE DEFAULT SYSDATE)");
+  const std::vector<std::vector<std::string>> expected = {
+      {"SCOTT", "SETORES", "CODSETOR", "VARCHAR2", "10", "<null>", "<null>", "N", "1", "<null>"},
+      {"SCOTT", "SETORES", "NOME", "VARCHAR2", "70", "<null>", "<null>", "Y", "2", "'novo'"},
+      {"SCOTT", "SETORES", "VALOR", "NUMBER", "22", "12", "2", "Y", "3", "<null>"},
+      {"SCOTT", "SETORES", "CRIADO", "DATE", "7", "<null>", "<null>", "Y", "4", "SYSDATE"},
+  };
+  EXPECT_EQ(Rows(FLogon, "SELECT * FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'SETORES' ORDER BY COLUMN_ID"),
+            expected);
+  // The shape of the layer's field-origin query.
+  const std::vector<std::vector<std::string>> origins = {{"SETORES", "CODSETOR", "1"},
+                                                         {"SETORES", "NOME", "1"}};
+  EXPECT_EQ(Rows(FLogon,
+                 "SELECT table_name,column_name,table_id FROM (\r"
+                 "SELECT table_name,column_name,1 table_id,column_id FROM all_tab_columns WHERE owner = "
+                 "'SCOTT' and table_name = 'SETORES' and column_id < 3\r)\rORDER BY table_id,column_id"),
+            origins);
+}

@@ -1,0 +1,182 @@
+// Oracle's SQL as the emulated server runs it: functions, '' as NULL, NULL
+// ordering, case-sensitive LIKE, dates as text in the session's format,
+// describe names and types, and Oracle's errors.
+
+#include "EmuFixture.h"
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+} // namespace
+
+class OracleSqlTest : public EmuTest {
+protected:
+  void SetUp() override {
+    EmuTest::SetUp();
+    FLogon = LogonOk();
+    Run(FLogon, "CREATE TABLE SETORES (CODSETOR VARCHAR2(10) NOT NULL PRIMARY KEY, NOME VARCHAR2(30), "
+                "CRIADO DATE, VALOR NUMBER)");
+    Run(FLogon, "INSERT INTO SETORES VALUES ('1', 'alfa', TO_DATE('05/01/2024', 'DD/MM/YYYY'), 10)");
+    Run(FLogon,
+        "INSERT INTO SETORES VALUES ('2', 'Beta', TO_DATE('06/01/2024 13:30', 'DD/MM/YYYY HH24:MI'), NULL)");
+    Run(FLogon, "INSERT INTO SETORES (CODSETOR) VALUES ('3')");
+    Run(FLogon, "COMMIT");
+  }
+
+  // Binds one NUL-terminated string and runs the statement; its status.
+  sword RunWithText(const std::string& sql, const std::string& name, const std::string& value) {
+    OCIStmt* stmt = Prepare(sql);
+    OCIBind* bind = nullptr;
+    std::string buffer = value;
+    sb2 indicator = 0;
+    OCIBindByName(stmt, &bind, FError, Text(name), static_cast<sb4>(name.size()), buffer.data(),
+                  static_cast<sb4>(buffer.size() + 1), SQLT_STR, &indicator, nullptr, nullptr, 0, nullptr, 0);
+    const sword status = Execute(FLogon, stmt);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return status;
+  }
+
+  TLogon FLogon;
+};
+
+TEST_F(OracleSqlTest, FunctionsFollowOracle) {
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT 'a' || NULL || 'b', NULL || '', 'x' || 1 FROM DUAL", {{"ab", "<null>", "x1"}}},
+      {"SELECT NVL(NULL, 'x'), NVL(VALOR, 0) FROM SETORES WHERE CODSETOR = '2'", {{"x", "0"}}},
+      {"SELECT DECODE(2, 1, 'um', 2, 'dois', 'outro'), DECODE(NULL, NULL, 'nulo', 'x'), DECODE(9, 1, 'um') "
+       "FROM DUAL",
+       {{"dois", "nulo", "<null>"}}},
+      {"SELECT UPPER('ação'), LOWER('ÁGUA Ç'), LENGTH('ação') FROM DUAL", {{"AÇÃO", "água ç", "4"}}},
+      {"SELECT SUBSTR('abcdef', 2, 3), SUBSTR('abcdef', -2), SUBSTR('abc', 5), SUBSTR('ação', 2, 2) FROM "
+       "DUAL",
+       {{"bcd", "ef", "<null>", "çã"}}},
+      {"SELECT INSTR('banana', 'an'), INSTR('banana', 'an', 1, 2), INSTR('banana', 'an', -1), INSTR('ação', "
+       "'o') "
+       "FROM DUAL",
+       {{"2", "4", "4", "4"}}},
+      {"SELECT LTRIM('xxaxx', 'x'), RTRIM('xxaxx', 'x'), LTRIM('  a'), RTRIM('xx', 'x') FROM DUAL",
+       {{"axx", "xxa", "a", "<null>"}}},
+      {"SELECT LPAD('7', 3, '0'), RPAD('ab', 5, '*-'), LPAD('abcdef', 3), RPAD('ç', 2) || '|' FROM DUAL",
+       {{"007", "ab*-*", "abc", "ç |"}}},
+      {"SELECT CHR(65) || CHR(66), TO_NUMBER(' 12.5 '), TO_NUMBER('7') + 1 FROM DUAL", {{"AB", "12.5", "8"}}},
+      {"SELECT TO_CHAR(1234.5, 'FM9990.00'), TO_CHAR(5, '000'), TO_CHAR(1234567, 'FM9,999,999') FROM DUAL",
+       {{"1234.50", " 005", "1,234,567"}}},
+      {"SELECT TO_CHAR(CRIADO, 'HH:MI'), TO_CHAR(CRIADO, 'HH24'), TO_CHAR(CRIADO, 'Month'), TO_CHAR(CRIADO, "
+       "'DY') "
+       "FROM SETORES WHERE CODSETOR = '2'",
+       {{"01:30", "13", "Janeiro  ", "SÁB"}}},
+      {"SELECT TO_CHAR(CRIADO, 'DD \"de\" FMMonth \"de\" YYYY'), TO_CHAR(CRIADO) FROM SETORES WHERE CODSETOR "
+       "= '1'",
+       {{"05 de Janeiro de 2024", "05/01/2024"}}},
+      {"SELECT COUNT(*) FROM DUAL WHERE '' IS NULL", {{"1"}}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Rows(FLogon, c.Sql), c.Expected) << c.Sql;
+}
+
+TEST_F(OracleSqlTest, ComparisonAndOrderFollowOracle) {
+  struct TCase {
+    const char* Sql;
+    TRows Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT NOME FROM SETORES ORDER BY NOME", {{"Beta"}, {"alfa"}, {"<null>"}}},
+      {"SELECT NOME FROM SETORES ORDER BY NOME DESC", {{"<null>"}, {"alfa"}, {"Beta"}}},
+      {"SELECT CODSETOR FROM SETORES ORDER BY VALOR, CODSETOR DESC", {{"1"}, {"3"}, {"2"}}},
+      {"SELECT NOME FROM SETORES WHERE NOME LIKE 'a%'", {{"alfa"}}},
+      {"SELECT NOME FROM SETORES WHERE NOME LIKE 'A%'", {}},
+      {"SELECT NOME FROM SETORES WHERE NOME = ''", {}},
+      // The search window's date text, in the session's format.
+      {"SELECT CODSETOR FROM SETORES WHERE CRIADO = '05/01/2024'", {{"1"}}},
+      {"SELECT CODSETOR FROM SETORES WHERE '05/01/2024' < CRIADO", {{"2"}}},
+      // Comments, CR LF line ends, comma joins, aliases, A.* and a glued alias.
+      {"SELECT -- the name\r\n NOME /* only */ FROM SETORES\r\nWHERE CODSETOR = '1'", {{"alfa"}}},
+      {"SELECT A.*, B.NOME OUTRO FROM SETORES A, SETORES B WHERE A.CODSETOR = B.CODSETOR AND A.CODSETOR = "
+       "'1'",
+       {{"1", "alfa", "05/01/2024", "10", "alfa"}}},
+      {"SELECT TO_CHAR(CRIADO,'Month')mes FROM SETORES WHERE CODSETOR='1'", {{"Janeiro  "}}},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Rows(FLogon, c.Sql), c.Expected) << c.Sql;
+}
+
+TEST_F(OracleSqlTest, TextBindsIntoDatesReadTheSessionFormat) {
+  ASSERT_EQ(RunWithText("INSERT INTO SETORES (CODSETOR, CRIADO) VALUES ('4', :D)", "D", "25/12/2024"),
+            OCI_SUCCESS)
+      << ErrorText();
+  ASSERT_EQ(RunWithText("UPDATE SETORES SET CRIADO = :D WHERE CODSETOR = '3'", "D", "01/02/2023"),
+            OCI_SUCCESS)
+      << ErrorText();
+  EXPECT_EQ(Rows(FLogon, "SELECT CODSETOR, TO_CHAR(CRIADO, 'YYYY-MM-DD') FROM SETORES WHERE CODSETOR > '2'"),
+            (TRows{{"3", "2023-02-01"}, {"4", "2024-12-25"}}));
+  EXPECT_EQ(RunWithText("SELECT * FROM SETORES WHERE CRIADO = :D", "D", "31/02/2024"), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 1847);
+  EXPECT_EQ(RunWithText("INSERT INTO SETORES (CODSETOR, CRIADO) VALUES ('5', :D)", "D", "hoje"), OCI_ERROR);
+  EXPECT_EQ(ErrorText(), "ORA-01858: a non-numeric character was found where a numeric was expected");
+}
+
+TEST_F(OracleSqlTest, DescribeNamesAndTypesExpressionsAsOracleDoes) {
+  OCIStmt* stmt =
+      Prepare("SELECT count(*), nome, codsetor c, SYSDATE, TO_NUMBER('1'), TO_CHAR(SYSDATE, 'dd'), "
+              "TO_CHAR(SYSDATE,'Month')mes, 'x' || nome FROM setores");
+  ASSERT_EQ(Execute(FLogon, stmt, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << ErrorText();
+  struct TColumn {
+    std::string Name;
+    ub2 Type;
+    ub2 Size;
+  };
+  const TColumn expected[] = {{"COUNT(*)", 2, 22}, {"NOME", 1, 30},           {"C", 1, 10},
+                              {"SYSDATE", 12, 7},  {"TO_NUMBER('1')", 2, 22}, {"TO_CHAR(SYSDATE,'DD')", 1, 2},
+                              {"MES", 1, 9},       {"'X'||NOME", 1, 4000}};
+  ASSERT_EQ(Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT), std::size(expected));
+  for (ub4 i = 0; i < std::size(expected); ++i) {
+    void* param = nullptr;
+    ASSERT_EQ(OCIParamGet(stmt, OCI_HTYPE_STMT, FError, &param, i + 1), OCI_SUCCESS);
+    OraText* name = nullptr;
+    ub4 length = 0;
+    OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &length, OCI_ATTR_NAME, FError);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name), length), expected[i].Name);
+    EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_TYPE, OCI_DTYPE_PARAM), expected[i].Type)
+        << expected[i].Name;
+    EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_SIZE, OCI_DTYPE_PARAM), expected[i].Size)
+        << expected[i].Name;
+  }
+}
+
+TEST_F(OracleSqlTest, ErrorsCarryOracleTexts) {
+  struct TCase {
+    const char* Sql;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"INSERT INTO SETORES (CODSETOR, NOME) VALUES ('9', 'ação ação ação ação ação ação')",
+       "ORA-12899: value too large for column \"SCOTT\".\"SETORES\".\"NOME\" (actual: 41, maximum: 30)"},
+      {"UPDATE SETORES SET CODSETOR = '12345678901'",
+       "ORA-12899: value too large for column \"SCOTT\".\"SETORES\".\"CODSETOR\" (actual: 11, maximum: 10)"},
+      {"INSERT INTO SETORES (NOME) VALUES ('x')",
+       "ORA-01400: cannot insert NULL into (\"SETORES\".\"CODSETOR\")"},
+      {"INSERT INTO SETORES (CODSETOR) VALUES ('1')",
+       "ORA-00001: unique constraint (SETORES.CODSETOR) violated"},
+      {"SELECT * FROM NADA", "ORA-00942: table or view does not exist"},
+      {"SELECT NADA FROM SETORES", "ORA-00904: \"NADA\": invalid identifier"},
+      {"SELECT FROM SETORES", "ORA-00936: missing expression"},
+      {"SELECT * FROM SETORES A B", "ORA-00933: SQL command not properly ended"},
+      {"SELECT TO_DATE('31/02/2024') FROM DUAL",
+       "ORA-01847: day of month must be between 1 and last day of month"},
+      {"SELECT TO_NUMBER('1,5') FROM DUAL", "ORA-01722: invalid number"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Try(FLogon, c.Sql).first, OCI_ERROR) << c.Sql;
+    EXPECT_EQ(ErrorText(), c.Text) << c.Sql;
+  }
+  // DDL ends the transaction before it.
+  Run(FLogon, "DELETE FROM SETORES");
+  Run(FLogon, "CREATE TABLE OUTRA (N NUMBER)");
+  Run(FLogon, "ROLLBACK");
+  EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) FROM SETORES"), "0");
+}

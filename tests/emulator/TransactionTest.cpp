@@ -1,0 +1,93 @@
+// Savepoints and the row locks of SELECT ... FOR UPDATE, within a session
+// and between two sessions of the process.
+
+#include "EmuFixture.h"
+
+#include "oci-emulator/Database.h"
+#include "oci-emulator/Errors.h"
+#include "oci-emulator/RowLocks.h"
+
+class TransactionTest : public EmuTest {
+protected:
+  void SetUp() override {
+    EmuTest::SetUp();
+    FFirst = LogonOk();
+    FSecond = LogonOk();
+    Run(FFirst, "CREATE TABLE T (ID NUMBER PRIMARY KEY, NOME VARCHAR2(10))");
+    Run(FFirst, "INSERT INTO T VALUES (1, 'um')");
+    Run(FFirst, "INSERT INTO T VALUES (2, 'dois')");
+    Run(FFirst, "COMMIT");
+  }
+
+  TLogon FFirst, FSecond;
+};
+
+TEST_F(TransactionTest, RollbackToASavepointKeepsTheWorkBeforeIt) {
+  Run(FFirst, "INSERT INTO T VALUES (3, 'tres')");
+  Run(FFirst, "SAVEPOINT A");
+  Run(FFirst, "INSERT INTO T VALUES (4, 'quatro')");
+  Run(FFirst, "savepoint b");
+  Run(FFirst, "INSERT INTO T VALUES (5, 'cinco')");
+  Run(FFirst, "ROLLBACK TO B");
+  EXPECT_EQ(Value(FFirst, "SELECT COUNT(*) FROM T"), "4");
+  Run(FFirst, "ROLLBACK WORK TO SAVEPOINT a");
+  EXPECT_EQ(Value(FFirst, "SELECT COUNT(*) FROM T"), "3");
+  // B was set after A and went with it; the transaction is still open.
+  EXPECT_EQ(Try(FFirst, "ROLLBACK TO B").second, 1086);
+  EXPECT_EQ(ErrorText(), "ORA-01086: savepoint 'B' never established in this session or is invalid");
+  EXPECT_EQ(Value(FSecond, "SELECT COUNT(*) FROM T"), "2");
+  Run(FFirst, "COMMIT");
+  EXPECT_EQ(Value(FSecond, "SELECT COUNT(*) FROM T"), "3");
+  EXPECT_EQ(Try(FFirst, "ROLLBACK TO A").second, 1086);
+  EXPECT_EQ(Try(FFirst, "SAVEPOINT 'x'").second, 933);
+}
+
+TEST_F(TransactionTest, ForUpdateNowaitMeetsTheOtherSessionsLocks) {
+  EXPECT_EQ(Rows(FFirst, "SELECT NOME FROM T WHERE ID = 1 FOR UPDATE NOWAIT"),
+            (std::vector<std::vector<std::string>>{{"um"}}));
+  // The same session may lock its rows again.
+  EXPECT_EQ(Try(FFirst, "SELECT * FROM T WHERE ID = 1 FOR UPDATE").second, 0);
+  EXPECT_EQ(Try(FSecond, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 54);
+  EXPECT_EQ(ErrorText(), "ORA-00054: resource busy and acquire with NOWAIT specified");
+  Run(FFirst, "COMMIT");
+  EXPECT_EQ(Try(FSecond, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 0);
+  // A rollback releases them as well; a lost connection too.
+  Run(FSecond, "ROLLBACK");
+  EXPECT_EQ(Try(FFirst, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 0);
+  ASSERT_EQ(ociemu_inject(FFirst.Service, OciEmuLoseConnection, 0), OCI_SUCCESS);
+  Try(FFirst, "COMMIT");
+  EXPECT_EQ(Try(FSecond, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 0);
+}
+
+TEST_F(TransactionTest, RowLocksFollowTheSavepoints) {
+  TDatabase first(FDatabase), second(FDatabase);
+  const auto busy = [&](std::vector<sqlite3_int64> rows) {
+    try {
+      LockRows(second, "T", rows, true);
+      ReleaseRowLocks(second);
+      return 0;
+    } catch (const EOciError& e) {
+      return e.Number();
+    }
+  };
+  LockRows(first, "T", {1}, true);
+  MarkSavepoint(first, "A");
+  LockRows(first, "t", {2}, true);
+  MarkSavepoint(first, "B");
+  LockRows(first, "T", {3}, true);
+  EXPECT_EQ(busy({3}), 54);
+  EXPECT_EQ(busy({4}), 0);
+  ASSERT_TRUE(RollbackToSavepoint(first, "b"));
+  EXPECT_EQ(busy({3}), 0);
+  EXPECT_EQ(busy({2}), 54);
+  ASSERT_TRUE(RollbackToSavepoint(first, "A"));
+  EXPECT_EQ(busy({2}), 0);
+  EXPECT_EQ(busy({1}), 54);
+  EXPECT_FALSE(RollbackToSavepoint(first, "B"));
+  // Without NOWAIT the lock is waited for, then given up.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(LockRows(second, "T", {1}, false), EOciError);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(WriteLockWaitMs));
+  ReleaseRowLocks(first);
+  EXPECT_EQ(busy({1}), 0);
+}
