@@ -56,10 +56,119 @@ using OCIBlobLocator = OCILobLocator;
 using OCIClobLocator = OCILobLocator;
 using OCIBFileLocator = OCILobLocator;
 
-// OCI 7 work areas. The logon data area has the cursor data area's shape, as in
-// the client's own declarations; the byte layout is defined with the OCI 7 calls.
-struct Cda_Def;
+// --- Client memory the Oracle layer reads ------------------------------------------
+//
+// The areas below belong to the client but the layer reads them byte by byte. The
+// client (the emulator) fills them; the layer only reads them, through the
+// offsets below and memcpy, never through typed pointers into packed bytes.
+// Multi-byte numbers are little-endian unless a layout says otherwise.
+//
+// OCI 7 cursor data area (Cda_Def), allocated by the layer (sizeof(Cda_Def),
+// zero-filled) and filled by every OCI 7 call on the cursor:
+//
+//   OFFSET  SIZE  FIELD             MEANING
+//      0      2   V2ReturnCode      the call's status in the version 2 code set
+//      2      2   FunctionType      SQL function code of the parsed statement
+//      4      4   RowsProcessed     rows processed; for a query, fetched so far
+//      8      2   ParseErrorOffset  where parsing failed, 0 when it did not
+//     10      1   OciFunction       the OCI function last called
+//     11      1   (reserved)
+//     12      2   ReturnCode        Oracle error number of the last call
+//     14      1   WarningFlags
+//     15      1   (reserved)
+//     16      4   (reserved)
+//     20     16   RowId             ROWID of the last row processed (below)
+//     36      4   OsError           operating-system error
+//     40      1   Check             the client's "area in use" mark
+//     41      7   (padding)
+//     48      8   ClientState       the client's pointer to its own cursor
+//     56     16   ClientTail        the client's private bytes
+//
+// The area is 64 bytes with 4-byte pointers; here pointers take 8, so the area
+// is sized from the struct. The logon data area (Lda_Def) has the same shape.
+//
+// The ROWID at offset 20 is written by the client field by field (object,
+// file, a byte the layer ignores, block, row). The layer reads bytes 20-34 as
+// the packed layout A below, so each field keeps its natural alignment and the
+// padding bytes 27 and 34 stay zero, and the block number stays below 2^24:
+// the block is then read shifted one byte up and the row likewise, which is
+// what DropLowZeroByte undoes.
+struct Cda_RowId {
+  ub4 ObjectNo; // 20: data object number; 0 for a restricted (Oracle 7) ROWID
+  ub2 FileNo;   // 24: relative file number
+  ub1 Unused;   // 26: not read
+  ub1 Pad1;     // 27: zero
+  ub4 BlockNo;  // 28: block in the file, below 2^24
+  ub2 RowNo;    // 32: slot in the block
+  ub2 Pad2;     // 34: zero
+};
+
+struct Cda_Def {
+  sb2 V2ReturnCode;
+  ub2 FunctionType;
+  ub4 RowsProcessed;
+  ub2 ParseErrorOffset;
+  ub1 OciFunction;
+  ub1 Reserved1;
+  ub2 ReturnCode;
+  ub1 WarningFlags;
+  ub1 Reserved2;
+  sb4 Reserved3;
+  Cda_RowId RowId;
+  sb4 OsError;
+  ub1 Check;
+  ub1 Padding[7];
+  void* ClientState;
+  ub1 ClientTail[16];
+};
 using Lda_Def = Cda_Def;
+
+static_assert(offsetof(Cda_Def, FunctionType) == 2 && offsetof(Cda_Def, RowsProcessed) == 4 &&
+                  offsetof(Cda_Def, ParseErrorOffset) == 8 && offsetof(Cda_Def, ReturnCode) == 12 &&
+                  offsetof(Cda_Def, RowId) == 20 && offsetof(Cda_Def, ClientState) == 48,
+              "OCI 7 cursor data area layout");
+static_assert(sizeof(Cda_RowId) == 16 && offsetof(Cda_RowId, BlockNo) == 8 &&
+                  offsetof(Cda_RowId, RowNo) == 12,
+              "OCI 7 ROWID layout");
+
+// Binary ROWIDs as the layer reads them: byte offsets of the four numbers.
+//
+//   LAYOUT  SIZE  OBJECT  FILE   BLOCK   ROW     NOT READ  SOURCE
+//     A      15    0-3    4-5    7-10    11-14   6         Cda_Def bytes 20-34
+//     B      14    0-3    4-5    8-11    12-13   6-7       8.0 client: inline in
+//                                                          the ROWID descriptor
+//     C      13    1-4    5-6    7-10    11-12   0         7.3 and 8.1 clients:
+//                                                          behind the descriptor
+//
+// A and B are little-endian. In C the numbers of an extended ROWID (object
+// number not 0) are big-endian; those of a restricted one little-endian.
+struct TRowIdLayout {
+  int Size;
+  int Object; // 32 bits
+  int File;   // 16 bits
+  int Block;  // 32 bits
+  int Row;    // 32 bits in A, 16 bits in B and C
+};
+constexpr TRowIdLayout RowIdLayoutA{15, 0, 4, 7, 11};
+constexpr TRowIdLayout RowIdLayoutB{14, 0, 4, 8, 12};
+constexpr TRowIdLayout RowIdLayoutC{13, 1, 5, 7, 11};
+
+// The ROWID descriptor (OCI_DTYPE_ROWID) as the layer reads it: its first two
+// 32-bit words are the client's own; from the third word on it holds the ROWID
+// in layout B (8.0 client) or a pointer to the ROWID in layout C (7.3 and 8.1
+// clients). The emulator is an 8.1 client and uses layout C.
+constexpr std::size_t RowIdDescriptorDataOffset = 8;
+struct OCIRowidDescriptor80 {
+  ub4 ClientWords[2];
+  ub1 Data[16]; // layout B
+};
+struct OCIRowidDescriptor81 {
+  ub4 ClientWords[2];
+  const ub1* Data; // layout C, 13 bytes owned by the client
+};
+static_assert(offsetof(OCIRowidDescriptor80, Data) == RowIdDescriptorDataOffset &&
+                  offsetof(OCIRowidDescriptor81, Data) == RowIdDescriptorDataOffset,
+              "ROWID descriptor layout");
 
 // --- Object, collection and value types ------------------------------------------
 
@@ -262,8 +371,7 @@ constexpr ub4 OCI_EV_DEF = 0;
 constexpr ub4 OCI_LM_DEF = 0;
 
 // Sizes.
-constexpr int CDA_SIZE = 64;  // OCI 7 cursor and logon data area
-constexpr int HDA_SIZE = 256; // OCI 7 host data area
+constexpr int HDA_SIZE = 256; // OCI 7 host data area: the client's private state of a logon
 
 // --- Entry points: one function type per export, <EntryName>_t -------------------
 

@@ -2,26 +2,12 @@
 // home: found through the registry, accepted by the version gate, initialised,
 // and answering a logon and its errors through the bound entry points.
 
-#include "tests/oracle/OracleClientFixture.h"
-
-#include <cstdlib>
-#include <cstring>
+#include "tests/oracle/OCISessionFixture.h"
 
 namespace {
 
-class EmulatorClientTest : public OracleClientTest {
+class EmulatorClientTest : public OCISessionTest {
 protected:
-  void SetUp() override {
-    OracleClientTest::SetUp();
-    UseOracleHome(EMULATOR_HOME);
-    FDatabase = (FFolder / "school.db").string();
-    const std::string script = (FFolder / "schema.sql").string();
-    std::ofstream(script) << "CREATE TABLE SETORES (CODIGO NUMBER(4) NOT NULL, NOME VARCHAR2(40));\n";
-    const std::string admin = OCI_ADMIN;
-    ASSERT_EQ(std::system((admin + " create " + FDatabase + " " + script + " >/dev/null").c_str()), 0);
-    ASSERT_EQ(std::system((admin + " adduser " + FDatabase + " escola segredo >/dev/null").c_str()), 0);
-  }
-
   // Attaches to the test database and begins a session; the handles stay in
   // the fixture for the checks.
   void Logon(const std::string& user, const std::string& password) {
@@ -48,10 +34,9 @@ protected:
       oci.OCIServerDetach(FServer, hOCIError, OCI_DEFAULT);
       oci.OCIHandleFree(FServer, OCI_HTYPE_SERVER);
     }
-    OracleClientTest::TearDown();
+    OCISessionTest::TearDown();
   }
 
-  std::string FDatabase;
   OCIServer* FServer = nullptr;
   OCISvcCtx* FContext = nullptr;
   OCISession* FSession = nullptr;

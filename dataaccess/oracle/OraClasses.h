@@ -1,0 +1,236 @@
+#pragma once
+// The Oracle driver of the data-access library: the conversions of the client's
+// binary DATE and ROWID forms, the driver connection TOCIConnection and the
+// shared statement holder TOraCursor.
+//
+// A connection speaks one of two call styles, fixed while it is connected:
+// OCI 7 (a logon data area and a host data area) or OCI 8 (service-context,
+// server and session handles). Every client status of the connection, its
+// commands and record sets goes through the connection's Check, the one place
+// that turns a status into an EOraError and offers it to OnError first.
+//
+// Threads. Commands and record sets may run a call sequence on a worker thread
+// (RunThread) while the main thread goes on. The busy lock (Busy/Release, a
+// re-entrant mutex) makes each call sequence exclusive per connection while
+// ThreadSafety is on; Rollback, BreakExec and Disconnect do not take it, so
+// that a break reaches a call that is still running. A worker's completion,
+// and its exception, reach the main thread through the main-thread dispatcher
+// in the order the workers posted them.
+
+#include "dataaccess/core/CRAccess.h"
+#include "dataaccess/core/MemData.h"
+#include "dataaccess/oracle/OciDefs.h"
+#include "framework/base/DateTime.h"
+#include "framework/win/Sync.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+// --- Value conversions ----------------------------------------------------------------
+
+// Oracle DATE, the client's external type 12, 7 unsigned bytes:
+//
+//   OFFSET  CONTENT
+//      0    century + 100 (year div 100 + 100)
+//      1    year in the century + 100
+//      2    month 1-12
+//      3    day 1-31
+//      4    hour + 1
+//      5    minute + 1
+//      6    second + 1
+constexpr int OraDateSize = 7;
+
+// An impossible date or time raises the framework's date-encoding error. A date
+// before 1899-12-30 carries its time as a fraction counted away from zero.
+TDateTime OraDateToDateTime(const void* Buf);
+// Milliseconds are dropped, not rounded.
+void DateTimeToOraDate(void* Buf, TDateTime Value);
+// The same through the record store's millisecond form; MSecs is rounded to a
+// whole millisecond, halves to even, first.
+double OraDateToMSecs(const void* Buf);
+void MSecsToOraDate(void* Buf, double MSecs);
+
+// The ROWID text Oracle SQL accepts, from the binary layouts of OciDefs.h: A
+// (the OCI 7 cursor data area's ROWID bytes), B (8.0 client) and C (7.3 and 8.1
+// clients). A restricted ROWID prints as "BBBBBBBB.RRRR.FFFF" in hexadecimal,
+// an extended one as 18 base-64 digits "OOOOOOFFFBBBBBBRRR".
+std::string RowId7ToString(const void* RowId);
+std::string RowId80ToString(const void* RowId);
+std::string RowId81ToString(const void* RowId);
+
+// Value in ROWID base 64 ("A"-"Z", "a"-"z", "0"-"9", "+", "/"), most
+// significant digit first, padded with "A" to at least MinDigits digits.
+std::string IntToBase64(std::uint32_t Value, int MinDigits);
+std::uint16_t Swap16(std::uint16_t Value);
+std::uint32_t Swap32(std::uint32_t Value);
+// Value shifted right by 8 bits when it is not 0 and its lowest byte is 0. The
+// OCI 7 ROWID is read one byte off its fields, which leaves them one byte up.
+std::uint32_t DropLowZeroByte(std::uint32_t Value);
+
+// --- Connection -----------------------------------------------------------------------
+
+// A worker thread started by TOCIConnection::RunThread. Its starter keeps it
+// while the worker may run. Destroying it drops a completion not yet delivered
+// and waits for the worker to end, so a starter that is being destroyed calls
+// StopThread first, which also breaks the running call.
+class TOCIThread {
+public:
+  ~TOCIThread();
+
+private:
+  friend class TOCIConnection;
+  TOCIThread() = default;
+  void Join();
+
+  std::thread FThread;
+  TEvent FEnded{true, false}; // set by the worker as its last action
+  // Read by the posted completion on the main thread; cleared when the starter
+  // no longer wants it.
+  std::shared_ptr<std::atomic<bool>> FDeliver = std::make_shared<std::atomic<bool>>(true);
+};
+
+using TThreadMethod = std::function<void()>;
+using TThreadCallback = std::function<void(bool Success)>;
+
+class TOCIConnection : public TCRConnection {
+public:
+  // AutoCommit and ThreadSafety on; the call style is taken at the first
+  // connect.
+  TOCIConnection();
+  // Disconnects; a logoff that fails here still frees the session.
+  ~TOCIConnection() override;
+
+  // Logs on with Username, Password and Server; an empty Username logs on with
+  // external credentials. A failed logon frees what it allocated and leaves the
+  // connection disconnected.
+  void Connect(const std::string& ConnectString) override;
+  // A logoff that fails leaves a healthy connection connected; after a lost
+  // connection (ORA-00028, ORA-01012, ORA-03113) the session is freed anyway.
+  void Disconnect() override;
+  // Commits pending work; the transaction itself begins with the next statement.
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  // Accepts prThreadSafety, prCharsetId, prDateFormat and the base's codes.
+  bool SetProp(int Prop, const TPropValue& Value) override;
+  // Accepts prMaxStringSize.
+  bool GetProp(int Prop, TPropValue& Value) override;
+  // Accepts prOnError.
+  bool SetEventProp(int Prop, const TEventProp& Handler) override;
+  // Commands and record sets of this driver are not available yet: both raise.
+  std::unique_ptr<TCRCommand> CreateCommand() override;
+  std::unique_ptr<TCRRecordSet> CreateRecordSet() override;
+
+  // Interrupts the call running on this connection, from any thread.
+  void BreakExec();
+
+  // The error check: nothing for OCI_SUCCESS. Otherwise the error's number
+  // becomes LastError and an EOraError is offered to OnError; it is raised
+  // unless the handler cleared Fail, which raises the silent EAbort instead.
+  // A success with information raises nothing, except for ORA-24344 (success
+  // with a compilation error).
+  void Check(sword Status);
+  // "OCI is not inizialized" unless the style is OCI 7 or OCI 8.
+  void CheckOCI() const;
+  // "Need Oracle 8 Call Interface" unless the style is OCI 8.
+  void CheckOCI80() const;
+
+  OCISvcCtx* GetSvcCtx() const;
+  // OCI 7: the logon data area. OCI 8: a logon data area made from the service
+  // context on first use, for OCI 7 calls on an OCI 8 session.
+  Lda_Def* GetLDA();
+  OCIError* ErrorHandle() const { return FError; }
+
+  // 0 until the first connect takes the process-wide style. Changing it
+  // disconnects.
+  std::uint8_t OCICallStyle() const { return FOCICallStyle; }
+  void SetOCICallStyle(std::uint8_t Value);
+  // The style commands use: OCI 7 for an Oracle 7 server reached through OCI 8.
+  std::uint8_t OCICallStyleCommand() const { return FOCICallStyleCommand; }
+
+  bool ThreadSafety() const { return FThreadSafety; }
+  std::uint16_t CharsetId() const { return FCharsetId; }
+  // 2000 for an Oracle 7 server or an OCI 7 logon, else 4000; 0 until connected.
+  std::uint16_t MaxStringSize() const { return FMaxStringSize; }
+  int LastError() const { return FLastError; }
+  const std::string& DateFormat() const { return FDateFormat; }
+
+  // The busy lock, taken only while ThreadSafety is on. Its holder may take it
+  // again.
+  void Busy();
+  void Release();
+
+  // Runs Method on a new worker thread and returns at once. On the main thread,
+  // in posting order, Callback(true) follows a Method that returned;
+  // Callback(false) and then the exception of a Method that raised, which goes
+  // to the application's exception handler.
+  std::unique_ptr<TOCIThread> RunThread(TThreadMethod Method, TThreadCallback Callback);
+  // Drops the worker's completion, breaks the running call until the worker
+  // ends and waits for it. True when a worker ended, false when none ran.
+  bool StopThread(TOCIThread& Thread);
+
+  TErrorEvent OnError;
+
+private:
+  void ConnectOCI7();
+  void ConnectOCI8();
+  void Logoff(bool Checked);
+  // Frees every area and handle of the session without calling the server.
+  void FreeSession();
+  [[noreturn]] void RaiseCheckedError(int Number, const std::string& Text);
+
+  bool FThreadSafety = true;
+  std::uint16_t FCharsetId = 0;
+  std::uint16_t FMaxStringSize = 0;
+  std::uint8_t FOCICallStyle = 0;
+  std::uint8_t FOCICallStyleCommand = 0;
+  std::atomic<int> FLastError{0};
+  // Set by the error check on an error that means the session is gone.
+  std::atomic<bool> FConnectionLost{false};
+  std::string FDateFormat;
+
+  std::unique_ptr<Lda_Def> FLDA;
+  std::unique_ptr<ub1[]> FHDA;
+  OCISvcCtx* FSvcCtx = nullptr;
+  OCIServer* FServerHandle = nullptr;
+  OCISession* FSessionHandle = nullptr;
+  OCIError* FError = nullptr; // the process-wide error handle, copied at connect
+  TMutex FBusy;
+};
+
+// --- Cursor ---------------------------------------------------------------------------
+
+// One statement shared by reference count between a command and the cursor
+// parameters and fields that hold it: an OCI 7 cursor data area or an OCI 8
+// statement handle, allocated on first use. Only the last holder frees it.
+class TOraCursor : public TSharedObject {
+public:
+  // Takes the process-wide call style.
+  TOraCursor();
+  ~TOraCursor() override;
+
+  void AllocCursor();
+  // Frees the area or handle when this is the last holder; otherwise nothing.
+  void FreeCursor();
+  Cda_Def* GetCDA();
+  OCIStmt* GetOCIStmt();
+  // The handle's address, for the calls that fill it.
+  OCIStmt** GetOCIStmtPtr();
+
+  std::uint8_t OCICallStyle() const { return FOCICallStyle; }
+  // Changing it frees the cursor.
+  void SetOCICallStyle(std::uint8_t Value);
+  // Kept by the command that uses the cursor (the cs* states of CRAccess.h).
+  std::uint8_t State() const { return FState; }
+  void SetState(std::uint8_t Value) { FState = Value; }
+
+private:
+  std::unique_ptr<Cda_Def> FCDA;
+  OCIStmt* FOCIStmt = nullptr;
+  std::uint8_t FState = 0;
+  std::uint8_t FOCICallStyle;
+};

@@ -1,0 +1,58 @@
+// Lexes arbitrary bytes with the Oracle SQL lexer under every combination of
+// the options that change how text is consumed. The buffer is exactly as long
+// as the text and its zero, so address sanitizer catches any read past the
+// end; every lexeme must consume text and stay inside it.
+
+#include "dataaccess/oracle/OraParser.h"
+
+#include "framework/base/Exceptions.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+void LexToEnd(TOraParser& Parser, const char* Text, int Length) {
+  std::string Lexem;
+  for (;;) {
+    int Code;
+    try {
+      Code = Parser.GetNext(Lexem);
+    } catch (const Exception&) {
+      // The lexer stops on the unknown character; go on after it.
+      const int At = Parser.CurrPos();
+      if (At >= Length) std::abort();
+      Text += At + 1;
+      Length -= At + 1;
+      Parser.SetText(Text);
+      continue;
+    }
+    if (Parser.CurrPos() > Length) std::abort();
+    if (Code == lcEnd) return;
+    if (Code < lcComment || Code > OraLexemCount) std::abort();
+    if (Parser.CurrPos() <= Parser.PrevPos()) std::abort();
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  std::unique_ptr<char[]> Buffer(new char[Size + 1]);
+  std::memcpy(Buffer.get(), Data, Size);
+  Buffer[Size] = '\0';
+  const char* Text = Buffer.get();
+  const int Length = static_cast<int>(std::strlen(Text));
+
+  for (int Options = 0; Options < 16; ++Options) {
+    TOraParser Parser(Text);
+    Parser.OmitBlank = (Options & 1) != 0;
+    Parser.OmitComment = (Options & 2) != 0;
+    Parser.QuotedString = (Options & 4) != 0;
+    Parser.Uppered = (Options & 8) != 0;
+    LexToEnd(Parser, Text, Length);
+  }
+  return 0;
+}

@@ -1,0 +1,1 @@
+SELECT a.b, :1, :FROM FROM t WHERE x = 'open

@@ -1,0 +1,2 @@
+create or replace package body "My ""Pkg" is
+end;

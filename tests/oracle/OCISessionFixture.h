@@ -1,0 +1,101 @@
+#pragma once
+// Driver connections against the emulator the build lays out as the default
+// Oracle home: a fresh database per test with the account ESCOLA/segredo and
+// one table, connections that the fixture frees before the client is
+// unloaded, and plain OCI 8 statements for what the connection alone cannot
+// do (the driver's commands come later).
+
+#include "dataaccess/oracle/OraCall.h"
+#include "dataaccess/oracle/OraClasses.h"
+#include "oci-emulator/TestHook.h"
+#include "tests/oracle/OracleClientFixture.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+class OCISessionTest : public OracleClientTest {
+protected:
+  void SetUp() override {
+    OracleClientTest::SetUp();
+    UseOracleHome(EMULATOR_HOME);
+    FDatabase = (FFolder / "school.db").string();
+    const std::string script = (FFolder / "schema.sql").string();
+    std::ofstream(script) << "CREATE TABLE SETORES (CODIGO NUMBER(4) NOT NULL, NOME VARCHAR2(40));\n";
+    ASSERT_EQ(Admin("create " + FDatabase + " " + script), 0);
+    ASSERT_EQ(Admin("adduser " + FDatabase + " escola segredo"), 0);
+  }
+
+  void TearDown() override {
+    FConnections.clear();
+    OracleClientTest::TearDown();
+  }
+
+  static int Admin(const std::string& arguments) {
+    return std::system((std::string(OCI_ADMIN) + " " + arguments + " >/dev/null").c_str());
+  }
+
+  // A connection to the test database, not yet connected; the fixture owns it.
+  TOCIConnection& NewConnection(const std::string& user = "ESCOLA", const std::string& password = "segredo") {
+    FConnections.push_back(std::make_unique<TOCIConnection>());
+    TOCIConnection& connection = *FConnections.back();
+    connection.SetUsername(user);
+    connection.SetPassword(password);
+    connection.SetServer(FDatabase);
+    return connection;
+  }
+
+  TOCIConnection& Connected(const std::string& user = "ESCOLA", const std::string& password = "segredo") {
+    TOCIConnection& connection = NewConnection(user, password);
+    connection.Connect("");
+    return connection;
+  }
+
+  // Prepares and executes one statement on an OCI 8 connection, its statuses
+  // through the connection's error check.
+  static void Exec(TOCIConnection& connection, const std::string& sql) {
+    TCursorHolder holder;
+    Execute(connection, holder.Cursor->GetOCIStmt(), sql, 1);
+  }
+
+  // The rows of SETORES that the connection sees.
+  static int CountRows(TOCIConnection& connection) {
+    TCursorHolder holder;
+    OCIStmt* statement = holder.Cursor->GetOCIStmt();
+    sb4 count = -1;
+    OCIDefine* define = nullptr;
+    auto& oci = OCIEntryPoints;
+    Execute(connection, statement, "SELECT COUNT(*) FROM SETORES", 0);
+    connection.Check(oci.OCIDefineByPos(statement, &define, connection.ErrorHandle(), 1, &count, sizeof count,
+                                        SQLT_INT, nullptr, nullptr, nullptr, OCI_DEFAULT));
+    connection.Check(oci.OCIStmtFetch(statement, connection.ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
+    return count;
+  }
+
+  // The emulator's fault injection on a connection's service context.
+  static void Inject(TOCIConnection& connection, int kind, int number) {
+    auto* inject = reinterpret_cast<ociemu_inject_t*>(GetProcAddress(OCILibHandle, "ociemu_inject"));
+    ASSERT_NE(inject, nullptr);
+    ASSERT_EQ(inject(connection.GetSvcCtx(), kind, number), OCI_SUCCESS);
+  }
+
+  std::string FDatabase;
+
+private:
+  struct TCursorHolder {
+    TOraCursor* Cursor = new TOraCursor;
+    ~TCursorHolder() { Cursor->Release(); }
+  };
+
+  static void Execute(TOCIConnection& connection, OCIStmt* statement, const std::string& sql, ub4 iters) {
+    auto& oci = OCIEntryPoints;
+    connection.Check(oci.OCIStmtPrepare(statement, connection.ErrorHandle(),
+                                        reinterpret_cast<const OraText*>(sql.c_str()),
+                                        static_cast<ub4>(sql.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT));
+    connection.Check(oci.OCIStmtExecute(connection.GetSvcCtx(), statement, connection.ErrorHandle(), iters, 0,
+                                        nullptr, nullptr, OCI_DEFAULT));
+  }
+
+  std::vector<std::unique_ptr<TOCIConnection>> FConnections;
+};

@@ -1,0 +1,226 @@
+// Work on worker threads of a connection: completions and errors on the main
+// thread in posting order, the busy lock between threads, and stopping or
+// breaking a worker in the middle of a long statement.
+
+#include "tests/oracle/OCISessionFixture.h"
+
+#include "framework/base/Application.h"
+#include "framework/win/MainThread.h"
+#include "framework/win/Sync.h"
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Keeps what the workers post until the test runs it, so that the test knows
+// how many completions are waiting and in which order they came.
+class TRecordingBackend : public TMainThreadBackend {
+public:
+  TRecordingBackend() { FPrevious = SetMainThreadBackend(this); }
+  ~TRecordingBackend() override { SetMainThreadBackend(FPrevious); }
+
+  void Post(TMainThreadTask task) override {
+    std::lock_guard<std::mutex> lock(FLock);
+    FTasks.push_back(std::move(task));
+  }
+  // Waits until Count tasks have been posted in all.
+  bool WaitForPosted(std::size_t count) {
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         std::chrono::steady_clock::now() < deadline;) {
+      {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FTasks.size() >= count) return true;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+  void RunAll() {
+    std::deque<TMainThreadTask> tasks;
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      tasks.swap(FTasks);
+    }
+    for (auto& task : tasks)
+      task();
+  }
+
+private:
+  TMainThreadBackend* FPrevious;
+  std::mutex FLock;
+  std::deque<TMainThreadTask> FTasks;
+};
+
+class OCIThreadTest : public OCISessionTest {
+protected:
+  void SetUp() override {
+    OCISessionTest::SetUp();
+    FPreviousHandler = SetExceptionHandler([this](std::exception_ptr error) {
+      EXPECT_EQ(std::this_thread::get_id(), FMainThread);
+      Log("error: " + ExceptionMessage(error));
+    });
+  }
+  void TearDown() override {
+    SetExceptionHandler(FPreviousHandler);
+    OCISessionTest::TearDown();
+  }
+
+  void Log(const std::string& entry) {
+    std::lock_guard<std::mutex> lock(FLogLock);
+    FLog.push_back(entry);
+  }
+  std::vector<std::string> LogSoFar() {
+    std::lock_guard<std::mutex> lock(FLogLock);
+    return FLog;
+  }
+  TThreadCallback Completion(const std::string& name) {
+    return [this, name](bool success) {
+      EXPECT_EQ(std::this_thread::get_id(), FMainThread);
+      Log(name + (success ? " succeeded" : " failed"));
+    };
+  }
+  // Pumps the default queue until the log holds Count entries.
+  bool PumpUntilLogged(std::size_t count) {
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < deadline;) {
+      ProcessMainThreadQueue();
+      if (LogSoFar().size() >= count) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  }
+
+  // Executes the long query and fetches its one row on the connection.
+  static void RunLongQuery(TOCIConnection& connection, TEvent* started = nullptr) {
+    connection.Busy();
+    try {
+      auto& oci = OCIEntryPoints;
+      OCIStmt* statement = nullptr;
+      connection.Check(
+          oci.OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&statement), OCI_HTYPE_STMT, 0, nullptr));
+      const std::string sql = OciEmuLongQuery;
+      connection.Check(oci.OCIStmtPrepare(statement, connection.ErrorHandle(),
+                                          reinterpret_cast<const OraText*>(sql.c_str()),
+                                          static_cast<ub4>(sql.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT));
+      if (started) started->SetEvent();
+      sword status = oci.OCIStmtExecute(connection.GetSvcCtx(), statement, connection.ErrorHandle(), 0, 0,
+                                        nullptr, nullptr, OCI_DEFAULT);
+      if (status == OCI_SUCCESS)
+        status = oci.OCIStmtFetch(statement, connection.ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+      oci.OCIHandleFree(statement, OCI_HTYPE_STMT);
+      connection.Check(status);
+    } catch (...) {
+      connection.Release();
+      throw;
+    }
+    connection.Release();
+  }
+
+  const std::thread::id FMainThread = std::this_thread::get_id();
+
+private:
+  TExceptionHandler FPreviousHandler;
+  std::mutex FLogLock;
+  std::vector<std::string> FLog;
+};
+
+TEST_F(OCIThreadTest, WorkerErrorFollowsItsFailedCallbackOnTheMainThread) {
+  TOCIConnection& connection = Connected();
+  auto good = connection.RunThread([] {}, Completion("good"));
+  ASSERT_TRUE(PumpUntilLogged(1));
+  auto bad = connection.RunThread([] { throw Exception("worker broke"); }, Completion("bad"));
+  ASSERT_TRUE(PumpUntilLogged(3));
+  EXPECT_EQ(LogSoFar(), (std::vector<std::string>{"good succeeded", "bad failed", "error: worker broke"}));
+}
+
+TEST_F(OCIThreadTest, CompletionsArriveInPostingOrder) {
+  TOCIConnection& connection = Connected();
+  TRecordingBackend backend;
+  auto first = connection.RunThread([] { throw Exception("first broke"); }, Completion("first"));
+  ASSERT_TRUE(backend.WaitForPosted(1));
+  auto second = connection.RunThread([] {}, Completion("second"));
+  ASSERT_TRUE(backend.WaitForPosted(2));
+  auto third = connection.RunThread([] { Abort(); }, Completion("third"));
+  ASSERT_TRUE(backend.WaitForPosted(3));
+  backend.RunAll();
+  EXPECT_EQ(LogSoFar(), (std::vector<std::string>{"first failed", "error: first broke", "second succeeded",
+                                                  "third failed"}))
+      << "the silent abort reaches no handler";
+}
+
+TEST_F(OCIThreadTest, CompletionOfAStoppedOrDroppedWorkerIsNeverDelivered) {
+  TOCIConnection& connection = Connected();
+  TRecordingBackend backend;
+  auto stopped = connection.RunThread([] {}, Completion("stopped"));
+  ASSERT_TRUE(backend.WaitForPosted(1));
+  EXPECT_TRUE(connection.StopThread(*stopped));
+  EXPECT_FALSE(connection.StopThread(*stopped)) << "nothing left to stop";
+
+  auto dropped = connection.RunThread([] { throw Exception("dropped broke"); }, Completion("dropped"));
+  ASSERT_TRUE(backend.WaitForPosted(2));
+  dropped.reset();
+  backend.RunAll();
+  EXPECT_TRUE(LogSoFar().empty());
+}
+
+TEST_F(OCIThreadTest, StopThreadBreaksALongStatementAndWaits) {
+  TOCIConnection& connection = Connected();
+  TEvent started(true, false);
+  auto worker = connection.RunThread([&] { RunLongQuery(connection, &started); }, Completion("long"));
+  ASSERT_EQ(started.WaitFor(10000), TWaitResult::wrSignaled);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(connection.StopThread(*worker));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 10s);
+  ProcessMainThreadQueue();
+  EXPECT_TRUE(LogSoFar().empty());
+  EXPECT_EQ(CountRows(connection), 0) << "the connection still works";
+}
+
+TEST_F(OCIThreadTest, BreakExecInterruptsTheWorkersCall) {
+  TOCIConnection& connection = Connected();
+  TEvent started(true, false);
+  auto worker = connection.RunThread([&] { RunLongQuery(connection, &started); }, Completion("long"));
+  ASSERT_EQ(started.WaitFor(10000), TWaitResult::wrSignaled);
+  // A break that comes before the statement runs finds nothing to interrupt.
+  for (auto deadline = std::chrono::steady_clock::now() + 10s;
+       LogSoFar().empty() && std::chrono::steady_clock::now() < deadline;) {
+    connection.BreakExec();
+    std::this_thread::sleep_for(20ms);
+    ProcessMainThreadQueue();
+  }
+  ASSERT_TRUE(PumpUntilLogged(2));
+  EXPECT_EQ(LogSoFar(), (std::vector<std::string>{
+                            "long failed", "error: ORA-01013: user requested cancel of current operation"}));
+  EXPECT_EQ(connection.LastError(), 1013);
+}
+
+TEST_F(OCIThreadTest, BusyLockSerialisesThreadsWhileThreadSafetyIsOn) {
+  for (bool threadSafety : {true, false}) {
+    TOCIConnection& connection = NewConnection();
+    connection.SetProp(prThreadSafety, threadSafety);
+    TEvent firstInside(true, false);
+    TEvent secondInside(true, false);
+    connection.Busy();
+    connection.Busy(); // its holder may take it again
+    std::thread second([&] {
+      firstInside.WaitFor();
+      connection.Busy();
+      secondInside.SetEvent();
+      connection.Release();
+    });
+    firstInside.SetEvent();
+    const bool overlapped = secondInside.WaitFor(200) == TWaitResult::wrSignaled;
+    connection.Release();
+    connection.Release();
+    second.join();
+    EXPECT_EQ(overlapped, !threadSafety) << "ThreadSafety " << threadSafety;
+  }
+}
+
+} // namespace
