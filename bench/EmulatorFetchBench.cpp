@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -43,67 +44,6 @@ struct TRow {
   sb2 Indicators[10];
 };
 
-// A database file with the table filled, made once per process.
-class TFetchDatabase {
-public:
-  TFetchDatabase() {
-    char Pattern[] = "/tmp/qv-fetchbench-XXXXXX";
-    if (!mkdtemp(Pattern)) throw std::runtime_error("no temporary folder");
-    FFolder = Pattern;
-    FPath = FFolder + "/bench.db";
-    CreateDatabase(FPath, "CREATE TABLE ITENS (ID NUMBER(9) NOT NULL, QTD NUMBER(9), PRECO NUMBER(12,2), "
-                          "TAXA NUMBER, NOME VARCHAR2(40), SALA VARCHAR2(10), RAMAL VARCHAR2(8), "
-                          "APELIDO VARCHAR2(30), CRIADO DATE, ALTERADO DATE);");
-    AddAccount(FPath, "bench", "bench");
-    Fill();
-  }
-  ~TFetchDatabase() { std::filesystem::remove_all(FFolder); }
-
-  const std::string& Path() const { return FPath; }
-
-private:
-  // Straight into SQLite, in the emulator's storage form (numbers as numbers,
-  // dates as "YYYY-MM-DD HH:MM:SS").
-  void Fill() {
-    sqlite3* Db = nullptr;
-    sqlite3_open(FPath.c_str(), &Db);
-    sqlite3_exec(Db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* Insert = nullptr;
-    sqlite3_prepare_v2(Db, "INSERT INTO ITENS VALUES (?,?,?,?,?,?,?,?,?,?)", -1, &Insert, nullptr);
-    for (int i = 0; i < RowCount; ++i) {
-      const std::string Name = "Setor de atendimento " + std::to_string(i);
-      const std::string Room = "S-" + std::to_string(i % 500);
-      const std::string Extension = std::to_string(2000 + i % 7000);
-      const std::string Alias = "apelido" + std::to_string(i);
-      char Date[20];
-      std::snprintf(Date, sizeof Date, "20%02d-%02d-%02d 10:%02d:00", i % 30, 1 + i % 12, 1 + i % 28, i % 60);
-      sqlite3_bind_int(Insert, 1, i);
-      sqlite3_bind_int(Insert, 2, i % 1000);
-      sqlite3_bind_double(Insert, 3, i * 0.25);
-      sqlite3_bind_double(Insert, 4, i / 7.0);
-      sqlite3_bind_text(Insert, 5, Name.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(Insert, 6, Room.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(Insert, 7, Extension.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(Insert, 8, Alias.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(Insert, 9, Date, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(Insert, 10, Date, -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(Insert) != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(Db));
-      sqlite3_reset(Insert);
-    }
-    sqlite3_finalize(Insert);
-    sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(Db);
-  }
-
-  std::string FFolder;
-  std::string FPath;
-};
-
-const TFetchDatabase& Database() {
-  static const TFetchDatabase Instance;
-  return Instance;
-}
-
 void Require(sword Status, OCIError* Error, const char* What) {
   if (Status == OCI_SUCCESS) return;
   sb4 Code = 0;
@@ -115,13 +55,12 @@ void Require(sword Status, OCIError* Error, const char* What) {
 // A logged-on session of the emulator.
 class TSession {
 public:
-  TSession() {
+  explicit TSession(const std::string& Path) {
     Require(OCIEnvCreate(&FEnv, 11, nullptr, nullptr, nullptr, nullptr, 0, nullptr), nullptr, "environment");
     OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&Error), OCI_HTYPE_ERROR, 0, nullptr);
     OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&Service), OCI_HTYPE_SVCCTX, 0, nullptr);
     OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&FServer), OCI_HTYPE_SERVER, 0, nullptr);
     OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&FSession), OCI_HTYPE_SESSION, 0, nullptr);
-    const std::string& Path = Database().Path();
     Require(OCIServerAttach(FServer, Error, reinterpret_cast<const OraText*>(Path.c_str()),
                             static_cast<sb4>(Path.size()), OCI_DEFAULT),
             Error, "attach");
@@ -146,6 +85,102 @@ private:
   OCIServer* FServer = nullptr;
   OCISession* FSession = nullptr;
 };
+
+// Through the emulator, so that its column checks see every value: array
+// inserts of 1,000 rows at a time.
+void Fill(const std::string& Path) {
+  constexpr ub4 Batch = 1000;
+  TSession Session(Path);
+  struct TColumns {
+    std::int32_t Id[Batch], Quantity[Batch];
+    double Price[Batch], Rate[Batch];
+    char Name[Batch][41], Room[Batch][11], Extension[Batch][9], Alias[Batch][31];
+    unsigned char Created[Batch][7], Changed[Batch][7];
+  };
+  auto Columns = std::make_unique<TColumns>();
+  OCIStmt* Stmt = nullptr;
+  OCIHandleAlloc(Session.Env(), reinterpret_cast<void**>(&Stmt), OCI_HTYPE_STMT, 0, nullptr);
+  const std::string Insert = "INSERT INTO ITENS VALUES (:ID, :QTD, :PRECO, :TAXA, :NOME, :SALA, :RAMAL, "
+                             ":APELIDO, :CRIADO, :ALTERADO)";
+  Require(OCIStmtPrepare(Stmt, Session.Error, reinterpret_cast<const OraText*>(Insert.c_str()),
+                         static_cast<ub4>(Insert.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT),
+          Session.Error, "prepare");
+  struct TBind {
+    const char* Name;
+    void* Value;
+    sb4 Size;
+    ub2 Type;
+  };
+  TColumns& C = *Columns;
+  const TBind Binds[] = {
+      {"ID", C.Id, 4, SQLT_INT},           {"QTD", C.Quantity, 4, SQLT_INT},
+      {"PRECO", C.Price, 8, SQLT_FLT},     {"TAXA", C.Rate, 8, SQLT_FLT},
+      {"NOME", C.Name, 41, SQLT_STR},      {"SALA", C.Room, 11, SQLT_STR},
+      {"RAMAL", C.Extension, 9, SQLT_STR}, {"APELIDO", C.Alias, 31, SQLT_STR},
+      {"CRIADO", C.Created, 7, SQLT_DAT},  {"ALTERADO", C.Changed, 7, SQLT_DAT},
+  };
+  for (const TBind& Bind : Binds) {
+    OCIBind* Handle = nullptr;
+    Require(OCIBindByName(Stmt, &Handle, Session.Error, reinterpret_cast<const OraText*>(Bind.Name),
+                          static_cast<sb4>(std::strlen(Bind.Name)), Bind.Value, Bind.Size, Bind.Type, nullptr,
+                          nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+            Session.Error, "bind");
+  }
+  for (int First = 0; First < RowCount; First += Batch) {
+    for (ub4 r = 0; r < Batch; ++r) {
+      const int i = First + static_cast<int>(r);
+      C.Id[r] = i;
+      C.Quantity[r] = i % 1000;
+      C.Price[r] = i * 0.25;
+      C.Rate[r] = i / 7.0;
+      std::snprintf(C.Name[r], sizeof C.Name[r], "Setor de atendimento %d", i);
+      std::snprintf(C.Room[r], sizeof C.Room[r], "S-%d", i % 500);
+      std::snprintf(C.Extension[r], sizeof C.Extension[r], "%d", 2000 + i % 7000);
+      std::snprintf(C.Alias[r], sizeof C.Alias[r], "apelido%d", i);
+      const unsigned char Date[7] = {120,
+                                     static_cast<unsigned char>(100 + i % 30),
+                                     static_cast<unsigned char>(1 + i % 12),
+                                     static_cast<unsigned char>(1 + i % 28),
+                                     11,
+                                     static_cast<unsigned char>(1 + i % 60),
+                                     1};
+      std::memcpy(C.Created[r], Date, 7);
+      std::memcpy(C.Changed[r], Date, 7);
+    }
+    Require(OCIStmtExecute(Session.Service, Stmt, Session.Error, Batch, 0, nullptr, nullptr, OCI_DEFAULT),
+            Session.Error, "insert");
+  }
+  Require(OCITransCommit(Session.Service, Session.Error, OCI_DEFAULT), Session.Error, "commit");
+  OCIHandleFree(Stmt, OCI_HTYPE_STMT);
+}
+
+// A database file with the table filled, made once per process.
+class TFetchDatabase {
+public:
+  TFetchDatabase() {
+    char Pattern[] = "/tmp/qv-fetchbench-XXXXXX";
+    if (!mkdtemp(Pattern)) throw std::runtime_error("no temporary folder");
+    FFolder = Pattern;
+    FPath = FFolder + "/bench.db";
+    CreateDatabase(FPath, "CREATE TABLE ITENS (ID NUMBER(9) NOT NULL, QTD NUMBER(9), PRECO NUMBER(12,2), "
+                          "TAXA NUMBER, NOME VARCHAR2(40), SALA VARCHAR2(10), RAMAL VARCHAR2(8), "
+                          "APELIDO VARCHAR2(30), CRIADO DATE, ALTERADO DATE);");
+    AddAccount(FPath, "bench", "bench");
+    Fill(FPath);
+  }
+  ~TFetchDatabase() { std::filesystem::remove_all(FFolder); }
+
+  const std::string& Path() const { return FPath; }
+
+private:
+  std::string FFolder;
+  std::string FPath;
+};
+
+const TFetchDatabase& Database() {
+  static const TFetchDatabase Instance;
+  return Instance;
+}
 
 // The query through OCI in blocks of BlockRows; a checksum of what arrived.
 std::int64_t FetchThroughOci(TSession& Session, ub4 BlockRows, int& Rows) {
@@ -228,7 +263,7 @@ std::int64_t FetchThroughSqlite(sqlite3* Db, int& Rows) {
 }
 
 void FetchBenchmark(benchmark::State& State, ub4 BlockRows) {
-  TSession Session;
+  TSession Session(Database().Path());
   sqlite3* Db = nullptr;
   sqlite3_open_v2(Database().Path().c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
   TRatio Ratio("ratio_vs_sqlite");
