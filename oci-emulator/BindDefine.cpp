@@ -73,47 +73,51 @@ void BindText(sqlite3_stmt* stmt, int index, const char* text, std::size_t size)
     sqlite3_bind_text64(stmt, index, text, size, SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
-// The column value as the text a character define receives.
-std::string ColumnText(sqlite3_stmt* stmt, int column) {
-  switch (sqlite3_column_type(stmt, column)) {
+// The values below are read through sqlite3_column_value with the
+// connection's mutex held by the caller (TConnectionLock), so that a value
+// costs one call into the connection instead of one for its type and one or
+// two for its contents.
+
+// The value as the text a character define receives.
+std::string ValueText(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
   case SQLITE_INTEGER:
-    return std::to_string(sqlite3_column_int64(stmt, column));
+    return std::to_string(sqlite3_value_int64(value));
   case SQLITE_FLOAT:
-    return NumberText(sqlite3_column_double(stmt, column));
+    return NumberText(sqlite3_value_double(value));
   case SQLITE_BLOB:
-    return HexText(sqlite3_column_blob(stmt, column),
-                   static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    return HexText(sqlite3_value_blob(value), static_cast<std::size_t>(sqlite3_value_bytes(value)));
   default:
-    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                       static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+    return std::string(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                       static_cast<std::size_t>(sqlite3_value_bytes(value)));
   }
 }
 
-double ColumnNumber(sqlite3_stmt* stmt, int column) {
-  switch (sqlite3_column_type(stmt, column)) {
+double ValueNumber(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
   case SQLITE_INTEGER:
   case SQLITE_FLOAT:
-    return sqlite3_column_double(stmt, column);
+    return sqlite3_value_double(value);
   case SQLITE_TEXT:
-    return NumberFromText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+    return NumberFromText(reinterpret_cast<const char*>(sqlite3_value_text(value)));
   default:
     throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected NUMBER got BINARY");
   }
 }
 
-sqlite3_int64 ColumnInteger(sqlite3_stmt* stmt, int column, sb4 size) {
-  sqlite3_int64 value = 0;
-  if (sqlite3_column_type(stmt, column) == SQLITE_INTEGER) {
-    value = sqlite3_column_int64(stmt, column);
+sqlite3_int64 ValueInteger(sqlite3_value* value, sb4 size) {
+  sqlite3_int64 result = 0;
+  if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+    result = sqlite3_value_int64(value);
   } else {
-    const double number = std::round(ColumnNumber(stmt, column));
+    const double number = std::round(ValueNumber(value));
     if (std::fabs(number) >= 9.2e18) throw EOciError(OraIntegerOverflow);
-    value = static_cast<sqlite3_int64>(number);
+    result = static_cast<sqlite3_int64>(number);
   }
   const int bits = size * 8;
-  if (bits < 64 && (value < -(sqlite3_int64(1) << (bits - 1)) || value >= (sqlite3_int64(1) << (bits - 1))))
+  if (bits < 64 && (result < -(sqlite3_int64(1) << (bits - 1)) || result >= (sqlite3_int64(1) << (bits - 1))))
     throw EOciError(OraIntegerOverflow);
-  return value;
+  return result;
 }
 
 } // namespace
@@ -205,7 +209,7 @@ TValueBuffer TBindHandle::Output() const {
   return buffer;
 }
 
-bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, const TColumnType& type,
+bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, const TColumnType& type,
                  const TSessionState& session) {
   char* value = static_cast<char*>(buffer.Value);
   sb2* indicator = buffer.Indicator;
@@ -218,7 +222,9 @@ bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, con
     if (returnCode != nullptr) *returnCode = code;
   };
 
-  if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+  sqlite3_value* const column = sqlite3_column_value(stmt, index);
+  const int sqlType = sqlite3_value_type(column);
+  if (sqlType == SQLITE_NULL) {
     if (indicator == nullptr) throw EOciError(OraFetchedNull);
     report(-1, 0, NullCode);
     return false;
@@ -226,7 +232,7 @@ bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, con
   const std::size_t capacity = static_cast<std::size_t>(std::max<sb4>(buffer.ValueSize, 0));
   switch (buffer.Dty) {
   case SQLT_INT: {
-    const sqlite3_int64 number = ColumnInteger(stmt, column, buffer.ValueSize);
+    const sqlite3_int64 number = ValueInteger(column, buffer.ValueSize);
     if (buffer.ValueSize == 1)
       WriteValue(value, static_cast<signed char>(number));
     else if (buffer.ValueSize == 2)
@@ -242,27 +248,27 @@ bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, con
   }
   case SQLT_FLT:
     if (buffer.ValueSize == 4)
-      WriteValue(value, static_cast<float>(ColumnNumber(stmt, column)));
+      WriteValue(value, static_cast<float>(ValueNumber(column)));
     else if (buffer.ValueSize == 8)
-      WriteValue(value, ColumnNumber(stmt, column));
+      WriteValue(value, ValueNumber(column));
     else
       throw UnsupportedType("float defines of this size", buffer.Dty);
     report(0, capacity, 0);
     return false;
   case SQLT_DAT:
-    if (sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+    if (sqlType != SQLITE_TEXT)
       throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
     if (capacity < OciDateSize) throw UnsupportedType("date defines shorter than 7 bytes", buffer.Dty);
-    OciDateFromText(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+    OciDateFromText(reinterpret_cast<const char*>(sqlite3_value_text(column)),
                     reinterpret_cast<unsigned char*>(value));
     report(0, OciDateSize, 0);
     return false;
   case SQLT_BIN:
   case SQLT_LBI: {
-    if (sqlite3_column_type(stmt, column) != SQLITE_BLOB && sqlite3_column_type(stmt, column) != SQLITE_TEXT)
+    if (sqlType != SQLITE_BLOB && sqlType != SQLITE_TEXT)
       throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected BINARY got NUMBER");
-    const void* bytes = sqlite3_column_blob(stmt, column);
-    const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+    const void* bytes = sqlite3_value_blob(column);
+    const std::size_t size = static_cast<std::size_t>(sqlite3_value_bytes(column));
     const std::size_t copied = std::min(size, capacity);
     std::memcpy(value, bytes, copied);
     const bool cut = copied < size;
@@ -272,10 +278,20 @@ bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, con
   default: {
     // Character types: SQLT_STR and SQLT_AVC end with a NUL, SQLT_AFC and
     // SQLT_AVC are blank-padded to the buffer.
-    std::string text = ColumnText(stmt, column);
+    // Stored text is copied straight from SQLite; only other values and dates
+    // are made into text of their own first.
+    std::string converted;
+    std::string_view text;
     TDateParts date;
-    if (type.DataType == OraTypeDate && DatePartsFromStored(text, date))
-      text = FormatDate(date, session.DateFormat, session.DateLanguage);
+    if (sqlType == SQLITE_TEXT && type.DataType != OraTypeDate) {
+      text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(column)),
+                              static_cast<std::size_t>(sqlite3_value_bytes(column)));
+    } else {
+      converted = ValueText(column);
+      if (type.DataType == OraTypeDate && DatePartsFromStored(converted, date))
+        converted = FormatDate(date, session.DateFormat, session.DateLanguage);
+      text = converted;
+    }
     const bool terminated = buffer.Dty == SQLT_STR || buffer.Dty == SQLT_AVC;
     const std::size_t room = terminated ? (capacity > 0 ? capacity - 1 : 0) : capacity;
     const std::size_t copied = Utf8Prefix(text, room);

@@ -30,8 +30,25 @@ struct TValueBuffer {
 // into the buffer. True when the value had to be cut to fit. A NULL without
 // an indicator throws ORA-01405. A DATE fetched as text takes the session's
 // date format.
+// The caller holds the connection's mutex (TConnectionLock).
 bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, const TColumnType& type,
                  const TSessionState& session);
+
+// Holds a statement's connection mutex for a scope: values of the current row
+// are then read through sqlite3_column_value and the sqlite3_value routines,
+// which need it held, with one call into the connection each.
+class TConnectionLock {
+public:
+  explicit TConnectionLock(sqlite3_stmt* stmt) : FMutex(sqlite3_db_mutex(sqlite3_db_handle(stmt))) {
+    sqlite3_mutex_enter(FMutex);
+  }
+  ~TConnectionLock() { sqlite3_mutex_leave(FMutex); }
+  TConnectionLock(const TConnectionLock&) = delete;
+  TConnectionLock& operator=(const TConnectionLock&) = delete;
+
+private:
+  sqlite3_mutex* FMutex;
+};
 
 struct TBindHandle : THandle {
   TBindHandle(TEnvHandle* env, std::string name) : THandle(OCI_HTYPE_BIND, env), Name(std::move(name)) {}

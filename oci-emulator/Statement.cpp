@@ -7,6 +7,8 @@
 #include "oci-emulator/SchemaStatements.h"
 
 #include <cctype>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -297,6 +299,14 @@ sword TStmtHandle::Fetch(ub4 rows) {
   const auto columns = static_cast<int>(FParams.size());
   bool cut = false;
   ub4 delivered = 0;
+  // The defines in column order, checked once per block rather than per row.
+  std::vector<std::pair<int, const TDefineHandle*>> defines;
+  defines.reserve(FDefines.size());
+  for (const auto& [position, define] : FDefines) {
+    if (static_cast<int>(position) > columns) throw EOciError(OraNotInSelectList);
+    defines.emplace_back(static_cast<int>(position) - 1, define.get());
+  }
+  const TConnectionLock lock(FStmt);
   while (delivered < rows) {
     if (!FRowPending) {
       if (FEndOfData || !Step()) {
@@ -305,16 +315,13 @@ sword TStmtHandle::Fetch(ub4 rows) {
       }
     }
     FRowPending = false;
-    for (const auto& [position, define] : FDefines) {
-      if (static_cast<int>(position) > columns) throw EOciError(OraNotInSelectList);
-      cut = define->Store(FStmt, static_cast<int>(position - 1), delivered, FParams[position - 1]->Type,
-                          FDatabase->State()) ||
-            cut;
-    }
+    for (const auto& [column, define] : defines)
+      cut = define->Store(FStmt, column, delivered, FParams[column]->Type, FDatabase->State()) || cut;
     // An aggregate over no rows has no rowid.
     if (FRowidColumn) {
-      FHasRowid = sqlite3_column_type(FStmt, columns) == SQLITE_INTEGER;
-      FLastRowid = sqlite3_column_int64(FStmt, columns);
+      sqlite3_value* const rowid = sqlite3_column_value(FStmt, columns);
+      FHasRowid = sqlite3_value_type(rowid) == SQLITE_INTEGER;
+      FLastRowid = sqlite3_value_int64(rowid);
     }
     ++delivered;
     ++FRowCount;
@@ -347,6 +354,7 @@ void TStmtHandle::ExecuteBlock(TDatabase& database) {
   const auto columns = static_cast<std::size_t>(sqlite3_column_count(query.get()));
   if (columns < plan.Targets.size()) throw EOciError(OraNotEnoughValues);
   if (columns > plan.Targets.size()) throw EOciError(OraTooManyValues);
+  const TConnectionLock lock(query.get());
   for (std::size_t i = 0; i < columns; ++i) {
     TColumnType type = DefaultTextColumn();
     const char* declared = sqlite3_column_decltype(query.get(), static_cast<int>(i));
