@@ -110,7 +110,7 @@ TEST_F(DetectOCITest, VersionDecidesCallStyles) {
   for (const TCase& c : {TCase{FAKE_OCI_734, 1, oci7}, TCase{FAKE_OCI_805, 2, std::uint8_t(oci7 | oci8)},
                          TCase{FAKE_OCI_817, 3, std::uint8_t(oci7 | oci8 | oci81)}}) {
     SCOPED_TRACE(c.Library);
-    UnloadOCI();
+    UnloadClient();
     OCIDLL = c.Library;
     DetectOCI();
     EXPECT_EQ(OCIVersion, c.Version);

@@ -38,7 +38,7 @@ TEST_F(InitOCITest, EnvironmentModeFollowsVersionAndOptions) {
            TCase{"7.3", FAKE_OCI_734, true, false, false, false, "opinit 0\n"},
        }) {
     SCOPED_TRACE(c.Name);
-    UnloadOCI();
+    UnloadClient();
     OCIDLL = c.Library;
     OCIThreaded = c.Threaded;
     OCIEnvMutex = c.EnvMutex;
@@ -61,7 +61,7 @@ TEST_F(InitOCITest, RefusalOfTheClientNamesItsStatusAndCanBeRetried) {
   for (const TCase& c : {TCase{FAKE_OCI_817, "OCIEnvCreate", -1}, TCase{FAKE_OCI_805, "OCIInitialize", -2},
                          TCase{FAKE_OCI_805, "OCIEnvInit", -1}, TCase{FAKE_OCI_817, "OCIHandleAlloc", 1}}) {
     SCOPED_TRACE(c.Entry);
-    UnloadOCI();
+    UnloadClient();
     OCIDLL = c.Library;
     LoadOCI();
     FakeControl<FakeClientFail_t>("FakeClientFail")(c.Entry, c.Status);

@@ -34,7 +34,7 @@ TEST_F(LoadOCITest, GroupsAreBoundByTheCallStylesTheClientOffers) {
        {TCase{FAKE_OCI_734, true, false, false, false}, TCase{FAKE_OCI_805, true, true, true, false},
         TCase{FAKE_OCI_817, true, true, true, true}, TCase{FAKE_OCI_817, false, true, false, true}}) {
     SCOPED_TRACE(std::string(c.Library) + (c.ObjectsEnabled ? "" : " without objects"));
-    UnloadOCI();
+    UnloadClient();
     OCIObjectsEnabled = c.ObjectsEnabled;
     OCIDLL = c.Library;
     LoadOCI();
@@ -79,7 +79,7 @@ TEST_F(LoadOCITest, ChosenHomeComesFirstOnPathOnlyAmongSeveralHomes) {
   LoadOCI();
   EXPECT_EQ(GetEnvironmentVariable("PATH"), "/usr/bin");
 
-  UnloadOCI();
+  UnloadClient();
   WriteRegistry(homes + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORACLE\\ALL_HOMES\\ID1]\n\"PATH\"=\"" + home1 +
                 "\"\n");
   LoadOCI();
@@ -92,7 +92,7 @@ TEST_F(LoadOCITest, UnloadReturnsToTheStartAndTheNextInitLoadsAgain) {
   InitOCI();
   ASSERT_TRUE(OCIInited);
 
-  UnloadOCI();
+  UnloadClient();
   EXPECT_FALSE(IsOCILoaded());
   EXPECT_FALSE(OCIInited);
   EXPECT_EQ(hOCIEnv, nullptr);

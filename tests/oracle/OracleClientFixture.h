@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -67,6 +68,20 @@ protected:
     if (!address) ADD_FAILURE() << "no fake client loaded";
     return reinterpret_cast<F*>(address);
   }
+  // UnloadOCI for the tests: a fake client may stay mapped after its unload
+  // (the sanitizers keep libraries loaded); its record of calls is then
+  // cleared, so that the next load starts afresh as it would after a real
+  // unload.
+  static void UnloadClient() {
+    const std::string library = OCIDLL;
+    UnloadOCI();
+    if (library.empty()) return;
+    void* stillLoaded = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!stillLoaded) return;
+    if (auto* reset = reinterpret_cast<FakeClientReset_t*>(::dlsym(stillLoaded, "FakeClientReset"))) reset();
+    ::dlclose(stillLoaded);
+  }
+
   std::string FakeCalls() { return FakeControl<FakeClientCalls_t>("FakeClientCalls")(); }
   void FakeReset() { FakeControl<FakeClientReset_t>("FakeClientReset")(); }
 
@@ -102,7 +117,7 @@ private:
   // The application's settings go back to their defaults along with the
   // detected state.
   static void ResetClient() {
-    UnloadOCI();
+    UnloadClient();
     OCIDLL.clear();
     HomeNumber = 0;
     OCICallStyle = 0;
