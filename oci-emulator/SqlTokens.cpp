@@ -109,5 +109,6 @@ std::string NameOf(const TToken& token) {
 }
 
 std::size_t FirstSig(const TTokens& tokens) {
-  return tokens.empty() || !Skippable(tokens[0]) ? 0 : NextSig(tokens, 0);
+  if (tokens.empty()) return NoToken;
+  return Skippable(tokens[0]) ? NextSig(tokens, 0) : 0;
 }
