@@ -60,6 +60,9 @@ public:
   std::string CommentEnd = "*/";
   std::string LineComment = "//";
 
+  // The entries of the lexeme table: GetNext returns 1..LexemCount for them.
+  int LexemCount() const { return FLexemCount; }
+
 protected:
   // Replaces the lexeme table: Count zero-terminated entries, static data that
   // the lexer does not own; entry i (0-based) has code i + 1.

@@ -4,40 +4,13 @@
 // end; every lexeme must consume text and stay inside it.
 
 #include "dataaccess/oracle/OraParser.h"
-
-#include "framework/base/Exceptions.h"
+#include "tests/fuzz/LexToEnd.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-
-namespace {
-
-void LexToEnd(TOraParser& Parser, const char* Text, int Length) {
-  std::string Lexem;
-  for (;;) {
-    int Code;
-    try {
-      Code = Parser.GetNext(Lexem);
-    } catch (const Exception&) {
-      // The lexer stops on the unknown character; go on after it.
-      const int At = Parser.CurrPos();
-      if (At >= Length) std::abort();
-      Text += At + 1;
-      Length -= At + 1;
-      Parser.SetText(Text);
-      continue;
-    }
-    if (Parser.CurrPos() > Length) std::abort();
-    if (Code == lcEnd) return;
-    if (Code < lcComment || Code > OraLexemCount) std::abort();
-    if (Parser.CurrPos() <= Parser.PrevPos()) std::abort();
-  }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   std::unique_ptr<char[]> Buffer(new char[Size + 1]);

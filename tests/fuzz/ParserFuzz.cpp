@@ -5,8 +5,7 @@
 // catches any read past the end.
 
 #include "dataaccess/core/CRParser.h"
-
-#include "framework/base/Exceptions.h"
+#include "tests/fuzz/LexToEnd.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,27 +29,6 @@ protected:
   bool IsStringQuote(char Ch) const override { return Ch == '\''; }
   bool IsIdentQuote(char Ch) const override { return Ch == '"'; }
 };
-
-void LexToEnd(TParser& Parser, const char* Text, int Length) {
-  std::string Lexem;
-  for (;;) {
-    int Code;
-    try {
-      Code = Parser.GetNext(Lexem);
-    } catch (const Exception&) {
-      // The lexer stops on the unknown character; go on after it.
-      const int At = Parser.CurrPos();
-      if (At >= Length) std::abort();
-      Parser.SetText(Text + At + 1);
-      Text += At + 1;
-      Length -= At + 1;
-      continue;
-    }
-    if (Parser.CurrPos() > Length) std::abort();
-    if (Code == lcEnd) return;
-    if (Parser.CurrPos() <= Parser.PrevPos()) std::abort(); // every lexeme consumes text
-  }
-}
 
 } // namespace
 
