@@ -8,16 +8,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  std::unique_ptr<char[]> Buffer(new char[Size + 1]);
-  std::memcpy(Buffer.get(), Data, Size);
-  Buffer[Size] = '\0';
-  const char* Text = Buffer.get();
-  const int Length = static_cast<int>(std::strlen(Text));
+  const TLexText Input(Data, Size);
+  const char* Text = Input.Text();
+  const int Length = Input.Length();
 
   for (int Options = 0; Options < 16; ++Options) {
     TOraParser Parser(Text);
