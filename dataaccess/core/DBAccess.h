@@ -576,6 +576,8 @@ private:
   friend class TCustomDADataSet; // attaches its command and shares the SQL
 
   void DoAfterExecute(bool Result);
+  // Unprepares and frees the command this component made, if any.
+  void FreeOwnCommand();
   void RegisterWith(TCustomDAConnection* Value);
   TCRConnection* DriverConnection() const;
 
@@ -867,7 +869,6 @@ protected:
   void OpenCursor(bool InfoQuery) override;
   void CreateIRecordSet() override;
   void SetIRecordSet(std::unique_ptr<TData> Value) override;
-  void PerformPost() override;
   bool PerformAppend() override;
   bool PerformDelete() override;
   bool PerformUpdate() override;

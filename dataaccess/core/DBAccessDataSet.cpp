@@ -25,6 +25,8 @@ std::string NumberPlaceholders(const std::string& SQL, TParserClass ParserClass)
   Parser->OmitComment = false;
   Parser->Uppered = false;
   Parser->QuotedString = true;
+  // The text is SQL whatever the dialect: "--" starts a comment.
+  Parser->LineComment = "--";
   std::string Result;
   std::string Lexem;
   int Copied = 0;
@@ -327,9 +329,7 @@ void TCustomDADataSet::ScanMacros() {
 void TCustomDADataSet::DoAfterExecute(bool Result) {
   if (Result) {
     FCommand->ReadParamValues();
-    TPropValue Rows;
-    FICommand->GetProp(prRowsProcessed, Rows);
-    FRowsProcessed = Rows.AsInteger();
+    FRowsProcessed = FCommand->RowsProcessed();
   }
   if (FNonBlocking) SetCursor(crDefault);
   // A query that Execute opened keeps its statement until it closes.
@@ -366,9 +366,7 @@ int TCustomDADataSet::GetRecordCount() {
   const std::uint8_t CursorState = FICommand->GetCursorState();
   if (CursorState == csInactive || CursorState >= csFetched) return TMemDataSet::GetRecordCount();
   // The rows not fetched yet are the server's count less the rows fetched so far.
-  TPropValue Fetched;
-  FICommand->GetProp(prRowsProcessed, Fetched);
-  return Data()->GetRecordCount() + FRecCount - Fetched.AsInteger();
+  return Data()->GetRecordCount() + FRecCount - FCommand->RowsProcessed();
 }
 
 bool TCustomDADataSet::GetCanModify() {

@@ -39,8 +39,7 @@ TCustomDASQL::~TCustomDASQL() {
   Destroying();
   if (FConnection) FConnection->UnRegisterClient(this);
   FSQL.OnChange = nullptr;
-  // A driver command's own destructor cannot reach its UnPrepare.
-  if (FOwnCommand && FOwnCommand->GetPrepared()) FOwnCommand->UnPrepare();
+  FreeOwnCommand();
 }
 
 TParams& TCustomDASQL::Params() const {
@@ -57,7 +56,11 @@ TCRConnection* TCustomDASQL::DriverConnection() const {
 
 void TCustomDASQL::SetConnection(TCustomDAConnection* Value) {
   if (Value == FConnection) return;
-  if (FConnection) FConnection->UnRegisterClient(this);
+  if (FConnection) {
+    // A statement prepared on the old connection must not run on the new one.
+    SQLChanged();
+    FConnection->UnRegisterClient(this);
+  }
   FConnection = Value;
   if (FConnection) {
     RegisterWith(FConnection);
@@ -96,8 +99,15 @@ void TCustomDASQL::CreateICommand() {
   SetICommand(FOwnCommand.get());
 }
 
+void TCustomDASQL::FreeOwnCommand() {
+  if (!FOwnCommand) return;
+  // A driver command's own destructor cannot reach its UnPrepare.
+  if (FOwnCommand->GetPrepared()) FOwnCommand->UnPrepare();
+  FOwnCommand.reset();
+}
+
 void TCustomDASQL::SetICommand(TCRCommand* Value) {
-  if (FOwnCommand && FOwnCommand.get() != Value) FOwnCommand.reset();
+  if (FOwnCommand.get() != Value) FreeOwnCommand();
   FICommand = Value;
   if (!Value) return;
   Value->SetConnection(DriverConnection());

@@ -108,11 +108,6 @@ bool TCustomDADataSet::PerformDelete() {
   return true;
 }
 
-void TCustomDADataSet::PerformPost() {
-  TFlagScope InPost(FInPerformPost);
-  TMemDataSet::PerformPost();
-}
-
 void TCustomDADataSet::InternalPost() {
   // The record store calls the perform operations back from inside.
   TFlagScope InPost(FInPerformPost);
@@ -135,6 +130,9 @@ TCustomDADataSet& TCustomDADataSet::UpdateQuery() {
   if (!Used) DatabaseError("Connection is not defined", this);
   FUpdateQuery = Used->CreateDataSet();
   FUpdateQuery->FInternal = true;
+  // The driver never commits a change by itself: ExecuteUpdate commits once
+  // the row count is known to be right.
+  FUpdateQuery->SetAutoCommit(false);
   return *FUpdateQuery;
 }
 
@@ -142,9 +140,6 @@ bool TCustomDADataSet::PerformSQL(const std::string& SQL, TStatementTypes Statem
   if (Trim(SQL).empty()) return false;
   TCustomDADataSet& Query = UpdateQuery();
   Query.SQL().SetText(SQL);
-  // The driver never commits a change by itself: ExecuteUpdate commits once
-  // the row count is known to be right.
-  Query.SetAutoCommit(false);
   auto Trace = [&] {
     if (IsTraced())
       UsedConnection()->SQLMonitorClass().SQLExecute(this, Query.SQL().Text(), TraceCaption(StatementTypes),
@@ -216,7 +211,7 @@ void TCustomDADataSet::ReadBackRow(TCustomDADataSet& Query, TStatementTypes Stat
       if (Column->HasParent() || !Source || !Field || !Data()->FindField(Column->Name)) continue;
       if (Query.Data()->GetComplexFieldTypes().Contains(Column->DataType)) {
         // Blob contents travel as text; they are refreshed, never compared.
-        if (!Check && Source->IsBlob())
+        if (StatementTypes.Contains(stRefresh) && Source->IsBlob())
           Values.push_back({Field, Source->IsNull() ? Null() : Variant(Source->AsString())});
         continue;
       }
@@ -259,7 +254,8 @@ void TCustomDADataSet::ReadBackParams(TCustomDADataSet& Query, TStatementTypes S
     const TParam* Param = Params[i];
     if (IsOldValueName(Param->Name())) continue;
     TField* Field = FindField(Param->Name());
-    if (Field && CanRefreshField(Field) && TakesReturnedValue(Field->DataType()))
+    if (Field && Field->FieldKind() == fkData && CanRefreshField(Field) &&
+        TakesReturnedValue(Field->DataType()))
       Values.push_back({Field, Param->Value()});
   }
   if (!Values.empty()) WriteBack(Values, StatementTypes.Contains(stRefresh));

@@ -246,6 +246,7 @@ TEST_F(DADataSetTest, ProviderStatementsNumberOnlyThePlaceholdersOutsideLiterals
       {"UPDATE T SET A = ? WHERE ID = ?", "UPDATE T SET A = :1 WHERE ID = :2"},
       {"UPDATE T SET A = '?' WHERE ID = ?", "UPDATE T SET A = '?' WHERE ID = :1"},
       {"UPDATE T /* why? */ SET A = ?", "UPDATE T /* why? */ SET A = :1"},
+      {"UPDATE T SET A = ? -- why?", "UPDATE T SET A = :1 -- why?"},
   };
   TParams Values;
   Values.CreateParam(ftString, "A", ptInput)->SetAsString("x");

@@ -44,6 +44,18 @@ TEST_F(DASQLTest, JoinsTheConnectionWithACommandOfItsDriver) {
   EXPECT_EQ(SQL.ICommand()->Connection(), nullptr);
 }
 
+TEST_F(DASQLTest, AStatementPreparedOnOneConnectionIsPreparedAgainOnTheNext) {
+  SQL.SQL().SetText("DELETE FROM T");
+  SQL.Prepare();
+  TTestConnection Other{Shared};
+  Other.SetLoginPrompt(false);
+  Other.Connect();
+  SQL.SetConnection(&Other);
+  EXPECT_FALSE(SQL.Prepared());
+  SQL.Execute();
+  EXPECT_EQ(SQL.ICommand()->Connection(), Other.IConnection());
+}
+
 TEST_F(DASQLTest, MacrosReachTheDriverExpandedAndKeepTheirValuesOverAScan) {
   SQL.SQL().SetText("SELECT * FROM &T WHERE X = 'a&b' &W");
   ASSERT_EQ(SQL.Macros().Count(), 2);
@@ -130,6 +142,7 @@ TEST_F(DASQLTest, ASecondExecuteWhileTheFirstRunsDoesNothing) {
 
   bool Reported = false;
   SQL.AfterExecute = [&](TPersistent* Sender, bool Result) { Reported = Sender == &SQL && Result; };
+  ASSERT_TRUE(SQL.Prepared()) << "unprepared before the driver reported the completion";
   Command().Complete(true);
   EXPECT_FALSE(SQL.Executing());
   EXPECT_TRUE(Reported);
