@@ -143,15 +143,14 @@ static_assert(sizeof(Cda_RowId) == 16 && offsetof(Cda_RowId, BlockNo) == 8 &&
 // A and B are little-endian. In C the numbers of an extended ROWID (object
 // number not 0) are big-endian; those of a restricted one little-endian.
 struct TRowIdLayout {
-  int Size;
   int Object; // 32 bits
   int File;   // 16 bits
   int Block;  // 32 bits
   int Row;    // 32 bits in A, 16 bits in B and C
 };
-constexpr TRowIdLayout RowIdLayoutA{15, 0, 4, 7, 11};
-constexpr TRowIdLayout RowIdLayoutB{14, 0, 4, 8, 12};
-constexpr TRowIdLayout RowIdLayoutC{13, 1, 5, 7, 11};
+constexpr TRowIdLayout RowIdLayoutA{0, 4, 7, 11};
+constexpr TRowIdLayout RowIdLayoutB{0, 4, 8, 12};
+constexpr TRowIdLayout RowIdLayoutC{1, 5, 7, 11};
 
 // The ROWID descriptor (OCI_DTYPE_ROWID) as the layer reads it: its first two
 // 32-bit words are the client's own; from the third word on it holds the ROWID

@@ -262,7 +262,13 @@ void CreateEnvironment() {
     CheckInit(OCIEntryPoints.OCIEnvInit(&hOCIEnv, envMode, 0, nullptr));
   }
   void* error = nullptr;
-  CheckInit(OCIEntryPoints.OCIHandleAlloc(hOCIEnv, &error, OCI_HTYPE_ERROR, 0, nullptr));
+  const sword status = OCIEntryPoints.OCIHandleAlloc(hOCIEnv, &error, OCI_HTYPE_ERROR, 0, nullptr);
+  if (status != OCI_SUCCESS) {
+    // The next InitOCI creates the environment afresh.
+    OCIEntryPoints.OCIHandleFree(hOCIEnv, OCI_HTYPE_ENV);
+    hOCIEnv = nullptr;
+    RaiseError(InitFailure(status));
+  }
   hOCIError = static_cast<OCIError*>(error);
 }
 
@@ -277,14 +283,16 @@ void FreeEnvironment() {
 }
 
 // Where the loader finds a library named without a folder; empty when it finds
-// none.
+// none. Opened lazily: only the path is wanted here, so a library whose
+// symbols do not all resolve is still found, and LoadOCI then reports it as
+// one that cannot be loaded.
 std::string LoaderPathOf(const std::string& name) {
-  HMODULE module = LoadLibrary(name);
+  void* module = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (!module) return {};
   std::string path;
   link_map* map = nullptr;
   if (::dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
-  FreeLibrary(module);
+  ::dlclose(module);
   return path;
 }
 

@@ -355,6 +355,10 @@ std::string GetFileVersion(const std::string& FileName);
 // byte included.
 constexpr int OraErrorTextSize = 512;
 
+// The text of such a buffer: up to its first zero byte, or all of it when the
+// client filled it without one.
+std::string OraErrorBufferText(const OraText (&Buffer)[OraErrorTextSize]);
+
 // Raises the plain exception with that message.
 [[noreturn]] void RaiseError(const std::string& Msg);
 

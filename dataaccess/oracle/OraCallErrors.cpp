@@ -20,9 +20,7 @@ int ReadErrorRecord(sword status, std::string& Msg, OCIError* errorHandle) {
   OraText buffer[OraErrorTextSize] = {};
   const sword result =
       OCIEntryPoints.OCIErrorGet(errorHandle, 1, nullptr, &code, buffer, OraErrorTextSize, OCI_HTYPE_ERROR);
-  // A client that fills the whole buffer leaves no closing zero byte.
-  Msg.assign(reinterpret_cast<const char*>(buffer),
-             ::strnlen(reinterpret_cast<const char*>(buffer), sizeof buffer));
+  Msg = OraErrorBufferText(buffer);
   switch (result) {
   case OCI_SUCCESS:
     if (Msg.empty()) Msg = "ORA-" + std::to_string(code);
@@ -46,6 +44,11 @@ int ReadErrorRecord(sword status, std::string& Msg, OCIError* errorHandle) {
 }
 
 } // namespace
+
+std::string OraErrorBufferText(const OraText (&Buffer)[OraErrorTextSize]) {
+  const char* text = reinterpret_cast<const char*>(Buffer);
+  return std::string(text, ::strnlen(text, sizeof Buffer));
+}
 
 void RaiseError(const std::string& Msg) {
   throw Exception(Msg);

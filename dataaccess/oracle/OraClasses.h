@@ -101,7 +101,8 @@ public:
   // AutoCommit and ThreadSafety on; the call style is taken at the first
   // connect.
   TOCIConnection();
-  // Disconnects; a logoff that fails here still frees the session.
+  // Disconnects; a logoff that fails here still frees the session, and so do
+  // the handles that a failed logon kept.
   ~TOCIConnection() override;
 
   // Logs on with Username, Password and Server; an empty Username logs on with
@@ -170,7 +171,8 @@ public:
   // to the application's exception handler.
   std::unique_ptr<TOCIThread> RunThread(TThreadMethod Method, TThreadCallback Callback);
   // Drops the worker's completion, breaks the running call until the worker
-  // ends and waits for it. True when a worker ended, false when none ran.
+  // ends and waits for it; a break that fails is not reported. True when a
+  // worker ended, false when none ran.
   bool StopThread(TOCIThread& Thread);
 
   TErrorEvent OnError;
@@ -179,6 +181,9 @@ private:
   void ConnectOCI7();
   void ConnectOCI8();
   void Logoff(bool Checked);
+  // The break of StopThread: the raw entry, its status ignored, so that a break
+  // that fails neither reaches OnError nor changes LastError.
+  void BreakUnchecked();
   // Frees every area and handle of the session without calling the server.
   void FreeSession();
   [[noreturn]] void RaiseCheckedError(int Number, const std::string& Text);
@@ -202,6 +207,19 @@ private:
   TMutex FBusy;
 };
 
+// Holds a connection's busy lock for one call sequence, also when the call
+// raises.
+class TBusyScope {
+public:
+  explicit TBusyScope(TOCIConnection& Connection) : FConnection(Connection) { FConnection.Busy(); }
+  ~TBusyScope() { FConnection.Release(); }
+  TBusyScope(const TBusyScope&) = delete;
+  TBusyScope& operator=(const TBusyScope&) = delete;
+
+private:
+  TOCIConnection& FConnection;
+};
+
 // --- Cursor ---------------------------------------------------------------------------
 
 // One statement shared by reference count between a command and the cursor
@@ -211,6 +229,8 @@ class TOraCursor : public TSharedObject {
 public:
   // Takes the process-wide call style.
   TOraCursor();
+  // Frees the area or handle it holds, whatever the call style is by now, and
+  // never raises.
   ~TOraCursor() override;
 
   void AllocCursor();

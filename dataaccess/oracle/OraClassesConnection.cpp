@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -27,30 +26,24 @@ OraText* AsOraText(const std::string& Text) {
   return reinterpret_cast<OraText*>(const_cast<char*>(Text.c_str()));
 }
 
-// Holds the busy lock for one call sequence, also when the call raises.
-class TBusyScope {
-public:
-  explicit TBusyScope(TOCIConnection& Connection) : FConnection(Connection) { FConnection.Busy(); }
-  ~TBusyScope() { FConnection.Release(); }
-  TBusyScope(const TBusyScope&) = delete;
-  TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-  TOCIConnection& FConnection;
-};
-
 } // namespace
 
 TOCIConnection::TOCIConnection() {
   FAutoCommit = true;
 }
 
+// Also frees the handles a failed logon kept, which Disconnect does not see:
+// it does nothing for a connection that is not connected.
 TOCIConnection::~TOCIConnection() {
   try {
     Disconnect();
   } catch (...) {
     // Nobody is left to keep a session that would not log off.
+  }
+  try {
     FreeSession();
+  } catch (...) {
+    // An unloaded client leaves only the stubs, which raise.
   }
 }
 
@@ -160,10 +153,18 @@ void TOCIConnection::Logoff(bool Checked) {
   };
   if (FOCICallStyle == OCI73) {
     Call(OCI.ologof(FLDA.get()));
-  } else {
-    Call(OCI.OCISessionEnd(FSvcCtx, FError, FSessionHandle, OCI_DEFAULT));
-    Call(OCI.OCIServerDetach(FServerHandle, FError, OCI_DEFAULT));
+    return;
   }
+  try {
+    Call(OCI.OCISessionEnd(FSvcCtx, FError, FSessionHandle, OCI_DEFAULT));
+  } catch (...) {
+    // A session end that finds the connection lost leaves the server attached;
+    // the session is freed next, so detach it unchecked first. An OnError
+    // handler may have freed the session already.
+    if (FConnectionLost && FServerHandle) OCI.OCIServerDetach(FServerHandle, FError, OCI_DEFAULT);
+    throw;
+  }
+  Call(OCI.OCIServerDetach(FServerHandle, FError, OCI_DEFAULT));
 }
 
 void TOCIConnection::FreeSession() {
@@ -217,6 +218,14 @@ void TOCIConnection::BreakExec() {
     Check(OCIEntryPoints.OCIBreak(FSvcCtx, FError));
 }
 
+void TOCIConnection::BreakUnchecked() {
+  if (!FConnected) return;
+  if (FOCICallStyle == OCI73)
+    OCIEntryPoints.obreak(FLDA.get());
+  else
+    OCIEntryPoints.OCIBreak(FSvcCtx, FError);
+}
+
 // --- Properties -----------------------------------------------------------------------------
 
 bool TOCIConnection::SetProp(int Prop, const TPropValue& Value) {
@@ -268,8 +277,7 @@ void TOCIConnection::Check(sword Status) {
     const sword Code = Status == V2UniqueConstraint ? -1 : Status;
     OraText Buffer[OraErrorTextSize] = {};
     OCIEntryPoints.oerhms(FLDA.get(), static_cast<sb2>(Code), Buffer, OraErrorTextSize);
-    Text.assign(reinterpret_cast<const char*>(Buffer),
-                ::strnlen(reinterpret_cast<const char*>(Buffer), sizeof Buffer));
+    Text = OraErrorBufferText(Buffer);
     Number = std::abs(Code);
   } else if (FOCICallStyle == OCI80) {
     Number = GetOraError(Status, Text, FError);

@@ -4,8 +4,16 @@
 
 TOraCursor::TOraCursor() : FOCICallStyle(::OCICallStyle) {}
 
+// A style changed while the cursor was shared leaves the area or handle of the
+// old style behind; the last holder's destruction frees it all the same.
 TOraCursor::~TOraCursor() {
-  FreeCursor();
+  FCDA.reset();
+  if (!FOCIStmt) return;
+  try {
+    OCIEntryPoints.OCIHandleFree(FOCIStmt, OCI_HTYPE_STMT);
+  } catch (...) {
+    // An unloaded client leaves only the stub, which raises.
+  }
 }
 
 void TOraCursor::AllocCursor() {

@@ -58,11 +58,11 @@ bool TOCIConnection::StopThread(TOCIThread& Thread) {
   if (!Thread.FThread.joinable()) return false;
   *Thread.FDeliver = false;
   do {
+    // The break is only a way to make the worker end sooner; waiting for it is
+    // what counts. A client without the entry raises "not linked".
     try {
-      BreakExec();
+      BreakUnchecked();
     } catch (const Exception&) {
-      // The break is only a way to make the worker end sooner; waiting for it
-      // is what counts.
     }
   } while (Thread.FEnded.WaitFor(BreakRetryMs) == TWaitResult::wrTimeout);
   Thread.Join();

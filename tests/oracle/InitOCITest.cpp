@@ -74,6 +74,29 @@ TEST_F(InitOCITest, RefusalOfTheClientNamesItsStatusAndCanBeRetried) {
   }
 }
 
+TEST_F(InitOCITest, EnvironmentWithoutErrorHandleIsFreedBeforeTheRetry) {
+  struct TCase {
+    const char* Library;
+    std::string Create;
+  };
+  for (const TCase& c :
+       {TCase{FAKE_OCI_817, "OCIEnvCreate 11\n"}, TCase{FAKE_OCI_805, "OCIInitialize 3\nOCIEnvInit 0\n"}}) {
+    SCOPED_TRACE(c.Library);
+    UnloadClient();
+    OCIDLL = c.Library;
+    LoadOCI();
+    FakeControl<FakeClientFail_t>("FakeClientFail")("OCIHandleAlloc", -1);
+    EXPECT_EQ(PlainMessageOf([] { InitOCI(); }), "Can't initialize OCI. Error -1");
+    EXPECT_EQ(hOCIEnv, nullptr);
+
+    FakeControl<FakeClientFail_t>("FakeClientFail")("OCIHandleAlloc", OCI_SUCCESS);
+    InitOCI();
+    EXPECT_TRUE(OCIInited);
+    const std::string attempt = c.Create + "OCIHandleAlloc 2 env\n";
+    EXPECT_EQ(FakeCalls(), attempt + "OCIHandleFree 1\n" + attempt + "opinit 0\n");
+  }
+}
+
 TEST_F(InitOCITest, ThreadsRacingToInitialiseCreateOneEnvironment) {
   OCIDLL = FAKE_OCI_817;
   LoadOCI();

@@ -2,6 +2,7 @@
 
 #include "tests/oracle/OracleClientFixture.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -64,6 +65,16 @@ TEST_F(LoadOCITest, OciEightOneEntryOfAnEightZeroClientIsNotLinked) {
 TEST_F(LoadOCITest, LibraryTheLoaderRefusesIsNamedAndForgotten) {
   OCIDLL = FAKE_OCI_BROKEN;
   EXPECT_EQ(PlainMessageOf([] { LoadOCI(); }), std::string("Cannot load OCI DLL: ") + FAKE_OCI_BROKEN);
+  EXPECT_EQ(OCIDLL, "");
+  EXPECT_FALSE(IsOCILoaded());
+}
+
+// Found through the loader's search path, its version read, and only then
+// refused.
+TEST_F(LoadOCITest, LibraryWithoutFolderThatTheLoaderRefusesIsNamed) {
+  const std::string name = std::filesystem::path(FAKE_OCI_BROKEN).filename().string();
+  WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORACLE]\n\"OCIDLL\"=\"" + name + "\"\n");
+  EXPECT_EQ(PlainMessageOf([] { LoadOCI(); }), "Cannot load OCI DLL: " + name);
   EXPECT_EQ(OCIDLL, "");
   EXPECT_FALSE(IsOCILoaded());
 }

@@ -49,6 +49,19 @@ TEST_F(OCI7ConnectionTest, FailedLogonFreesTheAreas) {
   EXPECT_TRUE(connection.GetConnected());
 }
 
+TEST_F(OCI7ConnectionTest, VersionTwoCodeOfAUniqueConstraintIsLookedUpAsOne) {
+  TOCIConnection& connection = NewOCI7Connection("escola", "segredo");
+  connection.Connect("");
+  try {
+    connection.Check(-9);
+    FAIL() << "no error";
+  } catch (const EOraError& e) {
+    EXPECT_EQ(e.ErrorCode(), 1);
+    EXPECT_EQ(e.Message(), "ORA-00001: unique constraint violated");
+  }
+  EXPECT_EQ(connection.LastError(), 1);
+}
+
 TEST_F(OCI7ConnectionTest, EmptyUsernameLogsOnWithExternalCredentials) {
   ASSERT_EQ(Admin("adduser " + FDatabase + " " + ::getpwuid(::getuid())->pw_name + " whatever"), 0);
   TOCIConnection& connection = NewOCI7Connection("", "");

@@ -255,6 +255,20 @@ TEST_F(OCIConnectionTest, OnlyTheLastHolderFreesTheStatement) {
   cursor->Release();
 }
 
+TEST_F(OCIConnectionTest, LastHolderFreesTheStatementWhateverTheStyleBecame) {
+  Connected();
+  TOraCursor* cursor = new TOraCursor;
+  OCIStmt* statement = cursor->GetOCIStmt();
+  cursor->AddRef();
+  cursor->SetOCICallStyle(OCI73); // shared: nothing is freed
+  EXPECT_TRUE(StatementIsLive(statement));
+
+  cursor->Release();
+  EXPECT_EQ(PlainMessageOf([&] { cursor->FreeCursor(); }), "Need Oracle 8 Call Interface");
+  cursor->Release(); // destroys it without raising
+  EXPECT_FALSE(StatementIsLive(statement));
+}
+
 TEST_F(OCIConnectionTest, CursorRefusesTheOtherCallStyle) {
   Connected();
   TOraCursor* cursor = new TOraCursor;

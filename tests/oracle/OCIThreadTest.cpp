@@ -98,28 +98,22 @@ protected:
 
   // Executes the long query and fetches its one row on the connection.
   static void RunLongQuery(TOCIConnection& connection, TEvent* started = nullptr) {
-    connection.Busy();
-    try {
-      auto& oci = OCIEntryPoints;
-      OCIStmt* statement = nullptr;
-      connection.Check(
-          oci.OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&statement), OCI_HTYPE_STMT, 0, nullptr));
-      const std::string sql = OciEmuLongQuery;
-      connection.Check(oci.OCIStmtPrepare(statement, connection.ErrorHandle(),
-                                          reinterpret_cast<const OraText*>(sql.c_str()),
-                                          static_cast<ub4>(sql.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT));
-      if (started) started->SetEvent();
-      sword status = oci.OCIStmtExecute(connection.GetSvcCtx(), statement, connection.ErrorHandle(), 0, 0,
-                                        nullptr, nullptr, OCI_DEFAULT);
-      if (status == OCI_SUCCESS)
-        status = oci.OCIStmtFetch(statement, connection.ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
-      oci.OCIHandleFree(statement, OCI_HTYPE_STMT);
-      connection.Check(status);
-    } catch (...) {
-      connection.Release();
-      throw;
-    }
-    connection.Release();
+    TBusyScope lock(connection);
+    auto& oci = OCIEntryPoints;
+    OCIStmt* statement = nullptr;
+    connection.Check(
+        oci.OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&statement), OCI_HTYPE_STMT, 0, nullptr));
+    const std::string sql = OciEmuLongQuery;
+    connection.Check(oci.OCIStmtPrepare(statement, connection.ErrorHandle(),
+                                        reinterpret_cast<const OraText*>(sql.c_str()),
+                                        static_cast<ub4>(sql.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT));
+    if (started) started->SetEvent();
+    sword status = oci.OCIStmtExecute(connection.GetSvcCtx(), statement, connection.ErrorHandle(), 0, 0,
+                                      nullptr, nullptr, OCI_DEFAULT);
+    if (status == OCI_SUCCESS)
+      status = oci.OCIStmtFetch(statement, connection.ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+    oci.OCIHandleFree(statement, OCI_HTYPE_STMT);
+    connection.Check(status);
   }
 
   const std::thread::id FMainThread = std::this_thread::get_id();
@@ -182,6 +176,22 @@ TEST_F(OCIThreadTest, StopThreadBreaksALongStatementAndWaits) {
   EXPECT_EQ(CountRows(connection), 0) << "the connection still works";
 }
 
+TEST_F(OCIThreadTest, BreaksOfStopThreadThatFailAreNotReported) {
+  TOCIConnection& connection = Connected();
+  Inject(connection, OciEmuLoseConnection, 0);
+  EXPECT_THROW(connection.Commit(), EOraError);
+  ASSERT_EQ(connection.LastError(), 3113);
+  int reported = 0;
+  connection.OnError = [&](Exception&, bool&) { ++reported; };
+  // Long enough for several breaks, each failing on the lost connection.
+  auto worker = connection.RunThread([] { std::this_thread::sleep_for(300ms); }, Completion("worker"));
+  EXPECT_TRUE(connection.StopThread(*worker));
+  EXPECT_EQ(reported, 0);
+  EXPECT_EQ(connection.LastError(), 3113);
+  EXPECT_TRUE(connection.GetConnected());
+  connection.OnError = nullptr;
+}
+
 TEST_F(OCIThreadTest, BreakExecInterruptsTheWorkersCall) {
   TOCIConnection& connection = Connected();
   TEvent started(true, false);
@@ -215,11 +225,13 @@ TEST_F(OCIThreadTest, BusyLockSerialisesThreadsWhileThreadSafetyIsOn) {
       connection.Release();
     });
     firstInside.SetEvent();
-    const bool overlapped = secondInside.WaitFor(200) == TWaitResult::wrSignaled;
+    // Getting in may take any time; staying out is checked for a short while.
+    const TWaitResult entered = secondInside.WaitFor(threadSafety ? 200 : 10000);
     connection.Release();
     connection.Release();
     second.join();
-    EXPECT_EQ(overlapped, !threadSafety) << "ThreadSafety " << threadSafety;
+    EXPECT_EQ(entered, threadSafety ? TWaitResult::wrTimeout : TWaitResult::wrSignaled)
+        << "ThreadSafety " << threadSafety;
   }
 }
 
