@@ -1,6 +1,7 @@
 #include "oci-emulator/Accounts.h"
 
 #include "oci-emulator/Errors.h"
+#include "oci-emulator/TextCase.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -63,10 +64,7 @@ private:
 } // namespace
 
 std::string AccountName(const std::string& user) {
-  std::string name = user;
-  for (char& c : name)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return UpperText(user);
 }
 
 void CreateAccountCatalogue(sqlite3* db) {

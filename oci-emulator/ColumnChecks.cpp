@@ -2,6 +2,7 @@
 
 #include "oci-emulator/ColumnTypes.h"
 #include "oci-emulator/Errors.h"
+#include "oci-emulator/SqliteStatement.h"
 
 #include <string>
 #include <utility>
@@ -16,9 +17,10 @@ void Execute(sqlite3* db, const std::string& sql) {
 
 std::vector<std::string> Column(sqlite3* db, const std::string& sql, const std::string& parameter = "",
                                 int column = 0, std::vector<std::string>* second = nullptr) {
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  int rc = SQLITE_OK;
+  const TSqliteStatement owned = PrepareStatement(db, sql, rc);
   if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
+  sqlite3_stmt* stmt = owned.get();
   if (!parameter.empty()) sqlite3_bind_text(stmt, 1, parameter.c_str(), -1, SQLITE_TRANSIENT);
   std::vector<std::string> values;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -29,7 +31,6 @@ std::vector<std::string> Column(sqlite3* db, const std::string& sql, const std::
       second->emplace_back(other != nullptr ? other : "");
     }
   }
-  sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) throw SqliteError(db, rc, 0);
   return values;
 }

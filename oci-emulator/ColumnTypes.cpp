@@ -1,5 +1,7 @@
 #include "oci-emulator/ColumnTypes.h"
 
+#include "oci-emulator/TextCase.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -21,10 +23,11 @@ void SplitDeclared(std::string_view declared, std::string& name, std::vector<int
       if (!name.empty() && name.back() != ' ') name += ' ';
       continue;
     }
-    name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    name += c;
   }
   while (!name.empty() && name.back() == ' ')
     name.pop_back();
+  name = UpperText(name);
   const std::string inside(declared.substr(i < declared.size() ? i + 1 : i));
   const char* p = inside.c_str();
   while (*p != '\0' && *p != ')') {

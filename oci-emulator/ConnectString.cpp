@@ -1,6 +1,7 @@
 #include "oci-emulator/ConnectString.h"
 
 #include "oci-emulator/Errors.h"
+#include "oci-emulator/TextCase.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -11,12 +12,6 @@
 #include <sstream>
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -58,7 +53,7 @@ std::string ReadFile(const std::string& path) {
 
 // The file a descriptor serves.
 std::string FileOfDescriptor(const std::string& descriptor) {
-  if (Upper(DescriptorValue(descriptor, "PROTOCOL")) != "FILE") throw EOciError(OraTnsProtocol);
+  if (UpperText(DescriptorValue(descriptor, "PROTOCOL")) != "FILE") throw EOciError(OraTnsProtocol);
   const std::string path = DescriptorValue(descriptor, "PATH");
   if (path.empty()) throw EOciError(OraTnsUnresolved);
   if (!FileExists(path)) throw EOciError(OraNotAvailable);
@@ -82,8 +77,8 @@ std::string WithoutComments(const std::string& text) {
 } // namespace
 
 std::string DescriptorValue(const std::string& descriptor, const std::string& key) {
-  const std::string upper = Upper(descriptor);
-  const std::string wanted = Upper(key);
+  const std::string upper = UpperText(descriptor);
+  const std::string wanted = UpperText(key);
   std::size_t pos = 0;
   while ((pos = upper.find('(', pos)) != std::string::npos) {
     ++pos;
@@ -99,7 +94,7 @@ std::string DescriptorValue(const std::string& descriptor, const std::string& ke
 
 std::string FindTnsAlias(const std::string& tnsnames, const std::string& alias) {
   const std::string text = WithoutComments(tnsnames);
-  const std::string wanted = Upper(Trim(alias));
+  const std::string wanted = UpperText(Trim(alias));
   std::size_t pos = 0;
   while (pos < text.size()) {
     // An entry: names separated by commas, "=", then one balanced group.
@@ -115,7 +110,7 @@ std::string FindTnsAlias(const std::string& tnsnames, const std::string& alias) 
     }
     std::stringstream names(text.substr(pos, equals - pos));
     for (std::string name; std::getline(names, name, ',');)
-      if (Upper(Trim(name)) == wanted) return text.substr(open, close - open + 1);
+      if (UpperText(Trim(name)) == wanted) return text.substr(open, close - open + 1);
     pos = close + 1;
   }
   return {};

@@ -3,16 +3,12 @@
 #include "oci-emulator/ColumnTypes.h"
 #include "oci-emulator/Errors.h"
 #include "oci-emulator/ServerViews.h"
+#include "oci-emulator/SqliteStatement.h"
+#include "oci-emulator/TextCase.h"
 
 #include <cctype>
 
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string Text(const unsigned char* text) {
   return text == nullptr ? std::string() : reinterpret_cast<const char*>(text);
@@ -55,9 +51,10 @@ TViewRows TableColumns(sqlite3* db, const std::string& owner) {
       "FROM SQLITE_SCHEMA M, PRAGMA_TABLE_INFO(M.NAME) P "
       "WHERE M.TYPE IN ('table', 'view') AND M.NAME NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
       "AND M.NAME NOT LIKE 'OCIEMU\\_%' ESCAPE '\\' ORDER BY M.NAME, P.CID";
-  sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db, query, -1, &stmt, nullptr);
+  int rc = SQLITE_OK;
+  const TSqliteStatement owned = PrepareStatement(db, query, rc);
   if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
+  sqlite3_stmt* stmt = owned.get();
   TViewRows rows;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     TColumnType type;
@@ -68,14 +65,13 @@ TViewRows TableColumns(sqlite3* db, const std::string& owner) {
     // The one default the translator rewrites (DEFAULT SYSDATE) reads back as written.
     if (defaultText == "SYSDATE()") defaultText = "SYSDATE";
     const bool hasDefault = sqlite3_column_type(stmt, 5) != SQLITE_NULL;
-    rows.push_back({owner, Upper(Text(sqlite3_column_text(stmt, 0))),
-                    Upper(Text(sqlite3_column_text(stmt, 2))), std::string(TypeName(type.DataType)),
+    rows.push_back({owner, UpperText(Text(sqlite3_column_text(stmt, 0))),
+                    UpperText(Text(sqlite3_column_text(stmt, 2))), std::string(TypeName(type.DataType)),
                     sqlite3_int64(type.DataSize), NumberOrNull(type.Precision, number && type.Precision != 0),
                     NumberOrNull(type.Scale, number && type.Scale != -127),
                     std::string(sqlite3_column_int(stmt, 4) != 0 ? "N" : "Y"), sqlite3_column_int64(stmt, 1),
                     hasDefault ? TViewValue(defaultText) : TViewValue()});
   }
-  sqlite3_finalize(stmt);
   if (rc != SQLITE_DONE) throw SqliteError(db, rc, 0);
   return rows;
 }
@@ -87,7 +83,7 @@ const char* DateLanguageName(TDateLanguage language) {
 }
 
 bool DateLanguageFromName(const std::string& name, TDateLanguage& language) {
-  const std::string upper = Upper(name);
+  const std::string upper = UpperText(name);
   if (upper == "AMERICAN") {
     language = TDateLanguage::American;
     return true;

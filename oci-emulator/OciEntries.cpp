@@ -36,9 +36,11 @@ extern "C" {
 sword OCIEnvCreate(OCIEnv** envhpp, ub4 mode, void* ctxp, void* (*malocfp)(void*, size_t),
                    void* (*ralocfp)(void*, void*, size_t), void (*mfreefp)(void*, void*), size_t xtramemsz,
                    void** usrmempp) {
-  // Memory callbacks and extra user memory are not offered; no caller uses them.
-  if (malocfp != nullptr || ralocfp != nullptr || mfreefp != nullptr || xtramemsz != 0) return OCI_ERROR;
-  return NewEnvironment(envhpp);
+  return GuardedCall(nullptr, [&](TErrorHandle*) -> sword {
+    // Memory callbacks and extra user memory are not offered; no caller uses them.
+    if (malocfp != nullptr || ralocfp != nullptr || mfreefp != nullptr || xtramemsz != 0) return OCI_ERROR;
+    return NewEnvironment(envhpp);
+  });
 }
 
 sword OCIInitialize(ub4 mode, void* ctxp, void* (*malocfp)(void*, size_t),
@@ -48,66 +50,76 @@ sword OCIInitialize(ub4 mode, void* ctxp, void* (*malocfp)(void*, size_t),
 }
 
 sword OCIEnvInit(OCIEnv** envpp, ub4 mode, size_t xtramem_sz, void** usrmempp) {
-  if (xtramem_sz != 0) return OCI_ERROR;
-  return NewEnvironment(envpp);
+  return GuardedCall(nullptr, [&](TErrorHandle*) -> sword {
+    if (xtramem_sz != 0) return OCI_ERROR;
+    return NewEnvironment(envpp);
+  });
 }
 
 sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtramem_sz, void** usrmempp) {
-  auto* env = static_cast<TEnvHandle*>(HandleRegistry::Find(parenth, OCI_HTYPE_ENV));
-  if (env == nullptr || hndlpp == nullptr) return OCI_INVALID_HANDLE;
-  if (xtramem_sz != 0) return OCI_ERROR;
-  std::unique_ptr<THandle> handle;
-  switch (type) {
-  case OCI_HTYPE_ERROR:
-    handle = std::make_unique<TErrorHandle>(env);
-    break;
-  case OCI_HTYPE_SVCCTX:
-    handle = std::make_unique<TSvcCtxHandle>(env);
-    break;
-  case OCI_HTYPE_STMT:
-    handle = std::make_unique<TStmtHandle>(env);
-    break;
-  case OCI_HTYPE_SERVER:
-    handle = std::make_unique<TServerHandle>(env);
-    break;
-  case OCI_HTYPE_SESSION:
-    handle = std::make_unique<TSessionHandle>(env);
-    break;
-  default:
-    return OCI_ERROR;
-  }
-  *hndlpp = handle.get();
-  HandleRegistry::Adopt(std::move(handle));
-  return OCI_SUCCESS;
+  return GuardedCall(nullptr, [&](TErrorHandle*) -> sword {
+    auto* env = static_cast<TEnvHandle*>(HandleRegistry::Find(parenth, OCI_HTYPE_ENV));
+    if (env == nullptr || hndlpp == nullptr) return OCI_INVALID_HANDLE;
+    if (xtramem_sz != 0) return OCI_ERROR;
+    std::unique_ptr<THandle> handle;
+    switch (type) {
+    case OCI_HTYPE_ERROR:
+      handle = std::make_unique<TErrorHandle>(env);
+      break;
+    case OCI_HTYPE_SVCCTX:
+      handle = std::make_unique<TSvcCtxHandle>(env);
+      break;
+    case OCI_HTYPE_STMT:
+      handle = std::make_unique<TStmtHandle>(env);
+      break;
+    case OCI_HTYPE_SERVER:
+      handle = std::make_unique<TServerHandle>(env);
+      break;
+    case OCI_HTYPE_SESSION:
+      handle = std::make_unique<TSessionHandle>(env);
+      break;
+    default:
+      return OCI_ERROR;
+    }
+    *hndlpp = handle.get();
+    HandleRegistry::Adopt(std::move(handle));
+    return OCI_SUCCESS;
+  });
 }
 
 sword OCIHandleFree(void* hndlp, ub4 type) {
-  if (type == OCI_HTYPE_SESSION) {
-    // A session freed while begun goes away like an ended one.
-    auto* session = static_cast<TSessionHandle*>(HandleRegistry::Find(hndlp, type));
-    if (session != nullptr) {
-      try {
-        EndSession(*session);
-      } catch (const EOciError&) {
-        session->Database.reset();
+  return GuardedCall(nullptr, [&](TErrorHandle*) -> sword {
+    if (type == OCI_HTYPE_SESSION) {
+      // A session freed while begun goes away like an ended one.
+      auto* session = static_cast<TSessionHandle*>(HandleRegistry::Find(hndlp, type));
+      if (session != nullptr) {
+        try {
+          EndSession(*session);
+        } catch (...) {
+          session->Database.reset();
+        }
       }
     }
-  }
-  return HandleRegistry::Free(hndlp, type) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+    return HandleRegistry::Free(hndlp, type) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+  });
 }
 
 sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xtramem_sz, void** usrmempp) {
-  auto* env = static_cast<TEnvHandle*>(HandleRegistry::Find(parenth, OCI_HTYPE_ENV));
-  if (env == nullptr || descpp == nullptr) return OCI_INVALID_HANDLE;
-  if (type != OCI_DTYPE_ROWID || xtramem_sz != 0) return OCI_ERROR;
-  auto descriptor = std::make_unique<TRowidHandle>(env);
-  *descpp = &descriptor->Descriptor;
-  HandleRegistry::Adopt(std::move(descriptor));
-  return OCI_SUCCESS;
+  return GuardedCall(nullptr, [&](TErrorHandle*) -> sword {
+    auto* env = static_cast<TEnvHandle*>(HandleRegistry::Find(parenth, OCI_HTYPE_ENV));
+    if (env == nullptr || descpp == nullptr) return OCI_INVALID_HANDLE;
+    if (type != OCI_DTYPE_ROWID || xtramem_sz != 0) return OCI_ERROR;
+    auto descriptor = std::make_unique<TRowidHandle>(env);
+    *descpp = &descriptor->Descriptor;
+    HandleRegistry::Adopt(std::move(descriptor));
+    return OCI_SUCCESS;
+  });
 }
 
 sword OCIDescriptorFree(void* descp, ub4 type) {
-  return HandleRegistry::Free(descp, type) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+  return GuardedCall(nullptr, [&](TErrorHandle*) -> sword {
+    return HandleRegistry::Free(descp, type) ? OCI_SUCCESS : OCI_INVALID_HANDLE;
+  });
 }
 
 sword OCIErrorGet(void* hndlp, ub4 recordno, OraText* sqlstate, sb4* errcodep, OraText* bufp, ub4 bufsiz,

@@ -2,6 +2,7 @@
 
 #include "oci-emulator/Errors.h"
 #include "oci-emulator/OracleFunctions.h"
+#include "oci-emulator/SqliteStatement.h"
 #include "oci-emulator/TextCase.h"
 
 #include <memory>
@@ -9,20 +10,18 @@
 
 namespace {
 
-using TStatement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-TStatement Statement(sqlite3* db, const char* sql) {
+TSqliteStatement Statement(sqlite3* db, const char* sql) {
   sqlite3_stmt* stmt = nullptr;
   const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
   if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
-  return TStatement(stmt, sqlite3_finalize);
+  return TSqliteStatement(stmt, sqlite3_finalize);
 }
 
-void BindText(const TStatement& stmt, int index, const std::string& text) {
+void BindText(const TSqliteStatement& stmt, int index, const std::string& text) {
   sqlite3_bind_text(stmt.get(), index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-bool Step(sqlite3* db, const TStatement& stmt) {
+bool Step(sqlite3* db, const TSqliteStatement& stmt) {
   const int rc = sqlite3_step(stmt.get());
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) throw SqliteError(db, rc, 0);
   return rc == SQLITE_ROW;
@@ -42,7 +41,7 @@ void CreateCatalogue(sqlite3* db) {
 
 bool SequenceExists(sqlite3* db, const std::string& name) {
   CreateCatalogue(db);
-  const TStatement query = Statement(db, "SELECT 1 FROM OCIEMU_SEQUENCES WHERE NAME = ?");
+  const TSqliteStatement query = Statement(db, "SELECT 1 FROM OCIEMU_SEQUENCES WHERE NAME = ?");
   BindText(query, 1, name);
   return Step(db, query);
 }
@@ -64,7 +63,7 @@ void NextValue(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_finalize(raw);
     throw UnknownSequence();
   }
-  const TStatement update(raw, sqlite3_finalize);
+  const TSqliteStatement update(raw, sqlite3_finalize);
   BindText(update, 1, name);
   if (!Step(db, update)) throw UnknownSequence();
   const sqlite3_int64 value = sqlite3_column_int64(update.get(), 0);
@@ -87,7 +86,7 @@ void CurrentValue(sqlite3_context* context, int, sqlite3_value** argv) {
 
 void CreateSequence(sqlite3* db, const std::string& name, sqlite3_int64 start, sqlite3_int64 increment) {
   if (SequenceExists(db, name)) throw EOciError(OraNameInUse);
-  const TStatement insert = Statement(db, "INSERT INTO OCIEMU_SEQUENCES VALUES (?, ?, ?)");
+  const TSqliteStatement insert = Statement(db, "INSERT INTO OCIEMU_SEQUENCES VALUES (?, ?, ?)");
   BindText(insert, 1, name);
   sqlite3_bind_int64(insert.get(), 2, start);
   sqlite3_bind_int64(insert.get(), 3, increment);
@@ -96,14 +95,14 @@ void CreateSequence(sqlite3* db, const std::string& name, sqlite3_int64 start, s
 
 void DropSequence(sqlite3* db, const std::string& name) {
   if (!SequenceExists(db, name)) throw UnknownSequence();
-  const TStatement remove = Statement(db, "DELETE FROM OCIEMU_SEQUENCES WHERE NAME = ?");
+  const TSqliteStatement remove = Statement(db, "DELETE FROM OCIEMU_SEQUENCES WHERE NAME = ?");
   BindText(remove, 1, name);
   Step(db, remove);
 }
 
 void CreateKeyTrigger(sqlite3* db, const TKeyTrigger& trigger, bool replace) {
   if (!SequenceExists(db, trigger.Sequence)) throw UnknownSequence();
-  const TStatement insert =
+  const TSqliteStatement insert =
       Statement(db, replace ? "INSERT OR REPLACE INTO OCIEMU_KEY_TRIGGERS VALUES (?, ?, ?, ?, ?)"
                             : "INSERT INTO OCIEMU_KEY_TRIGGERS VALUES (?, ?, ?, ?, ?)");
   BindText(insert, 1, trigger.Name);
@@ -121,7 +120,7 @@ void CreateKeyTrigger(sqlite3* db, const TKeyTrigger& trigger, bool replace) {
 
 bool DropKeyTrigger(sqlite3* db, const std::string& name) {
   CreateCatalogue(db);
-  const TStatement remove = Statement(db, "DELETE FROM OCIEMU_KEY_TRIGGERS WHERE NAME = ?");
+  const TSqliteStatement remove = Statement(db, "DELETE FROM OCIEMU_KEY_TRIGGERS WHERE NAME = ?");
   BindText(remove, 1, name);
   Step(db, remove);
   return sqlite3_changes(db) > 0;
@@ -139,7 +138,7 @@ std::vector<TKeyTrigger> KeyTriggers(sqlite3* db, const std::string& table) {
     sqlite3_finalize(raw);
     return triggers;
   }
-  const TStatement query(raw, sqlite3_finalize);
+  const TSqliteStatement query(raw, sqlite3_finalize);
   BindText(query, 1, table);
   while (Step(db, query)) {
     const auto text = [&](int column) {

@@ -88,7 +88,14 @@ int Eof(sqlite3_vtab_cursor* base) {
 
 int Column(sqlite3_vtab_cursor* base, sqlite3_context* context, int column) {
   const auto* cursor = reinterpret_cast<TViewCursor*>(base);
-  const TViewValue& value = cursor->Rows[cursor->Row].at(static_cast<std::size_t>(column));
+  // A row shorter than the view's columns is the view's fault; no exception
+  // may cross SQLite.
+  if (cursor->Row >= cursor->Rows.size() || column < 0 ||
+      static_cast<std::size_t>(column) >= cursor->Rows[cursor->Row].size()) {
+    sqlite3_result_error(context, "server view row has too few columns", -1);
+    return SQLITE_ERROR;
+  }
+  const TViewValue& value = cursor->Rows[cursor->Row][static_cast<std::size_t>(column)];
   if (const auto* number = std::get_if<sqlite3_int64>(&value))
     sqlite3_result_int64(context, *number);
   else if (const auto* text = std::get_if<std::string>(&value))

@@ -1,4 +1,5 @@
 #include "oci-emulator/SqlLexer.h"
+#include "oci-emulator/TextCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -93,13 +94,6 @@ TSqlToken NextToken(std::string_view sql, std::size_t pos) {
   return token(TSqlTokenKind::Symbol, pos + 1);
 }
 
-std::string Upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
 // The first few keywords of the statement, upper-cased, skipping comments and
 // opening parentheses (a parenthesised query is still a query).
 std::vector<std::string> LeadingWords(std::string_view sql, std::size_t count) {
@@ -110,7 +104,7 @@ std::vector<std::string> LeadingWords(std::string_view sql, std::size_t count) {
     const std::string_view text = sql.substr(token.Offset, token.Length);
     if (token.Kind == TSqlTokenKind::Symbol && text == "(" && words.empty()) continue;
     if (token.Kind != TSqlTokenKind::Word) break;
-    words.push_back(Upper(text));
+    words.push_back(UpperText(text));
   }
   return words;
 }
@@ -167,6 +161,23 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// Every token of the statement but blanks and comments, upper-cased, without
+// a closing ";".
+std::vector<std::string> SignificantTokens(std::string_view sql) {
+  std::vector<std::string> tokens;
+  for (const TSqlToken& token : TokenizeSql(sql))
+    if (token.Kind != TSqlTokenKind::Space && token.Kind != TSqlTokenKind::Comment)
+      tokens.push_back(UpperText(sql.substr(token.Offset, token.Length)));
+  if (!tokens.empty() && tokens.back() == ";") tokens.pop_back();
+  return tokens;
+}
+
+// COMMIT and ROLLBACK take nothing but an optional WORK here.
+bool VerbWithOptionalWork(std::string_view sql) {
+  const std::vector<std::string> tokens = SignificantTokens(sql);
+  return tokens.size() == 1 || (tokens.size() == 2 && tokens[1] == "WORK");
+}
+
 bool HasContent(std::string_view statement) {
   for (const TSqlToken& token : TokenizeSql(statement))
     if (token.Kind != TSqlTokenKind::Space && token.Kind != TSqlTokenKind::Comment) return true;
@@ -189,20 +200,23 @@ TSqlClass ClassifySql(std::string_view sql) {
   const std::vector<std::string> words = LeadingWords(sql, 4);
   if (words.empty()) return {};
   const std::string& verb = words[0];
+  // SQLite's conflict clauses (INSERT OR REPLACE, UPDATE OR IGNORE ...) are
+  // no Oracle syntax.
+  const bool conflictClause = words.size() > 1 && words[1] == "OR";
   if (verb == "SELECT" || verb == "WITH") return {TSqlKind::Query, 1, 4};
-  if (verb == "UPDATE") return {TSqlKind::Dml, 2, 5};
-  if (verb == "DELETE") return {TSqlKind::Dml, 3, 9};
-  if (verb == "INSERT") return {TSqlKind::Dml, 4, 3};
+  if (verb == "UPDATE" && !conflictClause) return {TSqlKind::Dml, 2, 5};
+  if (verb == "DELETE" && !conflictClause) return {TSqlKind::Dml, 3, 9};
+  if (verb == "INSERT" && words.size() > 1 && words[1] == "INTO") return {TSqlKind::Dml, 4, 3};
   if (verb == "BEGIN") return {TSqlKind::PlSql, 8, 34};
   if (verb == "DECLARE") return {TSqlKind::PlSql, 9, 34};
-  if (verb == "COMMIT") return {TSqlKind::Commit, 0, 54};
-  // ROLLBACK TO SAVEPOINT keeps the transaction open.
-  if (verb == "ROLLBACK")
-    return {(words.size() > 1 && words[1] == "TO") ||
-                    (words.size() > 2 && words[1] == "WORK" && words[2] == "TO")
-                ? TSqlKind::Other
-                : TSqlKind::Rollback,
-            0, 55};
+  if (verb == "COMMIT") return {VerbWithOptionalWork(sql) ? TSqlKind::Commit : TSqlKind::Invalid, 0, 54};
+  if (verb == "ROLLBACK") {
+    // ROLLBACK TO SAVEPOINT keeps the transaction open.
+    if ((words.size() > 1 && words[1] == "TO") ||
+        (words.size() > 2 && words[1] == "WORK" && words[2] == "TO"))
+      return {TSqlKind::Other, 0, 55};
+    return {VerbWithOptionalWork(sql) ? TSqlKind::Rollback : TSqlKind::Invalid, 0, 55};
+  }
   if (verb == "CREATE" || verb == "DROP" || verb == "ALTER") {
     std::size_t object = 1;
     if (verb == "CREATE" && words.size() > 2 && words[1] == "OR" && words[2] == "REPLACE") object = 3;
@@ -219,8 +233,6 @@ TSqlClass ClassifySql(std::string_view sql) {
   if (verb == "GRANT") return {TSqlKind::Ddl, 0, 28};
   if (verb == "REVOKE") return {TSqlKind::Ddl, 0, 29};
   if (verb == "SAVEPOINT") return {TSqlKind::Other, 0, 56};
-  if (verb == "LOCK") return {TSqlKind::Other, 0, 35};
-  if (verb == "SET") return {TSqlKind::Other, 0, 33};
   return {};
 }
 
@@ -231,7 +243,7 @@ TPlaceholderText RewritePlaceholders(std::string_view sql) {
     if (token.Kind != TSqlTokenKind::Placeholder) continue;
     std::string_view name = sql.substr(token.Offset + 1, token.Length - 1);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-    const std::string key = Upper(name);
+    const std::string key = UpperText(name);
     auto it = std::find(result.Names.begin(), result.Names.end(), key);
     if (it == result.Names.end()) it = result.Names.insert(result.Names.end(), key);
     result.Sql.append(sql.substr(copied, token.Offset - copied));

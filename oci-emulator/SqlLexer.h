@@ -25,11 +25,14 @@ struct TSqlToken {
 
 std::vector<TSqlToken> TokenizeSql(std::string_view sql);
 
-// The statement's kind and the numbers the client reports for it.
-enum class TSqlKind { Query, Dml, Ddl, Commit, Rollback, PlSql, Other };
+// The statement's kind and the numbers the client reports for it. Other is
+// SAVEPOINT, ROLLBACK TO and ALTER SESSION/SYSTEM, which the server runs
+// itself; Invalid is everything the server does not run (ORA-00900), SQLite's
+// own statements among them.
+enum class TSqlKind { Query, Dml, Ddl, Commit, Rollback, PlSql, Other, Invalid };
 
 struct TSqlClass {
-  TSqlKind Kind = TSqlKind::Other;
+  TSqlKind Kind = TSqlKind::Invalid;
   int StatementType = 0; // OCI_ATTR_STMT_TYPE: SELECT 1 ... DECLARE 9, else 0
   int FunctionCode = 0;  // OCI_ATTR_SQLFNCODE: the SQL command code
 };

@@ -1,21 +1,18 @@
 #include "oci-emulator/SqlTranslate.h"
 
 #include "oci-emulator/SqlTokens.h"
+#include "oci-emulator/SqliteStatement.h"
 #include "oci-emulator/TextCase.h"
 
 namespace {
 
 bool IsTable(sqlite3* db, const std::string& name) {
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT 1 FROM SQLITE_SCHEMA WHERE TYPE = 'table' AND NAME = ? COLLATE NOCASE",
-                         -1, &stmt, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(stmt);
-    return false;
-  }
-  sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-  const bool table = sqlite3_step(stmt) == SQLITE_ROW;
-  sqlite3_finalize(stmt);
-  return table;
+  int rc = SQLITE_OK;
+  const TSqliteStatement stmt = PrepareStatement(
+      db, "SELECT 1 FROM SQLITE_SCHEMA WHERE TYPE = 'table' AND NAME = ? COLLATE NOCASE", rc);
+  if (rc != SQLITE_OK) return false;
+  sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
 
 // ROWID compared with a text reads the text as a ROWID (keeping SQLite's

@@ -2,6 +2,7 @@
 
 #include "oci-emulator/Sequences.h"
 #include "oci-emulator/SqlTokens.h"
+#include "oci-emulator/SqliteStatement.h"
 #include "oci-emulator/TextCase.h"
 
 #include <algorithm>
@@ -17,10 +18,10 @@ std::map<std::string, TColumns> NamedTables(const TTokens& tokens, sqlite3* db) 
     if (!IsName(token)) continue;
     const std::string name = NameOf(token);
     if (tables.count(name) == 1) continue;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT NAME, TYPE FROM PRAGMA_TABLE_INFO(?)", -1, &stmt, nullptr) !=
-        SQLITE_OK)
-      continue;
+    int rc = SQLITE_OK;
+    const TSqliteStatement owned = PrepareStatement(db, "SELECT NAME, TYPE FROM PRAGMA_TABLE_INFO(?)", rc);
+    if (rc != SQLITE_OK) continue;
+    sqlite3_stmt* stmt = owned.get();
     sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     TColumns columns;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -31,7 +32,6 @@ std::map<std::string, TColumns> NamedTables(const TTokens& tokens, sqlite3* db) 
           declared != nullptr && ColumnTypeFromDeclared(declared, type) && type.DataType == OraTypeDate;
       columns.emplace_back(UpperText(column != nullptr ? column : ""), date);
     }
-    sqlite3_finalize(stmt);
     if (!columns.empty()) tables[name] = std::move(columns);
   }
   return tables;

@@ -5,6 +5,7 @@
 #include "oci-emulator/PlSqlBlocks.h"
 #include "oci-emulator/RowLocks.h"
 #include "oci-emulator/SchemaStatements.h"
+#include "oci-emulator/TextCase.h"
 
 #include <cctype>
 #include <utility>
@@ -12,19 +13,13 @@
 
 namespace {
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The name of SAVEPOINT name and of ROLLBACK [WORK] TO [SAVEPOINT] name;
 // ORA-00933 when the statement does not end with one name.
 std::string SavepointName(std::string_view sql) {
   std::vector<std::string> words;
   for (const TSqlToken& token : TokenizeSql(sql)) {
     if (token.Kind == TSqlTokenKind::Space || token.Kind == TSqlTokenKind::Comment) continue;
-    const std::string text = UpperAscii(std::string(sql.substr(token.Offset, token.Length)));
+    const std::string text = UpperText(sql.substr(token.Offset, token.Length));
     if (text == ";") continue;
     if (token.Kind != TSqlTokenKind::Word) throw EOciError(OraNotProperlyEnded);
     words.push_back(text);
@@ -79,7 +74,7 @@ void TStmtHandle::Prepare(std::string sql) {
 
 TBindHandle& TStmtHandle::BindByName(const std::string& name) {
   if (FSql.empty()) throw EOciError(OraNotPrepared);
-  const std::string key = UpperAscii(name);
+  const std::string key = UpperText(name);
   bool known = false;
   for (const std::string& placeholder : FPlaceholders.Names)
     known = known || placeholder == key;
@@ -125,6 +120,11 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database) {
   if (tail != nullptr && !IsBlank(tail)) {
     Finalize();
     throw EOciError(OraNotProperlyEnded);
+  }
+  // WITH before anything but a query is SQLite's syntax, not Oracle's.
+  if (FClass.Kind == TSqlKind::Query && sqlite3_stmt_readonly(FStmt) == 0) {
+    Finalize();
+    throw EOciError(OraInvalidSql);
   }
   FDatabase = database;
 }
@@ -174,20 +174,45 @@ void TStmtHandle::Describe() {
                                         nullptr, &notNull, nullptr, nullptr) == SQLITE_OK)
         nullable = notNull == 0;
     }
-    FParams.push_back(std::make_unique<TParamHandle>(Env, UpperAscii(name), type, nullable));
+    FParams.push_back(std::make_unique<TParamHandle>(Env, UpperText(name), type, nullable));
   }
 }
 
 void TStmtHandle::ExecuteQuery(bool describeOnly) {
   if (FLockedRows.Active && !describeOnly) LockRows(*FDatabase);
   BindValues(0, !describeOnly);
-  FRowPending = Step();
-  FEndOfData = !FRowPending;
-  Describe();
-  if (!describeOnly) return;
-  sqlite3_reset(FStmt);
-  FRowPending = false;
-  FEndOfData = false;
+  if (!describeOnly) {
+    FRowPending = Step();
+    FEndOfData = !FRowPending;
+    Describe();
+    return;
+  }
+  // Describe steps to the first row for the expressions' types, and nothing
+  // that row did stands (a sequence's NEXTVAL, CURRVAL with it).
+  TDatabase& database = *FDatabase;
+  const auto sequenceValues = database.State().SequenceValues;
+  database.Execute("SAVEPOINT OCIEMU_DESCRIBE");
+  const auto undo = [&](bool checked) {
+    sqlite3_reset(FStmt);
+    database.State().SequenceValues = sequenceValues;
+    FRowPending = false;
+    FEndOfData = false;
+    for (const char* sql : {"ROLLBACK TO OCIEMU_DESCRIBE", "RELEASE OCIEMU_DESCRIBE"}) {
+      // After a failed step SQLite may have ended the transaction itself.
+      if (checked)
+        database.Execute(sql);
+      else
+        sqlite3_exec(database.Handle(), sql, nullptr, nullptr, nullptr);
+    }
+  };
+  try {
+    FRowPending = Step();
+    Describe();
+  } catch (...) {
+    undo(false);
+    throw;
+  }
+  undo(true);
 }
 
 void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
@@ -235,6 +260,8 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   FRowCount = 0;
   FHasRowid = false;
   FParams.clear();
+  // Only what the server knows runs: SQLite's own statements never reach it.
+  if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
   if (FClass.Kind == TSqlKind::Commit) {
     if (!describeOnly) database.Commit();
     FExecuted = true;
@@ -267,7 +294,8 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
     FExecuted = true;
     return OCI_SUCCESS;
   }
-  if (FClass.Kind == TSqlKind::Other && (describeOnly || AlterSession(FSql, database.State()))) {
+  if (FClass.Kind == TSqlKind::Other) {
+    if (!describeOnly && !AlterSession(FSql, database.State())) throw EOciError(OraInvalidSql);
     FExecuted = true;
     return OCI_SUCCESS;
   }
@@ -367,12 +395,11 @@ void TStmtHandle::ExecuteBlock(TDatabase& database) {
   if (step()) throw EOciError(OraTooManyRows);
 }
 
-std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> TStmtHandle::PrepareBound(sqlite3* db,
-                                                                                const std::string& sql) {
+TSqliteStatement TStmtHandle::PrepareBound(sqlite3* db, const std::string& sql) {
   const TPlaceholderText text = RewritePlaceholders(sql);
   sqlite3_stmt* raw = nullptr;
   const int rc = sqlite3_prepare_v2(db, text.Sql.c_str(), static_cast<int>(text.Sql.size()), &raw, nullptr);
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+  TSqliteStatement stmt(raw, sqlite3_finalize);
   if (rc != SQLITE_OK) throw SqliteError(db, rc, FClass.FunctionCode);
   for (std::size_t i = 0; i < text.Names.size(); ++i) {
     const auto bind = FBinds.find(text.Names[i]);
@@ -390,7 +417,15 @@ void TStmtHandle::LockRows(TDatabase& database) {
   while ((rc = sqlite3_step(query.get())) == SQLITE_ROW)
     rowids.push_back(sqlite3_column_int64(query.get(), 0));
   if (rc != SQLITE_DONE) throw SqliteError(database.Handle(), rc, FClass.FunctionCode);
-  ::LockRows(database, FLockedRows.Table, rowids, FLockedRows.NoWait);
-  // Locked rows belong to a transaction, as in Oracle.
+  // Locked rows belong to a transaction, as in Oracle: it opens first, so a
+  // lock that fails registers no rows, and a transaction opened here for
+  // nothing ends again.
+  const bool opened = !database.InTransaction();
   database.BeginWork(FLockedRows.NoWait);
+  try {
+    ::LockRows(database, FLockedRows.Table, rowids, FLockedRows.NoWait);
+  } catch (...) {
+    if (opened) database.Rollback();
+    throw;
+  }
 }

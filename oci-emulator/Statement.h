@@ -9,8 +9,10 @@
 // current values, steps to the first row (so that expression columns can be
 // typed from a value) and describes; Fetch hands out rows into the defines,
 // counting them cumulatively, and answers OCI_NO_DATA once the rows run out.
-// A describe-only execute does the same without keeping the position, so the
-// next execute starts afresh; so does any re-execute.
+// A describe-only execute does the same without keeping the position or
+// anything the first row did (it steps inside a savepoint it rolls back), so
+// the next execute starts afresh; so does any re-execute. Statements the
+// server does not know are ORA-00900 and never reach SQLite.
 //
 // ALTER SESSION changes the session's settings (AlterSession.h) and anonymous
 // PL/SQL runs as PlSqlBlocks.h plans it; neither reaches SQLite as written.
@@ -18,6 +20,7 @@
 #include "oci-emulator/BindDefine.h"
 #include "oci-emulator/SqlLexer.h"
 #include "oci-emulator/SqlTranslate.h"
+#include "oci-emulator/SqliteStatement.h"
 
 #include <map>
 #include <memory>
@@ -61,7 +64,7 @@ private:
   void LockRows(TDatabase& database);
   // Prepares translated text on db, its placeholders bound from this
   // statement's binds by name.
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> PrepareBound(sqlite3* db, const std::string& sql);
+  TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql);
   void Finalize();
 
   std::string FSql;

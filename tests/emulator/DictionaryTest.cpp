@@ -135,6 +135,14 @@ TEST_F(DictionaryTest, SelectIntoBlocksFillTheirOutBinds) {
       << ErrorText();
   EXPECT_STREQ(two["A"].Buffer, "1");
   EXPECT_STREQ(two["B"].Buffer, "2");
+  // Bind names and the block's targets are upper-cased alike, Latin-1 letters
+  // included.
+  std::map<std::string, TOutBind> accented = {{"\"ação\"", {}}, {":Índice", {}}};
+  ASSERT_EQ(RunBlock("BEGIN SELECT MIN(N), MAX(N) INTO :\"ação\", :índice FROM T; END;", accented),
+            OCI_SUCCESS)
+      << ErrorText();
+  EXPECT_STREQ(accented["\"ação\""].Buffer, "1");
+  EXPECT_STREQ(accented[":Índice"].Buffer, "2");
 }
 
 TEST_F(DictionaryTest, TheCompileErrorBlockFindsNoErrors) {

@@ -29,7 +29,13 @@ TEST(SqlLexer, ClassifiesByTheLeadingKeywords) {
       {"COMMIT WORK", TSqlKind::Commit, 0, 54},
       {"ROLLBACK", TSqlKind::Rollback, 0, 55},
       {"ROLLBACK TO SAVEPOINT LOCK_X", TSqlKind::Other, 0, 55},
-      {"-- nothing but a comment", TSqlKind::Other, 0, 0},
+      {"-- nothing but a comment", TSqlKind::Invalid, 0, 0},
+      {"COMMIT NOW", TSqlKind::Invalid, 0, 54},
+      {"ROLLBACK WORK;", TSqlKind::Rollback, 0, 55},
+      {"INSERT OR REPLACE INTO T VALUES (1)", TSqlKind::Invalid, 0, 0},
+      {"UPDATE OR IGNORE T SET A = 1", TSqlKind::Invalid, 0, 0},
+      {"REPLACE INTO T VALUES (1)", TSqlKind::Invalid, 0, 0},
+      {"PRAGMA foreign_keys", TSqlKind::Invalid, 0, 0},
   };
   for (const TCase& c : cases) {
     const TSqlClass sqlClass = ClassifySql(c.Sql);

@@ -39,6 +39,33 @@ TEST_F(SchemaObjectsTest, SequencesHandOutTheirValues) {
   EXPECT_EQ(Value(FLogon, "SELECT D.NEXTVAL FROM DUAL"), "-2");
 }
 
+TEST_F(SchemaObjectsTest, DescribeTakesNoSequenceValue) {
+  Run(FLogon, "CREATE SEQUENCE SQ");
+  const auto next = [&] {
+    OCIStmt* stmt = Prepare("SELECT SQ.NEXTVAL FROM DUAL");
+    EXPECT_EQ(Execute(FLogon, stmt, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << ErrorText();
+    EXPECT_EQ(Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT), 1U);
+    char buffer[32] = {};
+    OCIDefine* define = nullptr;
+    OCIDefineByPos(stmt, &define, FError, 1, buffer, sizeof buffer, SQLT_STR, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return std::string(buffer);
+  };
+  EXPECT_EQ(next(), "1");
+  EXPECT_EQ(next(), "2");
+  // Inside a transaction as well, and CURRVAL stays the value handed out.
+  Run(FLogon, "SAVEPOINT A");
+  EXPECT_EQ(next(), "3");
+  OCIStmt* stmt = Prepare("SELECT SQ.NEXTVAL FROM DUAL");
+  EXPECT_EQ(Execute(FLogon, stmt, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << ErrorText();
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  EXPECT_EQ(Value(FLogon, "SELECT SQ.CURRVAL FROM DUAL"), "3");
+  Run(FLogon, "COMMIT");
+  EXPECT_EQ(Value(LogonOk(), "SELECT SQ.NEXTVAL FROM DUAL"), "4");
+}
+
 TEST_F(SchemaObjectsTest, KeyTriggersAssignKeysOnInsert) {
   Run(FLogon, "CREATE TABLE T (ID NUMBER NOT NULL PRIMARY KEY, NOME VARCHAR2(10))");
   Run(FLogon, "CREATE TABLE U (ID NUMBER NOT NULL, NOME VARCHAR2(10))");

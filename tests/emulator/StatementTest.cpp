@@ -431,6 +431,38 @@ TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
     EXPECT_EQ(status, OCI_ERROR) << c.Sql;
     EXPECT_EQ(error, c.Error) << c.Sql << ": " << ErrorText();
   }
+  // SQLite's own statements and syntax are no Oracle SQL.
+  const TCase unsupported[] = {
+      {"END", 900},
+      {"REPLACE INTO SETORES (CODIGO) VALUES (7)", 900},
+      {"INSERT OR REPLACE INTO SETORES (CODIGO) VALUES (7)", 900},
+      {"UPDATE OR IGNORE SETORES SET NOME = 'x'", 900},
+      {"WITH X AS (SELECT 1 FROM DUAL) DELETE FROM SETORES", 900},
+      {"PRAGMA foreign_keys = OFF", 900},
+      {"VACUUM", 900},
+      {"ROLLBACK FOO BAR", 900},
+      {"COMMIT NOW", 900},
+      {"LOCK TABLE SETORES IN EXCLUSIVE MODE", 900},
+  };
+  // None of them ends the open transaction or changes its rows.
+  Run(FLogon, "INSERT INTO SETORES (CODIGO, NOME) VALUES (5, 'aberta')");
+  for (const TCase& c : unsupported) {
+    const auto [status, error] = Try(FLogon, c.Sql);
+    EXPECT_EQ(status, OCI_ERROR) << c.Sql;
+    EXPECT_EQ(error, c.Error) << c.Sql << ": " << ErrorText();
+    OCIStmt* stmt = Prepare(c.Sql);
+    EXPECT_EQ(Execute(FLogon, stmt, OCI_DESCRIBE_ONLY), OCI_ERROR) << c.Sql;
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  }
+  EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) FROM SETORES"), "1");
+  EXPECT_EQ(Value(FLogon, "SELECT NOME FROM SETORES WHERE CODIGO = 5"), "aberta");
+  const TLogon other = LogonOk();
+  EXPECT_EQ(Value(other, "SELECT COUNT(*) FROM SETORES"), "0");
+  Run(FLogon, "ROLLBACK WORK");
+  EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) FROM SETORES"), "0");
+  Run(FLogon, "INSERT INTO SETORES (CODIGO, NOME) VALUES (6, 'salva')");
+  Run(FLogon, "commit work;");
+  EXPECT_EQ(Value(other, "SELECT COUNT(*) FROM SETORES"), "1");
   Try(FLogon, "SELECT * FROM NAO_EXISTE");
   EXPECT_EQ(ErrorText(), "ORA-00942: table or view does not exist");
   Try(FLogon, "INSERT INTO SETORES (NOME) VALUES ('x')");

@@ -91,3 +91,15 @@ TEST_F(TransactionTest, RowLocksFollowTheSavepoints) {
   ReleaseRowLocks(first);
   EXPECT_EQ(busy({1}), 0);
 }
+
+TEST_F(TransactionTest, AFailedNowaitLockKeepsNoRows) {
+  EXPECT_EQ(Try(FFirst, "SELECT * FROM T WHERE ID = 1 FOR UPDATE").second, 0);
+  // The other session's open transaction refuses it before any row is taken.
+  EXPECT_EQ(Try(FSecond, "SELECT * FROM T WHERE ID = 2 FOR UPDATE NOWAIT").second, 54);
+  Run(FFirst, "COMMIT");
+  EXPECT_EQ(Try(FFirst, "SELECT * FROM T WHERE ID = 2 FOR UPDATE NOWAIT").second, 0);
+  Run(FFirst, "COMMIT");
+  TLogon third = LogonOk();
+  EXPECT_EQ(Try(third, "SELECT * FROM T WHERE ID = 2 FOR UPDATE NOWAIT").second, 0);
+  Run(third, "ROLLBACK");
+}
