@@ -283,16 +283,16 @@ void FreeEnvironment() {
 }
 
 // Where the loader finds a library named without a folder; empty when it finds
-// none. Opened lazily: only the path is wanted here, so a library whose
-// symbols do not all resolve is still found, and LoadOCI then reports it as
-// one that cannot be loaded.
+// none. A library the loader refuses is found by none either (a lazy probe
+// would leave it loaded where libraries are never unmapped, and the real load
+// would then pass unchecked).
 std::string LoaderPathOf(const std::string& name) {
-  void* module = ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  HMODULE module = LoadLibrary(name);
   if (!module) return {};
   std::string path;
   link_map* map = nullptr;
   if (::dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
-  ::dlclose(module);
+  FreeLibrary(module);
   return path;
 }
 

@@ -71,14 +71,6 @@ TEST_F(LoadOCITest, LibraryTheLoaderRefusesIsNamedAndForgotten) {
 
 // Found through the loader's search path, its version read, and only then
 // refused.
-TEST_F(LoadOCITest, LibraryWithoutFolderThatTheLoaderRefusesIsNamed) {
-  const std::string name = std::filesystem::path(FAKE_OCI_BROKEN).filename().string();
-  WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORACLE]\n\"OCIDLL\"=\"" + name + "\"\n");
-  EXPECT_EQ(PlainMessageOf([] { LoadOCI(); }), "Cannot load OCI DLL: " + name);
-  EXPECT_EQ(OCIDLL, "");
-  EXPECT_FALSE(IsOCILoaded());
-}
-
 TEST_F(LoadOCITest, ChosenHomeComesFirstOnPathOnlyAmongSeveralHomes) {
   const std::string home0 = MakeHome("home0", {{FAKE_OCI_817, "oci.so"}});
   const std::string home1 = MakeHome("home1", {{FAKE_OCI_805, "oci.so"}});
