@@ -1,6 +1,7 @@
 #include "oci-emulator/BindDefine.h"
 
 #include "oci-emulator/NlsDates.h"
+#include "oci-emulator/Numbers.h"
 #include "oci-emulator/Storage.h"
 
 #include <algorithm>
@@ -58,7 +59,8 @@ EOciError UnsupportedType(const char* what, ub2 dty) {
 }
 
 void BindNumber(sqlite3_stmt* stmt, int index, double value) {
-  // Integral numbers are stored as INTEGER (Storage.h).
+  // Integral numbers are stored as INTEGER, the rest to 15 digits (Storage.h).
+  value = KeptNumber(value);
   if (std::nearbyint(value) == value && std::fabs(value) < 9.2e18)
     sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value));
   else

@@ -1,12 +1,29 @@
 #pragma once
-// Oracle's length limit of character columns, which SQLite does not keep: a
-// text longer in bytes than its VARCHAR2(n) or CHAR(n) column is ORA-12899
-// "value too large for column "OWNER"."TABLE"."COLUMN" (actual: a, maximum:
-// m)". Each table with such columns gets two triggers in the database file,
-// OCIEMU_SIZE_<table>_I and _U, that call OCIEMU_CHECK_SIZE
-// (OracleFunctions.h) before every insert and update; they are remade after
-// every CREATE or ALTER, so they follow the columns.
+// What Oracle keeps of a column's value that SQLite does not, kept by
+// triggers in the database file that are remade after every CREATE or ALTER,
+// so that they follow the columns:
+//
+// - Length: a text longer in bytes than its VARCHAR2(n) or CHAR(n) column is
+//   ORA-12899 "value too large for column "OWNER"."TABLE"."COLUMN" (actual:
+//   a, maximum: m)". Triggers OCIEMU_SIZE_<table>_I and _U call
+//   OCIEMU_CHECK_SIZE (OracleFunctions.h) before every insert and update.
+// - Value: after every insert and update, OCIEMU_VALUE_<table>_I and _U set
+//   each NUMBER, DATE and CHAR value of the row to its stored form when it is
+//   not in it already (the functions below): a NUMBER read from a text
+//   (ORA-01722 when the text is none), kept to 15 digits and rounded to the
+//   scale of NUMBER(p, s), ORA-01438 when more than p - s digits are left of
+//   the point (or, in an integer column, beyond 64 bits); a DATE in the whole
+//   stored form, read from a text in the session's format; a CHAR(n)
+//   blank-padded to n bytes.
 
 #include <sqlite3.h>
 
 void RefreshColumnChecks(sqlite3* db);
+
+// OCIEMU_NUMBER_VALUE(value, precision, scale): scale -127 for a NUMBER
+// without precision.
+void SqlNumberValue(sqlite3_context* context, int argc, sqlite3_value** argv);
+// OCIEMU_DATE_VALUE(value)
+void SqlDateValue(sqlite3_context* context, int argc, sqlite3_value** argv);
+// OCIEMU_CHAR_VALUE(value, bytes)
+void SqlCharValue(sqlite3_context* context, int argc, sqlite3_value** argv);

@@ -373,6 +373,17 @@ TDateParts ParseDate(std::string_view text, std::string_view model, TDateLanguag
   return parts;
 }
 
+int WeekDayNamed(std::string_view text, TDateLanguage language) {
+  const TNames& names = Names(language);
+  std::size_t start = 0;
+  while (start < text.size() && text[start] == ' ')
+    ++start;
+  std::size_t pos = start;
+  const int day = ReadName(text, pos, names.Days, names.ShortDays, 7);
+  if (day < 0) throw EOciError(OraInvalidWeekDay);
+  return day;
+}
+
 TDateParts CurrentDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

@@ -37,5 +37,10 @@ TDateParts ParseDate(std::string_view text, std::string_view model, TDateLanguag
 // Throws ORA-01821 unless model is a date format model.
 void CheckDateFormat(std::string_view model);
 
+// The day of the week (Sunday 0 ... Saturday 6) a text names in the
+// language, full or abbreviated, in any case; what follows an abbreviation
+// is ignored. ORA-01846 for anything else.
+int WeekDayNamed(std::string_view text, TDateLanguage language);
+
 // The server's clock, local time.
 TDateParts CurrentDate();

@@ -1,7 +1,11 @@
 #include "oci-emulator/OracleFunctions.h"
 
+#include "oci-emulator/ArithmeticFunctions.h"
+#include "oci-emulator/ColumnChecks.h"
 #include "oci-emulator/Errors.h"
 #include "oci-emulator/NlsDates.h"
+#include "oci-emulator/Numbers.h"
+#include "oci-emulator/SqlValues.h"
 #include "oci-emulator/Storage.h"
 #include "oci-emulator/TextCase.h"
 
@@ -11,55 +15,6 @@
 #include <new>
 
 namespace {
-
-const TSessionState& Session(sqlite3_context* context) {
-  return *static_cast<const TSessionState*>(sqlite3_user_data(context));
-}
-
-bool IsNull(sqlite3_value* value) {
-  return sqlite3_value_type(value) == SQLITE_NULL;
-}
-
-bool IsNumber(sqlite3_value* value) {
-  const int type = sqlite3_value_type(value);
-  return type == SQLITE_INTEGER || type == SQLITE_FLOAT;
-}
-
-std::string TextOf(sqlite3_value* value) {
-  switch (sqlite3_value_type(value)) {
-  case SQLITE_INTEGER:
-    return std::to_string(sqlite3_value_int64(value));
-  case SQLITE_FLOAT:
-    return NumberText(sqlite3_value_double(value));
-  case SQLITE_NULL:
-    return {};
-  default:
-    return std::string(reinterpret_cast<const char*>(sqlite3_value_text(value)),
-                       static_cast<std::size_t>(sqlite3_value_bytes(value)));
-  }
-}
-
-double NumberOf(sqlite3_value* value) {
-  return IsNumber(value) ? sqlite3_value_double(value) : NumberFromText(TextOf(value));
-}
-
-sqlite3_int64 IntegerOf(sqlite3_value* value) {
-  return static_cast<sqlite3_int64>(std::trunc(NumberOf(value)));
-}
-
-void ResultText(sqlite3_context* context, const std::string& text) {
-  if (text.empty())
-    sqlite3_result_null(context);
-  else
-    sqlite3_result_text64(context, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-}
-
-void ResultNumber(sqlite3_context* context, double value) {
-  if (std::nearbyint(value) == value && std::fabs(value) < 9.2e18)
-    sqlite3_result_int64(context, static_cast<sqlite3_int64>(value));
-  else
-    sqlite3_result_double(context, value);
-}
 
 // Oracle's number format models: 9 and 0 digits, "." or D, "," or G, FM.
 std::string FormatNumber(double value, std::string model) {
@@ -114,7 +69,7 @@ void ToChar(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const std::string text = TextOf(argv[0]);
   TDateParts date;
   if (DatePartsFromStored(text, date)) {
-    const TSessionState& session = Session(context);
+    const TSessionState& session = SessionOf(context);
     return ResultText(context, FormatDate(date, argc > 1 ? model : session.DateFormat, session.DateLanguage));
   }
   ResultText(context, argc > 1 ? FormatNumber(NumberFromText(text), model) : text);
@@ -125,27 +80,36 @@ void ToDate(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const std::string text = TextOf(argv[0]);
   TDateParts date;
   if (argc == 1 && DatePartsFromStored(text, date)) return ResultText(context, StoredDateText(date));
-  const TSessionState& session = Session(context);
+  const TSessionState& session = SessionOf(context);
   ResultText(context, StoredDateText(ParseDate(text, argc > 1 ? TextOf(argv[1]) : session.DateFormat,
                                                session.DateLanguage)));
 }
 
 void DateIn(sqlite3_context* context, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(context);
-  const std::string text = TextOf(argv[0]);
-  TDateParts date;
-  if (DatePartsFromStored(text, date)) return sqlite3_result_value(context, argv[0]);
-  const TSessionState& session = Session(context);
-  ResultText(context, StoredDateText(ParseDate(text, session.DateFormat, session.DateLanguage)));
+  // A date in the short stored form is kept whole, so that stored texts
+  // order as their dates do.
+  ResultDate(context, DateOf(context, argv[0]));
 }
 
 void ToNumber(sqlite3_context* context, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(context);
-  ResultNumber(context, NumberOf(argv[0]));
+  if (IsNumber(argv[0])) return sqlite3_result_value(context, argv[0]);
+  const std::string text = TextOf(argv[0]);
+  sqlite3_int64 integer = 0;
+  if (IntegerFromText(text, integer)) return sqlite3_result_int64(context, integer);
+  ResultNumber(context, NumberFromText(text));
 }
 
 void Sysdate(sqlite3_context* context, int, sqlite3_value**) {
   ResultText(context, StoredDateText(CurrentDate()));
+}
+
+// OCIEMU_TEXT(value): a number as the text the server converts it to, for
+// the places SQLite would write its own.
+void Text(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (!IsNumber(argv[0])) return sqlite3_result_value(context, argv[0]);
+  ResultText(context, TextOf(argv[0]));
 }
 
 void Nvl(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -303,7 +267,7 @@ void CheckSize(sqlite3_context* context, int, sqlite3_value** argv) {
   const int actual = sqlite3_value_bytes(argv[2]);
   const int maximum = sqlite3_value_int(argv[3]);
   if (actual <= maximum) return;
-  const std::string& owner = Session(context).Account;
+  const std::string& owner = SessionOf(context).Account;
   const std::string column = (owner.empty() ? "" : "\"" + owner + "\".") + "\"" + UpperText(TextOf(argv[0])) +
                              "\".\"" + UpperText(TextOf(argv[1])) + "\"";
   throw EOciError(OraValueTooLarge, "value too large for column " + column +
@@ -324,6 +288,7 @@ const TFunction Functions[] = {
     {"TO_DATE", 1, 2, GuardedSqlFunction<ToDate>, true},
     {"OCIEMU_DATE_IN", 1, 1, GuardedSqlFunction<DateIn>, true},
     {"TO_NUMBER", 1, 1, GuardedSqlFunction<ToNumber>, false},
+    {"OCIEMU_TEXT", 1, 1, GuardedSqlFunction<Text>, false},
     {"NVL", 2, 2, GuardedSqlFunction<Nvl>, false},
     {"DECODE", -1, -1, GuardedSqlFunction<Decode>, false},
     {"UPPER", 1, 1, GuardedSqlFunction<Upper>, false},
@@ -338,6 +303,19 @@ const TFunction Functions[] = {
     {"CHR", 1, 1, GuardedSqlFunction<Chr>, false},
     {"NLS_CHARSET_ID", 1, 1, GuardedSqlFunction<NlsCharsetId>, false},
     {"OCIEMU_CHECK_SIZE", 4, 4, GuardedSqlFunction<CheckSize>, true},
+    {"OCIEMU_NUMBER_VALUE", 3, 3, GuardedSqlFunction<SqlNumberValue>, false},
+    {"OCIEMU_DATE_VALUE", 1, 1, GuardedSqlFunction<SqlDateValue>, true},
+    {"OCIEMU_CHAR_VALUE", 2, 2, GuardedSqlFunction<SqlCharValue>, false},
+    {"OCIEMU_ADD", 2, 2, GuardedSqlFunction<SqlAdd>, false},
+    {"OCIEMU_SUB", 2, 2, GuardedSqlFunction<SqlSubtract>, false},
+    {"OCIEMU_MUL", 2, 2, GuardedSqlFunction<SqlMultiply>, false},
+    {"OCIEMU_DIV", 2, 2, GuardedSqlFunction<SqlDivide>, false},
+    {"TRUNC", 1, 2, GuardedSqlFunction<SqlTrunc>, false},
+    {"ROUND", 1, 2, GuardedSqlFunction<SqlRound>, false},
+    {"ADD_MONTHS", 2, 2, GuardedSqlFunction<SqlAddMonths>, true},
+    {"MONTHS_BETWEEN", 2, 2, GuardedSqlFunction<SqlMonthsBetween>, true},
+    {"LAST_DAY", 1, 1, GuardedSqlFunction<SqlLastDay>, true},
+    {"NEXT_DAY", 2, 2, GuardedSqlFunction<SqlNextDay>, true},
 };
 
 } // namespace

@@ -2,9 +2,11 @@
 // Oracle's SQL functions as SQLite functions with Oracle's semantics, so that
 // the translator (SqlTranslate.h) rewrites only where SQLite's syntax
 // differs: SYSDATE, TO_CHAR, TO_DATE, TO_NUMBER, NVL, DECODE, UPPER, LOWER,
-// SUBSTR, INSTR, LTRIM, RTRIM, TRIM, LPAD, RPAD, CHR, NLS_CHARSET_ID, and
-// OCIEMU_DATE_IN, the implicit conversion of a text to a DATE that the
-// translator puts where a text meets a DATE column.
+// SUBSTR, INSTR, LTRIM, RTRIM, TRIM, LPAD, RPAD, CHR, NLS_CHARSET_ID, the
+// arithmetic and calendar functions of ArithmeticFunctions.h, the column
+// value functions of ColumnChecks.h, and OCIEMU_DATE_IN, the implicit
+// conversion of a text to a DATE that the translator puts where a text meets
+// a DATE column.
 //
 // As in Oracle, a function whose text result is empty returns NULL, and
 // character positions and lengths count characters, not bytes. Dates are in

@@ -7,8 +7,9 @@
 //
 // SqlTokens.cpp holds the toolkit; the passes are in SqlTranslate.cpp (words,
 // concatenation, ORDER BY, FOR UPDATE, ROWIDs of DML),
-// SqlTranslateNames.cpp (select-list names and types) and
-// SqlTranslateDml.cpp (DATE columns and key triggers).
+// SqlTranslateNames.cpp (select-list names and types),
+// SqlTranslateArithmetic.cpp (operators) and SqlTranslateDml.cpp (DATE and
+// CHAR columns, key triggers).
 
 #include "oci-emulator/ColumnTypes.h"
 #include "oci-emulator/SessionState.h"
@@ -62,12 +63,18 @@ struct TEdits {
   TTokens Apply(const TTokens& tokens) const;
 };
 
+// ORA-00904 for a quoted name that SQLite would take for a column of
+// another case ("id" for ID); run on the text as the client wrote it.
+void CheckQuotedNames(const TTokens& tokens, sqlite3* db);
+
 // The passes, in the order TranslateSql runs them.
+TTokens UpperCaseCreatedNames(TTokens tokens);
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
-                       std::map<std::string, TColumnType>& types);
+                       std::map<std::string, TColumnType>& types, std::set<std::string>& names);
 TTokens RewriteWords(const TTokens& tokens);
+TTokens RewriteArithmetic(const TTokens& tokens);
 TTokens RewriteConcatenation(const TTokens& tokens);
 TTokens RewriteOrderBy(const TTokens& tokens);
-TTokens RewriteDates(const TTokens& tokens, sqlite3* db);
+TTokens RewriteColumns(const TTokens& tokens, sqlite3* db);
 TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);
 TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked);

@@ -45,6 +45,17 @@ void RewriteRowid(const TTokens& tokens, std::size_t at, TEdits& edits) {
 
 } // namespace
 
+// Oracle keeps unquoted names upper-cased, so a table is created with them
+// so: its columns then come out of the catalogue as Oracle names them.
+TTokens UpperCaseCreatedNames(TTokens tokens) {
+  const std::size_t create = FirstSig(tokens);
+  const std::size_t table = create == NoToken ? NoToken : NextSig(tokens, create);
+  if (table == NoToken || !IsWord(tokens[create], "CREATE") || !IsWord(tokens[table], "TABLE")) return tokens;
+  for (TToken& token : tokens)
+    if (token.Kind == TSqlTokenKind::Word) token.Text = UpperText(token.Text);
+  return tokens;
+}
+
 TTokens RewriteWords(const TTokens& tokens) {
   TEdits edits;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -123,14 +134,14 @@ TTokens RewriteConcatenation(const TTokens& tokens) {
     if (!IsSymbol(tokens[i], "||")) continue;
     const std::size_t chainStart = OperandStart(tokens, i);
     edits.Before[chainStart] += "NULLIF(";
-    edits.Before[chainStart] += "IFNULL(";
-    edits.After[PrevSig(tokens, i)] += ",'')";
+    edits.Before[chainStart] += "IFNULL(OCIEMU_TEXT(";
+    edits.After[PrevSig(tokens, i)] += "),'')";
     std::size_t op = i;
     std::size_t end = i;
     while (true) {
       end = OperandEnd(tokens, op);
-      edits.Before[NextSig(tokens, op)] += "IFNULL(";
-      edits.After[end] += ",'')";
+      edits.Before[NextSig(tokens, op)] += "IFNULL(OCIEMU_TEXT(";
+      edits.After[end] += "),'')";
       const std::size_t next = NextSig(tokens, end);
       if (next == NoToken || !IsSymbol(tokens[next], "||")) break;
       op = next;
@@ -225,11 +236,15 @@ TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked) {
 
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session) {
   TTranslation translation;
-  TTokens tokens = NameSelectList(Tokens(sql), session, translation.ExpressionTypes);
+  TTokens tokens = Tokens(sql);
+  CheckQuotedNames(tokens, db);
+  tokens = UpperCaseCreatedNames(tokens);
+  tokens = NameSelectList(tokens, session, translation.ExpressionTypes, translation.SelectListNames);
   tokens = RewriteWords(tokens);
+  tokens = RewriteArithmetic(tokens);
   tokens = RewriteConcatenation(tokens);
   tokens = RewriteOrderBy(tokens);
-  tokens = RewriteDates(tokens, db);
+  tokens = RewriteColumns(tokens, db);
   tokens = ReturnRowids(tokens, db);
   tokens = TakeForUpdate(tokens, translation.LockedRows);
   translation.Sql = Join(tokens);

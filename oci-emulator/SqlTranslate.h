@@ -6,8 +6,14 @@
 //   SYS.X                 X (the dictionary views live in the main schema)
 //   SYSDATE               SYSDATE() (OracleFunctions.h)
 //   ''                    NULL: Oracle has no empty string
-//   a || b                NULLIF(IFNULL(a,'')||IFNULL(b,''),''): NULL is the
-//                         empty string to the operator
+//   a + b, a - b, a * b,  OCIEMU_ADD(a, b), OCIEMU_SUB, _MUL, _DIV
+//   a / b                 (ArithmeticFunctions.h): Oracle's numbers and DATE
+//                         arithmetic, never SQLite's integer division
+//   a || b                NULLIF(IFNULL(OCIEMU_TEXT(a),'')||...,''): NULL is
+//                         the empty string to the operator, a number is
+//                         written as the server writes it
+//   text column := value  OCIEMU_TEXT(value) in INSERT ... VALUES and UPDATE
+//                         ... SET of a VARCHAR2 or CHAR column
 //   ORDER BY x [ASC|DESC] NULLS LAST ascending, NULLS FIRST descending
 //   select-list items     named as Oracle names them: AS "<NAME>", the alias
 //                         or column upper-cased, an unaliased expression by
@@ -35,6 +41,7 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -54,6 +61,9 @@ struct TTranslation {
   // Types of select-list expressions the server knows from their function
   // (TO_CHAR is VARCHAR2, COUNT NUMBER, TO_DATE DATE ...), by column name.
   std::map<std::string, TColumnType> ExpressionTypes;
+  // The select-list names as the server reports them: the others (those of
+  // a "*") are the catalogue's, to be upper-cased.
+  std::set<std::string> SelectListNames;
 };
 
 // db is the session's connection, read for the DATE columns of the tables the

@@ -1,16 +1,28 @@
-// DATE columns meeting text, and the keys of key triggers (SqlTranslate.h).
+// DATE and CHAR columns meeting text, quoted names, and the keys of key
+// triggers (SqlTranslate.h).
 
+#include "oci-emulator/Errors.h"
 #include "oci-emulator/Sequences.h"
 #include "oci-emulator/SqlTokens.h"
 #include "oci-emulator/SqliteStatement.h"
 #include "oci-emulator/TextCase.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-// Table name (upper-cased) -> its columns in order, with whether each is a DATE.
-using TColumns = std::vector<std::pair<std::string, bool>>;
+struct TNamedColumn {
+  std::string Name;  // as the catalogue keeps it
+  std::string Upper; // upper-cased
+  bool Typed = false;
+  TColumnType Type;
+
+  bool IsDate() const { return Typed && Type.DataType == OraTypeDate; }
+};
+
+// Table name (upper-cased) -> its columns in order.
+using TColumns = std::vector<TNamedColumn>;
 
 std::map<std::string, TColumns> NamedTables(const TTokens& tokens, sqlite3* db) {
   std::map<std::string, TColumns> tables;
@@ -27,10 +39,11 @@ std::map<std::string, TColumns> NamedTables(const TTokens& tokens, sqlite3* db) 
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
       const auto* declared = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-      TColumnType type;
-      const bool date =
-          declared != nullptr && ColumnTypeFromDeclared(declared, type) && type.DataType == OraTypeDate;
-      columns.emplace_back(UpperText(column != nullptr ? column : ""), date);
+      TNamedColumn named;
+      named.Name = column != nullptr ? column : "";
+      named.Upper = UpperText(named.Name);
+      named.Typed = declared != nullptr && ColumnTypeFromDeclared(declared, named.Type);
+      columns.push_back(std::move(named));
     }
     if (!columns.empty()) tables[name] = std::move(columns);
   }
@@ -47,7 +60,53 @@ void WrapDate(TEdits& edits, std::size_t value) {
   edits.After[value] += ")";
 }
 
-// INSERT INTO t [(columns)] VALUES (values): the values of DATE columns, and
+bool IsTextColumn(const TNamedColumn& column) {
+  return column.Typed && (column.Type.DataType == OraTypeVarchar2 || column.Type.DataType == OraTypeChar);
+}
+
+// A value (its significant tokens) set into a column: a text into a DATE is
+// read as a date, a number into a text column written as the server writes it.
+void WrapValue(const TTokens& tokens, const TNamedColumn& column, const std::vector<std::size_t>& item,
+               TEdits& edits) {
+  const bool single = item.size() == 1 && IsTextValue(tokens[item[0]]);
+  if (column.IsDate() && single) WrapDate(edits, item[0]);
+  if (IsTextColumn(column) && !single) {
+    edits.Before[item.front()] += "OCIEMU_TEXT(";
+    edits.After[item.back()] += ")";
+  }
+}
+
+// UPDATE t SET column = value, ...: each value as WrapValue says.
+void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, TEdits& edits) {
+  std::size_t i = FirstSig(tokens);
+  if (i == NoToken || !IsWord(tokens[i], "UPDATE")) return;
+  i = NextSig(tokens, i);
+  if (i == NoToken) return;
+  const auto table = tables.find(NameOf(tokens[i]));
+  if (table == tables.end()) return;
+  while (i != NoToken && !IsWord(tokens[i], "SET"))
+    i = NextSig(tokens, i);
+  while (i != NoToken) {
+    const std::size_t name = NextSig(tokens, i);
+    const std::size_t equals = name == NoToken ? NoToken : NextSig(tokens, name);
+    if (equals == NoToken || !IsName(tokens[name]) || !IsSymbol(tokens[equals], "=")) return;
+    std::vector<std::size_t> item;
+    int depth = 0;
+    for (i = NextSig(tokens, equals); i != NoToken; i = NextSig(tokens, i)) {
+      if (depth == 0 && (IsSymbol(tokens[i], ",") || IsWord(tokens[i], "WHERE") || IsSymbol(tokens[i], ";")))
+        break;
+      if (IsSymbol(tokens[i], "(")) ++depth;
+      if (IsSymbol(tokens[i], ")")) --depth;
+      item.push_back(i);
+    }
+    for (const TNamedColumn& column : table->second)
+      if (column.Upper == NameOf(tokens[name]) && !item.empty() && !column.IsDate())
+        WrapValue(tokens, column, item, edits);
+    if (i == NoToken || !IsSymbol(tokens[i], ",")) return;
+  }
+}
+
+// INSERT INTO t [(columns)] VALUES (values): the values as WrapValue says, and
 // the keys the table's key triggers assign (Sequences.h).
 void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, sqlite3* db,
                   TEdits& edits) {
@@ -68,8 +127,8 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
       if (IsName(tokens[k])) names.push_back(NameOf(tokens[k]));
     i = NextSig(tokens, columnsClose);
   } else {
-    for (const auto& column : table->second)
-      names.push_back(column.first);
+    for (const TNamedColumn& column : table->second)
+      names.push_back(column.Upper);
   }
   if (i == NoToken || !IsWord(tokens[i], "VALUES")) return;
   const std::size_t open = NextSig(tokens, i);
@@ -86,14 +145,16 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
     if (IsSymbol(tokens[k], ")")) --depth;
     if (!Skippable(tokens[k])) values.back().push_back(k);
   }
+  const std::vector<TKeyTrigger> triggers = KeyTriggers(db, table->first);
   for (std::size_t column = 0; column < names.size() && column < values.size(); ++column) {
     const std::vector<std::size_t>& item = values[column];
-    bool date = false;
-    for (const auto& [name, isDate] : table->second)
-      date = date || (isDate && name == names[column]);
-    if (date && item.size() == 1 && IsTextValue(tokens[item[0]])) WrapDate(edits, item[0]);
+    bool key = false;
+    for (const TKeyTrigger& trigger : triggers)
+      key = key || trigger.Column == names[column];
+    for (const TNamedColumn& named : table->second)
+      if (named.Upper == names[column] && !item.empty() && !key) WrapValue(tokens, named, item, edits);
   }
-  for (const TKeyTrigger& trigger : KeyTriggers(db, table->first)) {
+  for (const TKeyTrigger& trigger : triggers) {
     const std::string next = "OCIEMU_NEXTVAL('" + trigger.Sequence + "')";
     const auto named = std::find(names.begin(), names.end(), trigger.Column);
     const auto column = static_cast<std::size_t>(named - names.begin());
@@ -114,26 +175,132 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
   }
 }
 
+// Oracle compares a CHAR column with a literal blank-padded: the literal as
+// the column keeps it, padded to its size, or without the trailing blanks
+// that pass it.
+std::string PaddedLiteral(const std::string& literal, int size) {
+  std::string text = literal.substr(1, literal.size() - 2);
+  std::size_t bytes = 0; // of the value: a doubled quote is one byte
+  for (std::size_t i = 0; i < text.size(); ++i, ++bytes)
+    if (text[i] == '\'') ++i;
+  const auto width = static_cast<std::size_t>(size);
+  if (bytes < width) return "'" + text + std::string(width - bytes, ' ') + "'";
+  while (bytes > width && !text.empty() && text.back() == ' ') {
+    text.pop_back();
+    --bytes;
+  }
+  return "'" + text + "'";
+}
+
+// The CHAR columns the statement's tables hold, by upper-cased name, with
+// their size; a name whose columns disagree is left out.
+std::map<std::string, int> CharColumns(const std::map<std::string, TColumns>& tables) {
+  std::map<std::string, int> sizes;
+  std::set<std::string> mixed;
+  for (const auto& [table, columns] : tables)
+    for (const TNamedColumn& column : columns) {
+      const int size = column.Typed && column.Type.DataType == OraTypeChar ? column.Type.DataSize : -1;
+      const auto [it, added] = sizes.emplace(column.Upper, size);
+      if (!added && it->second != size) mixed.insert(column.Upper);
+    }
+  for (const std::string& name : mixed)
+    sizes.erase(name);
+  for (auto it = sizes.begin(); it != sizes.end();)
+    it = it->second < 0 ? sizes.erase(it) : std::next(it);
+  return sizes;
+}
+
+void PadLiteral(const TTokens& tokens, std::size_t literal, int size, TEdits& edits) {
+  if (tokens[literal].Kind != TSqlTokenKind::String) return;
+  edits.Dropped.insert(literal);
+  edits.After[literal] += PaddedLiteral(tokens[literal].Text, size);
+}
+
+// A quoted name keeps its case: "id" names no column ID. SQLite would match
+// it regardless, so a quoted reference that matches only a column of another
+// case is refused here, unless the statement gives it as an alias. Only
+// upper-case catalogue names are sure to be Oracle's own.
 } // namespace
 
-TTokens RewriteDates(const TTokens& tokens, sqlite3* db) {
+void CheckQuotedNames(const TTokens& tokens, sqlite3* db) {
+  bool lowerCase = false;
+  for (const TToken& token : tokens)
+    lowerCase = lowerCase || (token.Kind == TSqlTokenKind::QuotedName && UpperText(token.Text) != token.Text);
+  if (!lowerCase) return;
+  const std::map<std::string, TColumns> tables = NamedTables(tokens, db);
+  std::set<std::string> aliases;
+  std::vector<std::size_t> references;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].Kind != TSqlTokenKind::QuotedName) continue;
+    const std::size_t previous = PrevSig(tokens, i);
+    const bool alias =
+        previous != NoToken &&
+        (IsWord(tokens[previous], "AS") || IsName(tokens[previous]) || IsSymbol(tokens[previous], ")") ||
+         tokens[previous].Kind == TSqlTokenKind::String || tokens[previous].Kind == TSqlTokenKind::Number);
+    if (alias)
+      aliases.insert(NameOf(tokens[i]));
+    else
+      references.push_back(i);
+  }
+  for (std::size_t i : references) {
+    const std::string name = NameOf(tokens[i]);
+    const std::string upper = UpperText(name);
+    if (upper == name || aliases.count(name) == 1) continue;
+    bool exact = false, otherCase = false;
+    for (const auto& [table, columns] : tables)
+      for (const TNamedColumn& column : columns) {
+        exact = exact || column.Name == name;
+        otherCase = otherCase || column.Name == upper;
+      }
+    if (otherCase && !exact) throw EOciError(OraInvalidIdentifier, "\"" + name + "\": invalid identifier");
+  }
+}
+
+TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
   const std::map<std::string, TColumns> tables = NamedTables(tokens, db);
   std::set<std::string> dateColumns;
   for (const auto& [table, columns] : tables)
-    for (const auto& [column, date] : columns)
-      if (date) dateColumns.insert(column);
+    for (const TNamedColumn& column : columns)
+      if (column.IsDate()) dateColumns.insert(column.Upper);
+  const std::map<std::string, int> charColumns = CharColumns(tables);
+  const auto charSize = [&](std::size_t at) {
+    const auto it = IsName(tokens[at]) ? charColumns.find(NameOf(tokens[at])) : charColumns.end();
+    return it == charColumns.end() ? -1 : it->second;
+  };
   TEdits edits;
   InsertValues(tokens, tables, db, edits);
+  UpdateValues(tokens, tables, edits);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (!IsComparison(tokens[i])) continue;
     const std::size_t left = PrevSig(tokens, i);
-    const std::size_t right = NextSig(tokens, i);
+    std::size_t right = NextSig(tokens, i);
     if (left == NoToken || right == NoToken) continue;
+    // A qualified column on the right: its last name is the column.
+    for (std::size_t dot = NextSig(tokens, right), member = NoToken;
+         IsName(tokens[right]) && dot != NoToken && IsSymbol(tokens[dot], ".") &&
+         (member = NextSig(tokens, dot)) != NoToken && IsName(tokens[member]);
+         dot = NextSig(tokens, member))
+      right = member;
+    const std::size_t first = NextSig(tokens, right);
+    if (IsWord(tokens[i], "IN") && IsSymbol(tokens[right], "(") && charSize(left) >= 0 && first != NoToken &&
+        !IsWord(tokens[first], "SELECT")) {
+      const std::size_t close = MatchForward(tokens, right);
+      for (std::size_t k = first; k != NoToken && k < close; k = NextSig(tokens, k)) {
+        const std::size_t after = NextSig(tokens, k);
+        if (after != NoToken && (IsSymbol(tokens[after], ",") || after == close))
+          PadLiteral(tokens, k, charSize(left), edits);
+      }
+      continue;
+    }
+    if (!IsComparison(tokens[i])) continue;
     if (IsName(tokens[left]) && dateColumns.count(NameOf(tokens[left])) == 1 && IsTextValue(tokens[right]))
       WrapDate(edits, right);
     else if (IsName(tokens[right]) && dateColumns.count(NameOf(tokens[right])) == 1 &&
              IsTextValue(tokens[left]))
       WrapDate(edits, left);
+    else if (charSize(left) >= 0)
+      PadLiteral(tokens, right, charSize(left), edits);
+    else if (charSize(right) >= 0)
+      PadLiteral(tokens, left, charSize(right), edits);
   }
   return edits.Apply(tokens);
 }

@@ -16,6 +16,14 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
     type = {OraTypeDate, 7, 0, 0};
     return true;
   }
+  // A literal is a CHAR of its own length.
+  if (sig.size() == 1 && first.Kind == TSqlTokenKind::String && first.Text != "''") {
+    std::size_t bytes = 0;
+    for (std::size_t i = 1; i + 1 < first.Text.size(); ++i, ++bytes)
+      if (first.Text[i] == '\'') ++i;
+    type = {OraTypeChar, static_cast<int>(bytes), 0, 0};
+    return true;
+  }
   for (std::size_t i : sig)
     if (IsSymbol(tokens[i], "||")) {
       type = DefaultTextColumn();
@@ -25,15 +33,17 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
                     MatchForward(tokens, sig[1]) == sig.back();
   if (!call) return false;
   const std::string function = UpperText(first.Text);
-  static const std::set<std::string> numbers = {"COUNT", "SUM",   "AVG",   "TO_NUMBER",     "LENGTH",
-                                                "INSTR", "ROUND", "TRUNC", "NLS_CHARSET_ID"};
+  // TRUNC and ROUND take numbers and dates alike: their type is their value's.
+  static const std::set<std::string> numbers = {
+      "COUNT", "SUM", "AVG", "TO_NUMBER", "LENGTH", "INSTR", "NLS_CHARSET_ID", "MONTHS_BETWEEN"};
+  static const std::set<std::string> dates = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY"};
   static const std::set<std::string> texts = {"UPPER", "LOWER", "SUBSTR", "LTRIM", "RTRIM",
                                               "TRIM",  "LPAD",  "RPAD",   "CHR"};
   if (numbers.count(function) == 1) {
     type = DefaultNumberColumn();
     return true;
   }
-  if (function == "TO_DATE") {
+  if (dates.count(function) == 1) {
     type = {OraTypeDate, 7, 0, 0};
     return true;
   }
@@ -58,7 +68,7 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
 }
 
 void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSessionState& session,
-              TEdits& edits, std::map<std::string, TColumnType>& types) {
+              TEdits& edits, std::map<std::string, TColumnType>& types, std::set<std::string>& names) {
   std::vector<std::size_t> sig;
   for (std::size_t i = from; i < to; ++i)
     if (!Skippable(tokens[i])) sig.push_back(i);
@@ -99,13 +109,14 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
     types[name] = {OraTypeRowid, RowidTextSize, 0, 0};
   else if (!plainColumn && ExpressionType(tokens, expression, session, type))
     types[name] = type;
+  names.insert(name);
   edits.After[expression.back()] += " AS " + QuotedIdentifier(name);
 }
 
 } // namespace
 
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
-                       std::map<std::string, TColumnType>& types) {
+                       std::map<std::string, TColumnType>& types, std::set<std::string>& names) {
   int depth = 0;
   std::size_t select = NoToken;
   for (std::size_t i = 0; i < tokens.size() && select == NoToken; ++i) {
@@ -125,7 +136,7 @@ TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
     const bool end =
         i == tokens.size() || (depth == 0 && (IsWord(tokens[i], "FROM") || IsWord(tokens[i], "INTO")));
     if (end || (depth == 0 && IsSymbol(tokens[i], ","))) {
-      NameItem(tokens, itemStart, i, session, edits, types);
+      NameItem(tokens, itemStart, i, session, edits, types, names);
       itemStart = i + 1;
       if (end) break;
       continue;

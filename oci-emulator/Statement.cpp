@@ -2,6 +2,7 @@
 
 #include "oci-emulator/AlterSession.h"
 #include "oci-emulator/ColumnChecks.h"
+#include "oci-emulator/NlsDates.h"
 #include "oci-emulator/PlSqlBlocks.h"
 #include "oci-emulator/RowLocks.h"
 #include "oci-emulator/SchemaStatements.h"
@@ -32,6 +33,17 @@ std::string SavepointName(std::string_view sql) {
   }
   if (at + 1 != words.size()) throw EOciError(OraNotProperlyEnded);
   return words[at];
+}
+
+// The type of an expression the translation could not type, from its value
+// in the first row: a number, a DATE in the stored form, else a text.
+TColumnType ValueColumn(sqlite3_stmt* stmt, int column) {
+  const int stored = sqlite3_column_type(stmt, column);
+  if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) return DefaultNumberColumn();
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  TDateParts date;
+  if (stored == SQLITE_TEXT && DatePartsFromStored(text, date)) return {OraTypeDate, 7, 0, 0};
+  return DefaultTextColumn();
 }
 
 bool IsBlank(const char* text) {
@@ -107,6 +119,7 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database) {
   if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
     TTranslation translation = TranslateSql(FSql, database->Handle(), database->State());
     FExpressionTypes = std::move(translation.ExpressionTypes);
+    FSelectListNames = std::move(translation.SelectListNames);
     FLockedRows = std::move(translation.LockedRows);
     FRowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(translation.Sql, database->Handle());
     FPlaceholders = RewritePlaceholders(translation.Sql);
@@ -162,8 +175,7 @@ void TStmtHandle::Describe() {
     if (!typed && known != FExpressionTypes.end()) {
       type = known->second;
     } else if (!typed) {
-      const int stored = FRowPending ? sqlite3_column_type(FStmt, i) : SQLITE_NULL;
-      type = stored == SQLITE_INTEGER || stored == SQLITE_FLOAT ? DefaultNumberColumn() : DefaultTextColumn();
+      type = FRowPending ? ValueColumn(FStmt, i) : DefaultTextColumn();
     }
     bool nullable = true;
     const char* table = sqlite3_column_table_name(FStmt, i);
@@ -174,7 +186,8 @@ void TStmtHandle::Describe() {
                                         nullptr, &notNull, nullptr, nullptr) == SQLITE_OK)
         nullable = notNull == 0;
     }
-    FParams.push_back(std::make_unique<TParamHandle>(Env, UpperText(name), type, nullable));
+    const bool named = FSelectListNames.count(name) == 1;
+    FParams.push_back(std::make_unique<TParamHandle>(Env, named ? name : UpperText(name), type, nullable));
   }
 }
 

@@ -24,6 +24,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,7 @@ private:
   TSqlClass FClass;
   TPlaceholderText FPlaceholders; // of the original text until compiled, then of the translation
   std::map<std::string, TColumnType> FExpressionTypes;
+  std::set<std::string> FSelectListNames;
   TLockedRows FLockedRows;
   bool FRowidColumn = false; // FStmt's last column is the row's rowid (AppendRowidColumn)
   std::map<std::string, std::unique_ptr<TBindHandle>> FBinds;

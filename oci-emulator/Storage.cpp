@@ -3,9 +3,7 @@
 #include "oci-emulator/Errors.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -34,7 +32,8 @@ int DaysInMonth(int year, int month) {
 void CheckDate(int year, int month, int day, int hour, int minute, int second) {
   if (year < 1 || year > 9999) throw EOciError(OraYearOutOfRange);
   if (month < 1 || month > 12) throw EOciError(OraInvalidMonth);
-  if (day < 1 || day > DaysInMonth(year, month)) throw EOciError(OraInvalidDay);
+  if (day < 1 || day > 31) throw EOciError(OraInvalidDay);
+  if (day > DaysInMonth(year, month)) throw EOciError(OraDayNotInMonth);
   if (hour < 0 || hour > 23) throw EOciError(OraInvalidHour);
   if (minute < 0 || minute > 59) throw EOciError(OraInvalidMinute);
   if (second < 0 || second > 59) throw EOciError(OraInvalidSecond);
@@ -69,38 +68,6 @@ void OciDateFromText(std::string_view text, unsigned char* date) {
   date[4] = static_cast<unsigned char>(hour + 1);
   date[5] = static_cast<unsigned char>(minute + 1);
   date[6] = static_cast<unsigned char>(second + 1);
-}
-
-std::string NumberText(double value) {
-  char text[64];
-  // The shortest of 15 or 17 significant digits that reads back exactly.
-  std::snprintf(text, sizeof text, "%.15g", value);
-  if (std::strtod(text, nullptr) != value) std::snprintf(text, sizeof text, "%.17g", value);
-  std::string result = text;
-  for (char& c : result)
-    if (c == 'e') c = 'E';
-  if (result.compare(0, 2, "0.") == 0)
-    result.erase(0, 1);
-  else if (result.compare(0, 3, "-0.") == 0)
-    result.erase(1, 1);
-  return result;
-}
-
-double NumberFromText(std::string_view text) {
-  std::string trimmed(text);
-  while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.back())))
-    trimmed.pop_back();
-  std::size_t start = 0;
-  while (start < trimmed.size() && std::isspace(static_cast<unsigned char>(trimmed[start])))
-    ++start;
-  const char* begin = trimmed.c_str() + start;
-  char* end = nullptr;
-  const double value = std::strtod(begin, &end);
-  // strtod also reads hexadecimal, INF and NAN, which are no Oracle numbers.
-  const bool plain = *begin != '\0' && end == trimmed.c_str() + trimmed.size() && std::isfinite(value) &&
-                     trimmed.find_first_of("xXnN", start) == std::string::npos;
-  if (!plain) throw EOciError(OraInvalidNumber);
-  return value;
 }
 
 std::string HexText(const void* data, std::size_t size) {

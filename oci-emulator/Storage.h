@@ -6,13 +6,14 @@
 // them):
 //
 //   Oracle type          stored as
-//   VARCHAR2, CHAR,      TEXT, UTF-8; sizes are byte sizes. A CHAR value is
-//   LONG, CLOB           stored as given (no blank padding on write).
+//   VARCHAR2, CHAR,      TEXT, UTF-8; sizes are byte sizes. A CHAR(n) value
+//   LONG, CLOB           is blank-padded to n bytes (ColumnChecks.h).
 //   NUMBER               INTEGER when the value is integral and fits 64 bits,
-//                        REAL otherwise.
+//                        REAL otherwise, of 15 significant digits (Numbers.h);
+//                        NUMBER(p, s) rounded to s places.
 //   DATE                 TEXT "YYYY-MM-DD HH:MM:SS" (years 0001-9999), so that
 //                        text order is date order; a text of "YYYY-MM-DD"
-//                        alone reads as midnight.
+//                        alone reads as midnight, and is stored whole.
 //   RAW, LONG RAW, BLOB  BLOB
 //   NULL and ''          NULL: Oracle has no empty string, so an empty text
 //                        bind is a NULL.
@@ -34,7 +35,7 @@
 constexpr int OciDateSize = 7;
 
 // Throws ORA-01841, ORA-01843, ORA-01847 or ORA-0185x for a field out of
-// range.
+// range, ORA-01839 for a day the month does not have (31 February).
 void CheckDate(int year, int month, int day, int hour, int minute, int second);
 int DaysInMonth(int year, int month);
 
@@ -42,15 +43,6 @@ int DaysInMonth(int year, int month);
 // neighbours, ORA-01861 for text).
 std::string DateTextFromOci(const unsigned char* date);
 void OciDateFromText(std::string_view text, unsigned char* date);
-
-// A number as the server's default conversion writes it: no exponent for
-// ordinary sizes, no trailing zeros, no leading zero before the point
-// (".5", "-.25").
-std::string NumberText(double value);
-
-// Text to number as an implicit conversion: blanks around it are allowed;
-// anything else not a number throws ORA-01722.
-double NumberFromText(std::string_view text);
 
 // Uppercase hexadecimal, two digits a byte (RAW shown as text).
 std::string HexText(const void* data, std::size_t size);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -129,6 +130,39 @@ protected:
     }
     OCIHandleFree(stmt, OCI_HTYPE_STMT);
     return rows;
+  }
+
+  // What a statement gives: a query's rows, columns joined by "|" and rows by
+  // ";" ("<null>" for NULL); "" for another statement; "ORA-nnnnn" when it
+  // fails.
+  std::string Answer(const TLogon& logon, const std::string& sql) {
+    OCIStmt* stmt = Prepare(sql);
+    const bool query = StatementType(stmt) == OCI_STMT_SELECT;
+    std::string answer;
+    sword status = Execute(logon, stmt);
+    std::vector<std::vector<char>> buffers;
+    std::vector<sb2> indicators;
+    if (status == OCI_SUCCESS && query) {
+      const ub4 columns = Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT);
+      buffers.assign(columns, std::vector<char>(4001));
+      indicators.resize(columns);
+      for (ub4 i = 0; i < columns; ++i) {
+        OCIDefine* define = nullptr;
+        OCIDefineByPos(stmt, &define, FError, i + 1, buffers[i].data(), 4001, SQLT_STR, &indicators[i],
+                       nullptr, nullptr, 0);
+      }
+      while ((status = OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0)) == OCI_SUCCESS) {
+        answer += answer.empty() ? "" : ";";
+        for (ub4 i = 0; i < columns; ++i)
+          answer += (i == 0 ? "" : "|") + std::string(indicators[i] == -1 ? "<null>" : buffers[i].data());
+      }
+      if (status == OCI_NO_DATA) status = OCI_SUCCESS;
+    }
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    if (status == OCI_SUCCESS) return answer;
+    char code[16];
+    std::snprintf(code, sizeof code, "ORA-%05d", ErrorCode());
+    return code;
   }
 
   // The single value of a one-row, one-column query.

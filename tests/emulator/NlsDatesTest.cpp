@@ -62,7 +62,7 @@ TEST(NlsDates, ReadingIsLenientButChecksTheFields) {
       {"05-março-99", "DD-MONTH-RR", "1999-03-05 00:00:00", 0},
       {"12:30 AM", "HH:MI AM", nullptr, 0},
       {"01/13/2024", "DD/MM/YYYY", nullptr, 1843},
-      {"30/02/2024", "DD/MM/YYYY", nullptr, 1847},
+      {"30/02/2024", "DD/MM/YYYY", nullptr, 1839},
       {"05/03/2024 25:00", "DD/MM/YYYY HH24:MI", nullptr, 1850},
       {"13:00 PM", "HH:MI PM", nullptr, 1849},
       {"05/03/2024 x", "DD/MM/YYYY", nullptr, 1830},

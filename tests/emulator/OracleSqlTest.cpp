@@ -115,7 +115,7 @@ TEST_F(OracleSqlTest, TextBindsIntoDatesReadTheSessionFormat) {
   EXPECT_EQ(Rows(FLogon, "SELECT CODSETOR, TO_CHAR(CRIADO, 'YYYY-MM-DD') FROM SETORES WHERE CODSETOR > '2'"),
             (TRows{{"3", "2023-02-01"}, {"4", "2024-12-25"}}));
   EXPECT_EQ(RunWithText("SELECT * FROM SETORES WHERE CRIADO = :D", "D", "31/02/2024"), OCI_ERROR);
-  EXPECT_EQ(ErrorCode(), 1847);
+  EXPECT_EQ(ErrorCode(), 1839);
   EXPECT_EQ(RunWithText("INSERT INTO SETORES (CODSETOR, CRIADO) VALUES ('5', :D)", "D", "hoje"), OCI_ERROR);
   EXPECT_EQ(ErrorText(), "ORA-01858: a non-numeric character was found where a numeric was expected");
 }
@@ -166,8 +166,7 @@ TEST_F(OracleSqlTest, ErrorsCarryOracleTexts) {
       {"SELECT NADA FROM SETORES", "ORA-00904: \"NADA\": invalid identifier"},
       {"SELECT FROM SETORES", "ORA-00936: missing expression"},
       {"SELECT * FROM SETORES A B", "ORA-00933: SQL command not properly ended"},
-      {"SELECT TO_DATE('31/02/2024') FROM DUAL",
-       "ORA-01847: day of month must be between 1 and last day of month"},
+      {"SELECT TO_DATE('31/02/2024') FROM DUAL", "ORA-01839: date not valid for month specified"},
       {"SELECT TO_NUMBER('1,5') FROM DUAL", "ORA-01722: invalid number"},
   };
   for (const TCase& c : cases) {

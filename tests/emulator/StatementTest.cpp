@@ -169,12 +169,12 @@ TEST_F(StatementTest, DescribeReportsTheDeclaredOracleTypes) {
     ub1 Nullable;
   };
   const TColumn expected[] = {
-      {"C_VC", 1, 70, 0, 0, 0},    {"C_CH", 96, 2, 0, 0, 1},       {"C_N", 2, 22, 0, -127, 1},
-      {"C_N9", 2, 22, 9, 0, 1},    {"C_N102", 2, 22, 10, 2, 1},    {"C_NM", 2, 22, 5, -2, 1},
-      {"C_D", 12, 7, 0, 0, 0},     {"C_RAW", 23, 16, 0, 0, 1},     {"C_LONG", 8, 0, 0, 0, 1},
-      {"C_LRAW", 24, 0, 0, 0, 1},  {"C_CLOB", 112, 4000, 0, 0, 1}, {"C_BLOB", 113, 4000, 0, 0, 1},
-      {"C_RID", 11, 10, 0, 0, 1},  {"C_LOWER", 1, 5, 0, 0, 1},     {"COUNT(*)", 2, 22, 0, -127, 1},
-      {"TEXTO", 1, 4000, 0, 0, 1},
+      {"C_VC", 1, 70, 0, 0, 0},   {"C_CH", 96, 2, 0, 0, 1},       {"C_N", 2, 22, 0, -127, 1},
+      {"C_N9", 2, 22, 9, 0, 1},   {"C_N102", 2, 22, 10, 2, 1},    {"C_NM", 2, 22, 5, -2, 1},
+      {"C_D", 12, 7, 0, 0, 0},    {"C_RAW", 23, 16, 0, 0, 1},     {"C_LONG", 8, 0, 0, 0, 1},
+      {"C_LRAW", 24, 0, 0, 0, 1}, {"C_CLOB", 112, 4000, 0, 0, 1}, {"C_BLOB", 113, 4000, 0, 0, 1},
+      {"C_RID", 11, 10, 0, 0, 1}, {"C_LOWER", 1, 5, 0, 0, 1},     {"COUNT(*)", 2, 22, 0, -127, 1},
+      {"TEXTO", 96, 3, 0, 0, 1},
   };
   OCIStmt* stmt = Prepare("SELECT TIPOS.*, COUNT(*), 'abc' texto FROM TIPOS");
   ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();

@@ -33,7 +33,7 @@ TEST(Storage, InvalidDatesAreOracleErrors) {
     int Error;
   };
   const TCase cases[] = {
-      {{120, 123, 2, 29, 1, 1, 1}, 1847}, {{120, 124, 13, 1, 1, 1, 1}, 1843},
+      {{120, 123, 2, 29, 1, 1, 1}, 1839}, {{120, 124, 13, 1, 1, 1, 1}, 1843},
       {{120, 124, 1, 1, 25, 1, 1}, 1850}, {{120, 124, 1, 1, 1, 61, 1}, 1851},
       {{120, 124, 1, 1, 1, 1, 61}, 1852}, {{99, 100, 1, 1, 1, 1, 1}, 1841},
   };
@@ -49,16 +49,4 @@ TEST(Storage, InvalidDatesAreOracleErrors) {
     unsigned char oci[7];
     EXPECT_THROW(OciDateFromText(text, oci), EOciError) << text;
   }
-}
-
-TEST(Storage, NumbersReadAndWriteAsTheServerDoes) {
-  const std::pair<double, const char*> written[] = {
-      {3, "3"}, {0.5, ".5"}, {-0.25, "-.25"}, {1234.5678, "1234.5678"}, {0.1, ".1"}, {1e20, "1E+20"},
-  };
-  for (const auto& [value, text] : written)
-    EXPECT_EQ(NumberText(value), text);
-  EXPECT_DOUBLE_EQ(NumberFromText(" 12.5 "), 12.5);
-  EXPECT_DOUBLE_EQ(NumberFromText("-.5"), -0.5);
-  for (const char* bad : {"", "12,5", "abc", "0x10", "inf", "nan", "1 2"})
-    EXPECT_THROW(NumberFromText(bad), EOciError) << bad;
 }

@@ -1,0 +1,142 @@
+// DATE values as points in time: arithmetic in days, ordering whatever form a
+// date arrived in, and Oracle's calendar functions.
+
+#include "EmuFixture.h"
+
+class DateArithmeticTest : public EmuTest {
+protected:
+  void SetUp() override {
+    EmuTest::SetUp();
+    FLogon = LogonOk();
+    Run(FLogon, "ALTER SESSION SET NLS_DATE_FORMAT = 'DD/MM/YYYY HH24:MI:SS'");
+    Run(FLogon, "CREATE TABLE EVENTOS (ID NUMBER PRIMARY KEY, QUANDO DATE)");
+    Run(FLogon, "INSERT INTO EVENTOS VALUES (1, TO_DATE('31/01/2024 18:00', 'DD/MM/YYYY HH24:MI'))");
+    Run(FLogon, "INSERT INTO EVENTOS VALUES (2, TO_DATE('30/01/2024 06:00', 'DD/MM/YYYY HH24:MI'))");
+    Run(FLogon, "INSERT INTO EVENTOS VALUES (3, NULL)");
+  }
+
+  // Inserts a DATE given as a bound text.
+  void InsertText(int id, const std::string& text) {
+    OCIStmt* stmt = Prepare("INSERT INTO EVENTOS VALUES (:ID, :QUANDO)");
+    OCIBind* bind = nullptr;
+    std::string buffer = text;
+    OCIBindByName(stmt, &bind, FError, Text("ID"), 2, &id, sizeof id, SQLT_INT, nullptr, nullptr, nullptr, 0,
+                  nullptr, 0);
+    OCIBindByName(stmt, &bind, FError, Text("QUANDO"), 6, buffer.data(), static_cast<sb4>(buffer.size() + 1),
+                  SQLT_STR, nullptr, nullptr, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  }
+
+  TLogon FLogon;
+};
+
+TEST_F(DateArithmeticTest, ArithmeticCountsDays) {
+  struct TCase {
+    const char* Sql;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT QUANDO + 1, QUANDO - 1, QUANDO + 0.25, 1 + QUANDO FROM EVENTOS WHERE ID = 1",
+       "01/02/2024 18:00:00|30/01/2024 18:00:00|01/02/2024 00:00:00|01/02/2024 18:00:00"},
+      {"SELECT QUANDO + 1/24, QUANDO - 1/1440, QUANDO + 1/86400 FROM EVENTOS WHERE ID = 1",
+       "31/01/2024 19:00:00|31/01/2024 17:59:00|31/01/2024 18:00:01"},
+      {"SELECT A.QUANDO - B.QUANDO, B.QUANDO - A.QUANDO FROM EVENTOS A, EVENTOS B WHERE A.ID = 1 AND B.ID = "
+       "2",
+       "1.5|-1.5"},
+      {"SELECT (A.QUANDO - B.QUANDO) * 24 FROM EVENTOS A, EVENTOS B WHERE A.ID = 1 AND B.ID = 2", "36"},
+      {"SELECT QUANDO + 1 FROM EVENTOS WHERE ID = 3", "<null>"},
+      {"SELECT SYSDATE - SYSDATE FROM DUAL", "0"},
+      {"SELECT TO_DATE('31/12/9999', 'DD/MM/YYYY') + 1 FROM DUAL", "ORA-01841"},
+      {"SELECT QUANDO + QUANDO FROM EVENTOS WHERE ID = 1", "ORA-00975"},
+      {"SELECT 1 - QUANDO FROM EVENTOS WHERE ID = 1", "ORA-00932"},
+      {"SELECT QUANDO * 2 FROM EVENTOS WHERE ID = 1", "ORA-00932"},
+      {"SELECT ID FROM EVENTOS WHERE QUANDO > TO_DATE('31/01/2024', 'DD/MM/YYYY') - 1 ORDER BY ID", "1;2"},
+      {"SELECT ID FROM EVENTOS WHERE QUANDO + 1 > SYSDATE - 36500 ORDER BY QUANDO DESC", "1;2"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
+}
+
+TEST_F(DateArithmeticTest, DatesOrderByTimeWhateverFormTheyCameIn) {
+  InsertText(4, "2024-01-31");
+  InsertText(5, "31/01/2024 09:30:00");
+  InsertText(6, "2024-01-31 12:00:00");
+  EXPECT_EQ(Answer(FLogon, "SELECT ID FROM EVENTOS WHERE QUANDO IS NOT NULL ORDER BY QUANDO"), "2;4;5;6;1");
+  EXPECT_EQ(Answer(FLogon, "SELECT TO_CHAR(MIN(QUANDO)), TO_CHAR(MAX(QUANDO)) FROM EVENTOS WHERE ID > 3"),
+            "31/01/2024 00:00:00|31/01/2024 12:00:00");
+  EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM EVENTOS WHERE QUANDO >= '31/01/2024 00:00:00'"), "4");
+  EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM EVENTOS WHERE QUANDO = TRUNC(QUANDO)"), "1");
+}
+
+TEST_F(DateArithmeticTest, CalendarFunctionsFollowOracle) {
+  // 15/05/2024 was a Wednesday.
+  const char* const d = "TO_DATE('15/05/2024 14:40:50', 'DD/MM/YYYY HH24:MI:SS')";
+  struct TCase {
+    const char* Call; // @ for the date above
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"TRUNC(@)", "15/05/2024 00:00:00"},
+      {"TRUNC(@, 'MM')", "01/05/2024 00:00:00"},
+      {"TRUNC(@, 'YYYY')", "01/01/2024 00:00:00"},
+      {"TRUNC(@, 'Q')", "01/04/2024 00:00:00"},
+      {"TRUNC(@, 'DAY')", "12/05/2024 00:00:00"},
+      {"TRUNC(@, 'IW')", "13/05/2024 00:00:00"},
+      {"TRUNC(@, 'WW')", "13/05/2024 00:00:00"},
+      {"TRUNC(@, 'HH24')", "15/05/2024 14:00:00"},
+      {"TRUNC(@, 'MI')", "15/05/2024 14:40:00"},
+      {"TRUNC(@, 'CC')", "01/01/2001 00:00:00"},
+      {"ROUND(@)", "16/05/2024 00:00:00"},
+      {"ROUND(@, 'MM')", "01/05/2024 00:00:00"},
+      {"ROUND(@ + 1, 'MM')", "01/06/2024 00:00:00"},
+      {"ROUND(@, 'YYYY')", "01/01/2024 00:00:00"},
+      {"ROUND(ADD_MONTHS(@, 2), 'YYYY')", "01/01/2025 00:00:00"},
+      {"ROUND(@, 'HH')", "15/05/2024 15:00:00"},
+      {"ROUND(@, 'MI')", "15/05/2024 14:41:00"},
+      {"ADD_MONTHS(@, 1)", "15/06/2024 14:40:50"},
+      {"ADD_MONTHS(@, -5)", "15/12/2023 14:40:50"},
+      {"ADD_MONTHS(TO_DATE('31/01/2024', 'DD/MM/YYYY'), 1)", "29/02/2024 00:00:00"},
+      {"ADD_MONTHS(TO_DATE('30/04/2024', 'DD/MM/YYYY'), 1)", "31/05/2024 00:00:00"},
+      {"ADD_MONTHS(TO_DATE('29/02/2024', 'DD/MM/YYYY'), 12)", "28/02/2025 00:00:00"},
+      {"MONTHS_BETWEEN(TO_DATE('31/03/2024', 'DD/MM/YYYY'), TO_DATE('29/02/2024', 'DD/MM/YYYY'))", "1"},
+      {"MONTHS_BETWEEN(TO_DATE('15/03/2024', 'DD/MM/YYYY'), TO_DATE('15/01/2024', 'DD/MM/YYYY'))", "2"},
+      {"MONTHS_BETWEEN(TO_DATE('15/03/2024', 'DD/MM/YYYY'), TO_DATE('01/02/2024', 'DD/MM/YYYY'))",
+       "1.45161290322581"},
+      {"MONTHS_BETWEEN(TO_DATE('01/02/2024', 'DD/MM/YYYY'), TO_DATE('15/03/2024', 'DD/MM/YYYY'))",
+       "-1.45161290322581"},
+      {"LAST_DAY(@)", "31/05/2024 14:40:50"},
+      {"LAST_DAY(TO_DATE('10/02/2023', 'DD/MM/YYYY'))", "28/02/2023 00:00:00"},
+      {"NEXT_DAY(@, 'SEXTA-FEIRA')", "17/05/2024 14:40:50"},
+      {"NEXT_DAY(@, 'qua')", "22/05/2024 14:40:50"},
+      {"NEXT_DAY(@, 'Domingo')", "19/05/2024 14:40:50"},
+      {"TRUNC(@, 'XX')", "ORA-01821"},
+      {"NEXT_DAY(@, 'FRIDAY')", "ORA-01846"},
+      {"ADD_MONTHS(@, 100000)", "ORA-01841"},
+  };
+  for (const TCase& c : cases) {
+    std::string call = c.Call;
+    if (const auto at = call.find('@'); at != std::string::npos) call.replace(at, 1, d);
+    EXPECT_EQ(Answer(FLogon, "SELECT " + call + " FROM DUAL"), c.Expected) << c.Call;
+  }
+  Run(FLogon, "ALTER SESSION SET NLS_DATE_LANGUAGE = AMERICAN");
+  EXPECT_EQ(Answer(FLogon, std::string("SELECT NEXT_DAY(") + d + ", 'friday') FROM DUAL"),
+            "17/05/2024 14:40:50");
+}
+
+TEST_F(DateArithmeticTest, DatesTheMonthLacksAreRefused) {
+  struct TCase {
+    const char* Sql;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT TO_DATE('31/02/2001', 'DD/MM/YYYY') FROM DUAL", "ORA-01839"},
+      {"SELECT TO_DATE('29/02/2001', 'DD/MM/YYYY') FROM DUAL", "ORA-01839"},
+      {"SELECT TO_DATE('31/04/2001', 'DD/MM/YYYY') FROM DUAL", "ORA-01839"},
+      {"SELECT TO_DATE('32/01/2001', 'DD/MM/YYYY') FROM DUAL", "ORA-01847"},
+      {"SELECT TO_DATE('00/01/2001', 'DD/MM/YYYY') FROM DUAL", "ORA-01847"},
+      {"SELECT TO_CHAR(TO_DATE('29/02/2004', 'DD/MM/YYYY'), 'DD/MM') FROM DUAL", "29/02"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
+}
