@@ -16,6 +16,12 @@ namespace {
 constexpr ub2 TruncatedCode = 1406; // ORA-01406 as a column's return code
 constexpr ub2 NullCode = 1405;
 
+// The indicator of a cut value holds its original length, or -2 when that
+// does not fit the indicator.
+sb2 TruncatedIndicator(std::size_t length) {
+  return length > std::size_t(std::numeric_limits<sb2>::max()) ? sb2(-2) : static_cast<sb2>(length);
+}
+
 template <class T> T* At(T* base, ub4 index, ub4 skip) {
   if (base == nullptr) return nullptr;
   const ub4 step = skip != 0 ? skip : static_cast<ub4>(sizeof(T));
@@ -274,7 +280,7 @@ bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, cons
     const std::size_t copied = std::min(size, capacity);
     std::memcpy(value, bytes, copied);
     const bool cut = copied < size;
-    report(cut ? static_cast<sb2>(std::min<std::size_t>(size, 32767)) : 0, copied, cut ? TruncatedCode : 0);
+    report(cut ? TruncatedIndicator(size) : 0, copied, cut ? TruncatedCode : 0);
     return cut;
   }
   default: {
@@ -305,8 +311,7 @@ bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, cons
     }
     if (terminated && capacity > 0) value[length] = '\0';
     const bool cut = copied < text.size();
-    report(cut ? static_cast<sb2>(std::min<std::size_t>(text.size(), 32767)) : 0, length,
-           cut ? TruncatedCode : 0);
+    report(cut ? TruncatedIndicator(text.size()) : 0, length, cut ? TruncatedCode : 0);
     return cut;
   }
   }

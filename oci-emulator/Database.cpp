@@ -16,6 +16,8 @@ TDatabase::TDatabase(const std::string& path) {
   }
   sqlite3_busy_timeout(FDb, WriteLockWaitMs);
   sqlite3_extended_result_codes(FDb, 1);
+  constexpr int BreakCheckInstructions = 1000;
+  sqlite3_progress_handler(FDb, BreakCheckInstructions, BreakRequested, this);
   try {
     Execute("PRAGMA journal_mode=WAL");
     Execute("PRAGMA foreign_keys=ON");
@@ -82,4 +84,24 @@ void TDatabase::Execute(const std::string& sql) {
   const int rc = sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &message);
   sqlite3_free(message);
   if (rc != SQLITE_OK) throw SqliteError(FDb, rc, 0);
+}
+
+int TDatabase::BreakRequested(void* database) {
+  return static_cast<TDatabase*>(database)->FBreak.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void TDatabase::Break() {
+  std::lock_guard guard(FCallLock);
+  if (FCallRunning) FBreak = true;
+}
+
+TRunningCall::TRunningCall(TDatabase& database) : FDatabase(database) {
+  std::lock_guard guard(FDatabase.FCallLock);
+  FDatabase.FCallRunning = true;
+}
+
+TRunningCall::~TRunningCall() {
+  std::lock_guard guard(FDatabase.FCallLock);
+  FDatabase.FCallRunning = false;
+  FDatabase.FBreak = false;
 }

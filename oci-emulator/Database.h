@@ -13,11 +13,15 @@
 // would hang the program).
 //
 // Not shared between threads: the client serialises the calls on a session.
+// The one exception is Break, which another thread may call while a call of
+// the session runs.
 
 #include "oci-emulator/SessionState.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 constexpr int WriteLockWaitMs = 3000;
@@ -51,7 +55,32 @@ public:
   // (the administration tool's scripts).
   void Execute(const std::string& sql);
 
+  // Interrupts the client's call running on the session (TRunningCall), from
+  // any thread: its SQLite work then fails with ORA-01013. With no call
+  // running it does nothing, now or later. (sqlite3_interrupt would not do:
+  // it stays pending for as long as any cursor of the connection is open.)
+  void Break();
+
 private:
+  friend class TRunningCall;
+  static int BreakRequested(void* database);
+
   sqlite3* FDb = nullptr;
-  TSessionState FState; // read by the connection's functions and views
+  TSessionState FState;            // read by the connection's functions and views
+  std::mutex FCallLock;            // guards FCallRunning against Break
+  bool FCallRunning = false;       // a client's call runs on the session
+  std::atomic<bool> FBreak{false}; // read by the progress handler while a call runs
+};
+
+// Marks a client's call (execute, fetch) as running on the session for its
+// scope, so that Break reaches it; a break that came in is gone with it.
+class TRunningCall {
+public:
+  explicit TRunningCall(TDatabase& database);
+  ~TRunningCall();
+  TRunningCall(const TRunningCall&) = delete;
+  TRunningCall& operator=(const TRunningCall&) = delete;
+
+private:
+  TDatabase& FDatabase;
 };

@@ -31,6 +31,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraNlsEnvironment, "Cannot access NLS data files or invalid environment specified"},
       {OraTooManyRows, "exact fetch returns more than requested number of rows"},
       {OraInvalidCursor, "invalid cursor"},
+      {OraFetchOutOfSequence, "fetch out of sequence"},
       {OraNotInSelectList, "variable not in select list"},
       {OraNotAllBound, "not all variables bound"},
       {OraUserCancel, "user requested cancel of current operation"},
@@ -79,7 +80,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraNotPrepared, "statement handle not prepared"},
       {OraNotExecuted, "statement handle not executed"},
       {OraSuccessWithCompileError, "success with compilation error"},
-      {OraTruncatedFetch, "Truncation or null fetch error occurred"},
+      {OraTruncatedFetch, "A Truncation or null fetch error occurred"},
       {OraLockWaitExpired, "resource busy; acquire with WAIT timeout expired"},
   };
   return table;

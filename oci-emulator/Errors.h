@@ -62,6 +62,7 @@ enum : int {
   OraTooManyRows = 1422,
   OraInternal = 600,
   OraInvalidCursor = 1001,
+  OraFetchOutOfSequence = 1002,
   OraNotInSelectList = 1007,
   OraNotAllBound = 1008,
   OraNotLoggedOn = 1012,

@@ -127,7 +127,9 @@ sword ologof(Lda_Def* lda) {
     lda->ClientTail[0] = 0;
     // A lost connection still frees what the logon made.
     try {
-      DetachServer(service.ConnectedServer());
+      TServerHandle& server = service.ConnectedServer();
+      LogOffSession(Live<TSessionHandle>(service.Session, OCI_HTYPE_SESSION));
+      DetachServer(server);
     } catch (...) {
       HandleRegistry::Free(env, OCI_HTYPE_ENV);
       throw;

@@ -183,7 +183,7 @@ sword OCISessionEnd(OCISvcCtx* svchp, OCIError* errhp, OCISession* usrhp, ub4 mo
     TSessionHandle& session = usrhp != nullptr ? Live<TSessionHandle>(usrhp, OCI_HTYPE_SESSION)
                                                : Live<TSessionHandle>(service.Session, OCI_HTYPE_SESSION);
     service.ConnectedServer();
-    EndSession(session);
+    LogOffSession(session);
     return OCI_SUCCESS;
   });
 }

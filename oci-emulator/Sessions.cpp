@@ -65,6 +65,16 @@ void EndSession(TSessionHandle& session) {
   session.Server = nullptr;
 }
 
+void LogOffSession(TSessionHandle& session) {
+  try {
+    if (session.Database) session.Database->Commit();
+  } catch (...) {
+    EndSession(session);
+    throw;
+  }
+  EndSession(session);
+}
+
 void BreakSession(TSvcCtxHandle& service) {
   // Only looks: the connection's pending faults belong to the calls of the
   // thread that runs the statement.
@@ -72,8 +82,7 @@ void BreakSession(TSvcCtxHandle& service) {
   if (server == nullptr || server->Lost || server->DatabasePath.empty()) throw EOciError(OraNotConnected);
   auto* session = static_cast<TSessionHandle*>(HandleRegistry::Find(service.Session, OCI_HTYPE_SESSION));
   if (session == nullptr || !session->Database) throw EOciError(OraNotLoggedOn);
-  // SQLite ignores an interrupt when nothing runs on the connection.
-  sqlite3_interrupt(session->Database->Handle());
+  session->Database->Break();
 }
 
 const char* ServerBanner(const TServerHandle& server) {

@@ -23,12 +23,19 @@ void DetachServer(TServerHandle& server);
 void BeginSession(TSvcCtxHandle& service, TSessionHandle& session, ub4 credentials);
 
 // Ends a session's work: what it had not committed is rolled back, as the
-// server does for a session that goes away. Safe to call twice.
+// server does for a session that goes away without logging off (a lost
+// connection, a detach, a freed handle). Safe to call twice.
 void EndSession(TSessionHandle& session);
 
-// Interrupts the statement running on the service context's session, from any
-// thread; that call then fails with ORA-01013. Nothing running: nothing
-// happens. Throws ORA-03114 when the connection is gone.
+// The session's logoff (OCISessionEnd, ologof): as Oracle's normal logoff,
+// it commits the open transaction, then ends the session. A commit that
+// fails still ends it, with its work rolled back, and throws.
+void LogOffSession(TSessionHandle& session);
+
+// Interrupts the call running on the service context's session (TRunningCall
+// of Database.h), from any thread; that call then fails with ORA-01013.
+// Nothing running: nothing happens, now or later. Throws ORA-03114 when the
+// connection is gone.
 void BreakSession(TSvcCtxHandle& service);
 
 // The banner OCIServerVersion answers with.

@@ -72,6 +72,7 @@ void TStmtHandle::Prepare(std::string sql) {
   FExecuted = false;
   FRowPending = false;
   FEndOfData = false;
+  FFetchedToEnd = false;
   FRowCount = 0;
   FHasRowid = false;
   FSql = std::move(sql);
@@ -266,10 +267,12 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   service.ConnectedServer();
   TDatabase& database = service.SessionDatabase();
   if (iters == 0 && FClass.Kind != TSqlKind::Query && !describeOnly) throw EOciError(OraZeroIterations);
+  const TRunningCall running(database);
   FService = &service;
   FExecuted = false;
   FRowPending = false;
   FEndOfData = false;
+  FFetchedToEnd = false;
   FRowCount = 0;
   FHasRowid = false;
   FParams.clear();
@@ -317,7 +320,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
     ExecuteQuery(describeOnly);
     FExecuted = true;
     if (describeOnly || iters == 0) return OCI_SUCCESS;
-    return Fetch(iters);
+    return FetchRows(iters);
   }
   if (!describeOnly) ExecuteChange(database, iters);
   FExecuted = true;
@@ -331,10 +334,19 @@ sword TStmtHandle::Fetch(ub4 rows) {
   FService->ConnectedServer();
   // A cursor does not outlive its session.
   if (&FService->SessionDatabase() != FDatabase.get()) throw EOciError(OraInvalidCursor);
+  // The end of the data was reported (or the cursor cancelled): the cursor
+  // has nothing more until it is executed again.
+  if (FFetchedToEnd) throw EOciError(OraFetchOutOfSequence);
+  const TRunningCall running(*FDatabase);
+  return FetchRows(rows);
+}
+
+sword TStmtHandle::FetchRows(ub4 rows) {
   if (rows == 0) {
     // Fetching no rows is how a client cancels the cursor.
     FRowPending = false;
     FEndOfData = true;
+    FFetchedToEnd = true;
     return OCI_SUCCESS;
   }
   const auto columns = static_cast<int>(FParams.size());
@@ -367,7 +379,10 @@ sword TStmtHandle::Fetch(ub4 rows) {
     ++delivered;
     ++FRowCount;
   }
-  if (delivered < rows) return OCI_NO_DATA;
+  if (delivered < rows) {
+    FFetchedToEnd = true;
+    return OCI_NO_DATA;
+  }
   return cut ? OCI_SUCCESS_WITH_INFO : OCI_SUCCESS;
 }
 

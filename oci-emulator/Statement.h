@@ -41,6 +41,7 @@ struct TStmtHandle : THandle {
   // fewer rows).
   sword Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly);
   // OCI_SUCCESS, OCI_SUCCESS_WITH_INFO (a value was cut) or OCI_NO_DATA.
+  // ORA-01002 once OCI_NO_DATA was answered, until the next execute.
   sword Fetch(ub4 rows);
   TParamHandle& Param(ub4 position);
 
@@ -60,6 +61,7 @@ private:
   // Steps to the next row; false at the end.
   bool Step();
   void ExecuteQuery(bool describeOnly);
+  sword FetchRows(ub4 rows);
   void ExecuteChange(TDatabase& database, ub4 iters);
   void ExecuteBlock(TDatabase& database);
   void LockRows(TDatabase& database);
@@ -85,6 +87,7 @@ private:
   bool FExecuted = false;
   bool FRowPending = false; // FStmt stands on a row not yet handed out
   bool FEndOfData = false;
+  bool FFetchedToEnd = false; // OCI_NO_DATA answered, or the cursor cancelled
   ub4 FRowCount = 0;
   bool FHasRowid = false;
   sqlite3_int64 FLastRowid = 0;

@@ -29,8 +29,8 @@
 // (getpwuid, else $USER), upper-cased. Give a database one with
 //   oci-admin adduser <db> <os user> <any password>
 //
-// OciEmuLongQuery is a query that runs for minutes (a recursive count the
-// server hands to SQLite as written), for tests of OCIBreak and obreak.
+// OciEmuLongQuery is a query that runs for hours (a count over a cross join
+// of twenty copies of a three-row view), for tests of OCIBreak and obreak.
 
 #include "dataaccess/oracle/OciDefs.h"
 
@@ -40,8 +40,13 @@ enum : int {
 };
 
 constexpr const char* OciEmuLongQuery =
-    "WITH RECURSIVE C(N) AS (SELECT 1 UNION ALL SELECT N + 1 FROM C WHERE N < 4000000000) "
-    "SELECT COUNT(*) FROM C";
+    "SELECT COUNT(*) FROM PRODUCT_COMPONENT_VERSION V1, PRODUCT_COMPONENT_VERSION V2, "
+    "PRODUCT_COMPONENT_VERSION V3, PRODUCT_COMPONENT_VERSION V4, PRODUCT_COMPONENT_VERSION V5, "
+    "PRODUCT_COMPONENT_VERSION V6, PRODUCT_COMPONENT_VERSION V7, PRODUCT_COMPONENT_VERSION V8, "
+    "PRODUCT_COMPONENT_VERSION V9, PRODUCT_COMPONENT_VERSION V10, PRODUCT_COMPONENT_VERSION V11, "
+    "PRODUCT_COMPONENT_VERSION V12, PRODUCT_COMPONENT_VERSION V13, PRODUCT_COMPONENT_VERSION V14, "
+    "PRODUCT_COMPONENT_VERSION V15, PRODUCT_COMPONENT_VERSION V16, PRODUCT_COMPONENT_VERSION V17, "
+    "PRODUCT_COMPONENT_VERSION V18, PRODUCT_COMPONENT_VERSION V19, PRODUCT_COMPONENT_VERSION V20";
 
 using ociemu_inject_t = sword(void* handle, int kind, int errorNumber);
 

@@ -106,15 +106,16 @@ TEST_F(StatementTest, OtherSessionsSeeOnlyCommittedWork) {
   Run(FLogon, "CREATE TABLE OUTRA (ID NUMBER)");
   EXPECT_EQ(Value(other, count), "2");
 
-  // A session that ends with work pending loses it.
-  Run(FLogon, "DELETE FROM SETORES");
+  // The logoff commits the work pending, as Oracle's normal logoff does.
+  Run(FLogon, "DELETE FROM SETORES WHERE CODIGO = 1");
   ASSERT_EQ(OCISessionEnd(FLogon.Service, FError, FLogon.Session, 0), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(Value(other, count), "2");
-  // So does one whose server is detached.
+  EXPECT_EQ(Value(other, count), "1");
+  // A session whose server is detached under it never logged off: its work
+  // is lost.
   Run(other, "DELETE FROM SETORES");
   ASSERT_EQ(OCIServerDetach(other.Server, FError, 0), OCI_SUCCESS) << ErrorText();
   TLogon third = LogonOk();
-  EXPECT_EQ(Value(third, count), "2");
+  EXPECT_EQ(Value(third, count), "1");
 }
 
 TEST_F(StatementTest, AWriteBlockedByAnotherTransactionGivesUpAfterTheWait) {
@@ -364,15 +365,25 @@ TEST_F(StatementTest, DefinesRefuseWhatTheyCannotDeliver) {
 }
 
 TEST_F(StatementTest, BlockFetchCountsCumulativelyAndEndsWithNoData) {
-  Run(FLogon, "INSERT INTO SETORES (CODIGO) WITH RECURSIVE N(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM N "
-              "WHERE X < 1060) SELECT X FROM N");
+  std::vector<std::int32_t> values(1060);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<std::int32_t>(i + 1);
+  OCIStmt* insert = Prepare("INSERT INTO SETORES (CODIGO) VALUES (:X)");
+  OCIBind* bind = nullptr;
+  ASSERT_EQ(OCIBindByName(insert, &bind, FError, Text("X"), 1, values.data(), 4, SQLT_INT, nullptr, nullptr,
+                          nullptr, 0, nullptr, 0),
+            OCI_SUCCESS);
+  ASSERT_EQ(OCIStmtExecute(FLogon.Service, insert, FError, 1060, 0, nullptr, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS)
+      << ErrorText();
   struct TCase {
     ub4 Block;
     std::vector<std::pair<sword, ub4>> Calls; // status and cumulative count after each fetch
   };
   const TCase cases[] = {
       {25, {}}, // filled below: 42 full blocks, then 10 rows with the end
-      {1000, {{OCI_SUCCESS, 1000}, {OCI_NO_DATA, 1060}, {OCI_NO_DATA, 1060}}},
+      // Once the end was reported, a fetch is out of sequence.
+      {1000, {{OCI_SUCCESS, 1000}, {OCI_NO_DATA, 1060}, {OCI_ERROR, 1060}}},
       {1060, {{OCI_SUCCESS, 1060}, {OCI_NO_DATA, 1060}}},
   };
   for (TCase c : cases) {
@@ -380,7 +391,7 @@ TEST_F(StatementTest, BlockFetchCountsCumulativelyAndEndsWithNoData) {
       for (ub4 block = 1; block <= 42; ++block)
         c.Calls.push_back({OCI_SUCCESS, block * 25});
       c.Calls.push_back({OCI_NO_DATA, 1060});
-      c.Calls.push_back({OCI_NO_DATA, 1060});
+      c.Calls.push_back({OCI_ERROR, 1060});
     }
     std::vector<std::int32_t> codes(c.Block);
     OCIStmt* stmt = Prepare("SELECT CODIGO FROM SETORES ORDER BY CODIGO");
