@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything, runs the test suites, then builds the
-# fuzz targets with clang and runs each for a bounded time.
+# Sets up the machine, builds everything, runs the test suites, runs them again
+# under the sanitizers, then builds the fuzz targets with clang and runs each
+# for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,8 +15,44 @@ cmake --build build -j "$jobs"
 ctest_log=build/ctest.log
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs") | tee "$ctest_log"
 
+# The sanitizer builds take only the suites they run. Each suite runs as one
+# process, bounded in time, and stops at the first report.
+run_suite() { # <build dir> <seconds> <suite executable, relative to the build dir>
+  local dir=$1 seconds=$2 suite=$3
+  echo "sanitizer: $dir/$suite"
+  QT_QPA_PLATFORM=offscreen timeout --kill-after=10 "$seconds" "$dir/$suite" --gtest_brief=1 \
+    || { echo "sanitizer: $dir/$suite failed"; exit 1; }
+}
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRIVIO_SANITIZE=address,undefined
+cmake --build build-asan -j "$jobs" --target framework_tests dacore_tests daoracle_tests emulator_tests oci oci-admin \
+  framework_gui_tests dacore_gui_tests
+for suite in tests/framework/framework_tests tests/dacore/dacore_tests tests/oracle/daoracle_tests \
+             tests/emulator/emulator_tests tests/gui/framework_gui_tests tests/dacore_gui/dacore_gui_tests; do
+  run_suite build-asan 900 "$suite"
+done
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRIVIO_SANITIZE=thread
+cmake --build build-tsan -j "$jobs" --target daoracle_tests emulator_tests oci oci-admin
+for suite in tests/oracle/daoracle_tests tests/emulator/emulator_tests; do
+  run_suite build-tsan 900 "$suite"
+done
+echo "sanitizer: all suites ran clean"
+
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUADRIVIO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$jobs"
+
+# Inputs as long as these targets' readers are ever given, so that deep nesting
+# and long chains are reached; 4 KiB for the rest.
+max_len_of() {
+  case $1 in
+    fuzz_filter) echo 262144 ;;
+    *) echo 4096 ;;
+  esac
+}
 
 for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
   [ -x "$fuzzer" ] || continue
@@ -24,8 +61,8 @@ for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
   seeds="tests/fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
   echo "fuzz: $name for ${fuzz_seconds}s"
-  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=0 "$corpus" 2>"build-fuzz/$name.log" \
-    || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
+  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len="$(max_len_of "$name")" -print_final_stats=0 "$corpus" \
+    2>"build-fuzz/$name.log" || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
   rm -rf "$corpus"
 done
 echo "fuzz: all targets ran clean"
