@@ -5,6 +5,7 @@
 #include "oci-emulator/Database.h"
 #include "oci-emulator/Errors.h"
 #include "oci-emulator/SchemaStatements.h"
+#include "oci-emulator/Sequences.h"
 #include "oci-emulator/SqlLexer.h"
 #include "oci-emulator/SqlTranslate.h"
 
@@ -18,9 +19,12 @@ bool PathExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
+// The data file and its sequence store (Sequences.h), with SQLite's files of
+// each.
 void RemoveDatabase(const std::string& path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-    unlink((path + suffix).c_str());
+  for (const std::string& file : {path, SequenceStorePath(path)})
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+      unlink((file + suffix).c_str());
 }
 
 void RunStatement(TDatabase& database, const std::string& statement) {
@@ -52,6 +56,8 @@ void RunStatement(TDatabase& database, const std::string& statement) {
 
 void CreateDatabase(const std::string& path, const std::string& script) {
   if (PathExists(path)) throw EOciError(OraNameInUse, "name is already used by an existing object: " + path);
+  // Sequences left by an earlier database of that name are not this one's.
+  RemoveDatabase(path);
   sqlite3* created = nullptr;
   const int rc = sqlite3_open_v2(path.c_str(), &created, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   sqlite3_close(created);

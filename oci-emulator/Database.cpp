@@ -7,7 +7,7 @@
 #include "oci-emulator/Rowids.h"
 #include "oci-emulator/Sequences.h"
 
-TDatabase::TDatabase(const std::string& path) {
+TDatabase::TDatabase(const std::string& path) : FSequences(std::make_unique<TSequenceStore>(path)) {
   const int rc = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(FDb);
@@ -24,7 +24,7 @@ TDatabase::TDatabase(const std::string& path) {
     // Oracle's LIKE tells upper from lower case.
     Execute("PRAGMA case_sensitive_like=ON");
     RegisterOracleFunctions(FDb, FState);
-    RegisterSequenceFunctions(FDb, FState);
+    RegisterSequenceFunctions(*this);
     RegisterRowidFunctions(FDb);
     InstallDictionary(FDb, FState);
   } catch (const EOciError&) {

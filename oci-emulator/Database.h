@@ -21,10 +21,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
 constexpr int WriteLockWaitMs = 3000;
+
+class TSequenceStore;
 
 class TDatabase {
 public:
@@ -36,6 +39,8 @@ public:
 
   sqlite3* Handle() const { return FDb; }
   TSessionState& State() { return FState; }
+  // The data file's sequences, outside its transactions (Sequences.h).
+  TSequenceStore& Sequences() { return *FSequences; }
   // Read from SQLite itself, which ends a transaction on some errors.
   bool InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
 
@@ -66,7 +71,8 @@ private:
   static int BreakRequested(void* database);
 
   sqlite3* FDb = nullptr;
-  TSessionState FState;            // read by the connection's functions and views
+  TSessionState FState; // read by the connection's functions and views
+  std::unique_ptr<TSequenceStore> FSequences;
   std::mutex FCallLock;            // guards FCallRunning against Break
   bool FCallRunning = false;       // a client's call runs on the session
   std::atomic<bool> FBreak{false}; // read by the progress handler while a call runs

@@ -42,6 +42,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraNoDataFound, "no data found"},
       {OraFetchedNull, "fetched column value is NULL"},
       {OraCannotUpdateToNull, "cannot update to NULL"},
+      {OraDuplicateKeysFound, "cannot CREATE UNIQUE INDEX; duplicate keys found"},
       {OraIntegerOverflow, "converting column overflows integer datatype"},
       {OraInvalidNumber, "invalid number"},
       {OraDivisorIsZero, "divisor is equal to zero"},
@@ -131,6 +132,9 @@ EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode) {
   if (StartsWith(message, "no such table: ")) return EOciError(OraTableNotFound);
   if (StartsWith(message, "no such column: "))
     return EOciError(OraInvalidIdentifier, "\"" + std::string(message + 16) + "\": invalid identifier");
+  constexpr int CreateIndexCode = 20;
+  if (StartsWith(message, "UNIQUE constraint failed: ") && sqlFunctionCode == CreateIndexCode)
+    return EOciError(OraDuplicateKeysFound);
   if (StartsWith(message, "UNIQUE constraint failed: ") ||
       StartsWith(message, "PRIMARY KEY constraint failed: "))
     return EOciError(OraUniqueConstraint,

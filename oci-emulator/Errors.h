@@ -74,6 +74,7 @@ enum : int {
   OraNoDataFound = 1403,
   OraFetchedNull = 1405,
   OraCannotUpdateToNull = 1407,
+  OraDuplicateKeysFound = 1452,
   OraIntegerOverflow = 1455,
   OraInvalidNumber = 1722,
   OraDivisorIsZero = 1476,

@@ -38,7 +38,7 @@ EOciError Unsupported(const std::string& what) {
   return EOciError(OraPlSqlCompile, "line 1, column 1:\nPLS-00103: this server does not compile " + what);
 }
 
-void CreateSequenceStatement(sqlite3* db, const std::vector<TWord>& words) {
+void CreateSequenceStatement(TSequenceStore& sequences, const std::vector<TWord>& words) {
   if (words.size() < 3) throw EOciError(OraMissingOption);
   sqlite3_int64 start = 1, increment = 1;
   for (std::size_t i = 3; i < words.size(); ++i) {
@@ -55,11 +55,11 @@ void CreateSequenceStatement(sqlite3* db, const std::vector<TWord>& words) {
     }
   }
   if (increment == 0) throw EOciError(OraMissingOption);
-  CreateSequence(db, words[2].Upper, start, increment);
+  sequences.Create(words[2].Upper, start, increment);
 }
 
 // The two trigger bodies the server knows, over the normalized text.
-void CreateTriggerStatement(sqlite3* db, const std::vector<TWord>& words) {
+void CreateTriggerStatement(TDatabase& database, const std::vector<TWord>& words) {
   static const std::regex form("CREATE (OR REPLACE )?TRIGGER (\\S+) BEFORE INSERT ON (\\S+) FOR EACH ROW "
                                "(WHEN \\( NEW \\. (\\S+) IS NULL \\) )?BEGIN "
                                "(SELECT (\\S+) \\. NEXTVAL INTO :NEW \\. (\\S+) FROM DUAL|:NEW \\. (\\S+) : "
@@ -76,7 +76,8 @@ void CreateTriggerStatement(sqlite3* db, const std::vector<TWord>& words) {
   trigger.WhenNull = match[4].matched;
   if (trigger.WhenNull && match[5] != trigger.Column)
     throw Unsupported("this trigger: its WHEN clause must test the column it assigns");
-  CreateKeyTrigger(db, trigger, match[1].matched);
+  if (!database.Sequences().Exists(trigger.Sequence)) throw EOciError(OraSequenceNotFound);
+  CreateKeyTrigger(database.Handle(), trigger, match[1].matched);
 }
 
 void CreateViewStatement(TDatabase& database, std::string_view sql, const std::vector<TWord>& words,
@@ -106,15 +107,15 @@ bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
       words.size() > 3 && words[1].Upper == "OR" && words[2].Upper == "REPLACE" ? 3 : 1;
   const std::string& kind = words[object].Upper;
   if (verb == "CREATE" && kind == "SEQUENCE") {
-    CreateSequenceStatement(db, words);
+    CreateSequenceStatement(database.Sequences(), words);
     return true;
   }
   if (verb == "DROP" && kind == "SEQUENCE" && words.size() > 2) {
-    DropSequence(db, words[2].Upper);
+    database.Sequences().Drop(words[2].Upper);
     return true;
   }
   if (verb == "CREATE" && kind == "TRIGGER") {
-    CreateTriggerStatement(db, words);
+    CreateTriggerStatement(database, words);
     return true;
   }
   if (verb == "DROP" && kind == "TRIGGER" && words.size() > 2) {

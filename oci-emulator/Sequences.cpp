@@ -1,20 +1,21 @@
 #include "oci-emulator/Sequences.h"
 
+#include "oci-emulator/Database.h"
 #include "oci-emulator/Errors.h"
 #include "oci-emulator/OracleFunctions.h"
 #include "oci-emulator/SqliteStatement.h"
 #include "oci-emulator/TextCase.h"
 
+#include <algorithm>
 #include <memory>
-#include <new>
 
 namespace {
 
 TSqliteStatement Statement(sqlite3* db, const char* sql) {
-  sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  int rc = SQLITE_OK;
+  TSqliteStatement stmt = PrepareStatement(db, sql, rc);
   if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
-  return TSqliteStatement(stmt, sqlite3_finalize);
+  return stmt;
 }
 
 void BindText(const TSqliteStatement& stmt, int index, const std::string& text) {
@@ -27,81 +28,140 @@ bool Step(sqlite3* db, const TSqliteStatement& stmt) {
   return rc == SQLITE_ROW;
 }
 
-void CreateCatalogue(sqlite3* db) {
-  const int rc =
-      sqlite3_exec(db,
-                   "CREATE TABLE IF NOT EXISTS OCIEMU_SEQUENCES (NAME TEXT PRIMARY KEY, NEXT_VALUE "
-                   "INTEGER NOT NULL, INCREMENT INTEGER NOT NULL);"
-                   "CREATE TABLE IF NOT EXISTS OCIEMU_KEY_TRIGGERS (NAME TEXT PRIMARY KEY, TABLE_NAME "
-                   "TEXT NOT NULL, COLUMN_NAME TEXT NOT NULL, SEQUENCE_NAME TEXT NOT NULL, WHEN_NULL "
-                   "INTEGER NOT NULL)",
-                   nullptr, nullptr, nullptr);
+void Exec(sqlite3* db, const char* sql) {
+  const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
 }
 
-bool SequenceExists(sqlite3* db, const std::string& name) {
-  CreateCatalogue(db);
-  const TSqliteStatement query = Statement(db, "SELECT 1 FROM OCIEMU_SEQUENCES WHERE NAME = ?");
-  BindText(query, 1, name);
-  return Step(db, query);
+void CreateTriggerCatalogue(sqlite3* db) {
+  Exec(db, "CREATE TABLE IF NOT EXISTS OCIEMU_KEY_TRIGGERS (NAME TEXT PRIMARY KEY, TABLE_NAME TEXT NOT NULL, "
+           "COLUMN_NAME TEXT NOT NULL, SEQUENCE_NAME TEXT NOT NULL, WHEN_NULL INTEGER NOT NULL)");
 }
 
 EOciError UnknownSequence() {
   return EOciError(OraSequenceNotFound);
 }
 
-void NextValue(sqlite3_context* context, int, sqlite3_value** argv) {
-  auto& session = *static_cast<TSessionState*>(sqlite3_user_data(context));
-  sqlite3* db = sqlite3_context_db_handle(context);
-  const std::string name = UpperText(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-  // A table missing means no sequence at all.
-  sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db,
-                         "UPDATE OCIEMU_SEQUENCES SET NEXT_VALUE = NEXT_VALUE + INCREMENT WHERE NAME = ? "
-                         "RETURNING NEXT_VALUE - INCREMENT",
-                         -1, &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    throw UnknownSequence();
-  }
-  const TSqliteStatement update(raw, sqlite3_finalize);
-  BindText(update, 1, name);
-  if (!Step(db, update)) throw UnknownSequence();
-  const sqlite3_int64 value = sqlite3_column_int64(update.get(), 0);
-  while (Step(db, update)) {
+std::string SequenceName(sqlite3_value* value) {
+  return UpperText(reinterpret_cast<const char*>(sqlite3_value_text(value)));
+}
+
+// OCIEMU_NEXTVAL(name): a new value at each call (a key trigger's).
+// OCIEMU_NEXTVAL(name, occurrence, statement): one value per row (Sequences.h).
+void NextValue(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  auto& database = *static_cast<TDatabase*>(sqlite3_user_data(context));
+  TSessionState& session = database.State();
+  const std::string name = SequenceName(argv[0]);
+  const auto take = [&] { return database.Sequences().Next(name, session.PeekSequences); };
+  sqlite3_int64 value = 0;
+  if (argc == 1) {
+    value = take();
+  } else {
+    // Past 63 occurrences share a bit: a row then takes more values than it
+    // should, never a value of another row.
+    const int occurrence = std::min(sqlite3_value_int(argv[1]), 63);
+    const unsigned long long bit = 1ULL << occurrence;
+    TRowSequenceValue& row = session.RowSequenceValues[name];
+    const bool sameRow = row.Statement == sqlite3_value_int64(argv[2]) && row.Step == session.Steps &&
+                         (row.Occurrences & bit) == 0;
+    if (!sameRow) row = {sqlite3_value_int64(argv[2]), session.Steps, 0, take()};
+    row.Occurrences |= bit;
+    value = row.Value;
   }
   session.SequenceValues[name] = value;
   sqlite3_result_int64(context, value);
 }
 
 void CurrentValue(sqlite3_context* context, int, sqlite3_value** argv) {
-  const auto& session = *static_cast<const TSessionState*>(sqlite3_user_data(context));
-  const std::string name = UpperText(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
-  const auto it = session.SequenceValues.find(name);
-  if (it == session.SequenceValues.end())
+  auto& database = *static_cast<TDatabase*>(sqlite3_user_data(context));
+  const std::string name = SequenceName(argv[0]);
+  const auto& values = database.State().SequenceValues;
+  const auto it = values.find(name);
+  if (it == values.end())
     throw EOciError(OraCurrvalNotDefined, "sequence " + name + ".CURRVAL is not yet defined in this session");
   sqlite3_result_int64(context, it->second);
 }
 
 } // namespace
 
-void CreateSequence(sqlite3* db, const std::string& name, sqlite3_int64 start, sqlite3_int64 increment) {
-  if (SequenceExists(db, name)) throw EOciError(OraNameInUse);
+std::string SequenceStorePath(const std::string& dataPath) {
+  return dataPath + "-sequences";
+}
+
+TSequenceStore::~TSequenceStore() {
+  sqlite3_close_v2(FDb);
+}
+
+sqlite3* TSequenceStore::Connection() {
+  if (FDb != nullptr) return FDb;
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(FPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw EOciError(OraNotAvailable, "ORACLE not available: cannot open the sequences of this database");
+  }
+  try {
+    // Other sessions and processes take their values between ours: wait for
+    // them as a writer of the data file waits (Database.h).
+    sqlite3_busy_timeout(db, WriteLockWaitMs);
+    sqlite3_extended_result_codes(db, 1);
+    Exec(db, "PRAGMA journal_mode=WAL");
+    Exec(db,
+         "CREATE TABLE IF NOT EXISTS OCIEMU_SEQUENCES (NAME TEXT PRIMARY KEY, NEXT_VALUE INTEGER NOT NULL, "
+         "INCREMENT INTEGER NOT NULL)");
+  } catch (...) {
+    sqlite3_close_v2(db);
+    throw;
+  }
+  FDb = db;
+  return FDb;
+}
+
+bool TSequenceStore::Exists(const std::string& name) {
+  sqlite3* db = Connection();
+  const TSqliteStatement query = Statement(db, "SELECT 1 FROM OCIEMU_SEQUENCES WHERE NAME = ?");
+  BindText(query, 1, name);
+  return Step(db, query);
+}
+
+void TSequenceStore::Create(const std::string& name, sqlite3_int64 start, sqlite3_int64 increment) {
+  sqlite3* db = Connection();
   const TSqliteStatement insert = Statement(db, "INSERT INTO OCIEMU_SEQUENCES VALUES (?, ?, ?)");
   BindText(insert, 1, name);
   sqlite3_bind_int64(insert.get(), 2, start);
   sqlite3_bind_int64(insert.get(), 3, increment);
-  Step(db, insert);
+  try {
+    Step(db, insert);
+  } catch (const EOciError& e) {
+    if (e.Number() == OraUniqueConstraint) throw EOciError(OraNameInUse);
+    throw;
+  }
 }
 
-void DropSequence(sqlite3* db, const std::string& name) {
-  if (!SequenceExists(db, name)) throw UnknownSequence();
+void TSequenceStore::Drop(const std::string& name) {
+  sqlite3* db = Connection();
   const TSqliteStatement remove = Statement(db, "DELETE FROM OCIEMU_SEQUENCES WHERE NAME = ?");
   BindText(remove, 1, name);
   Step(db, remove);
+  if (sqlite3_changes(db) == 0) throw UnknownSequence();
+}
+
+sqlite3_int64 TSequenceStore::Next(const std::string& name, bool peek) {
+  sqlite3* db = Connection();
+  const TSqliteStatement next =
+      Statement(db, peek ? "SELECT NEXT_VALUE FROM OCIEMU_SEQUENCES WHERE NAME = ?"
+                         : "UPDATE OCIEMU_SEQUENCES SET NEXT_VALUE = NEXT_VALUE + INCREMENT WHERE NAME = ? "
+                           "RETURNING NEXT_VALUE - INCREMENT");
+  BindText(next, 1, name);
+  if (!Step(db, next)) throw UnknownSequence();
+  const sqlite3_int64 value = sqlite3_column_int64(next.get(), 0);
+  while (Step(db, next)) {
+  }
+  return value;
 }
 
 void CreateKeyTrigger(sqlite3* db, const TKeyTrigger& trigger, bool replace) {
-  if (!SequenceExists(db, trigger.Sequence)) throw UnknownSequence();
+  CreateTriggerCatalogue(db);
   const TSqliteStatement insert =
       Statement(db, replace ? "INSERT OR REPLACE INTO OCIEMU_KEY_TRIGGERS VALUES (?, ?, ?, ?, ?)"
                             : "INSERT INTO OCIEMU_KEY_TRIGGERS VALUES (?, ?, ?, ?, ?)");
@@ -119,7 +179,7 @@ void CreateKeyTrigger(sqlite3* db, const TKeyTrigger& trigger, bool replace) {
 }
 
 bool DropKeyTrigger(sqlite3* db, const std::string& name) {
-  CreateCatalogue(db);
+  CreateTriggerCatalogue(db);
   const TSqliteStatement remove = Statement(db, "DELETE FROM OCIEMU_KEY_TRIGGERS WHERE NAME = ?");
   BindText(remove, 1, name);
   Step(db, remove);
@@ -128,17 +188,14 @@ bool DropKeyTrigger(sqlite3* db, const std::string& name) {
 
 std::vector<TKeyTrigger> KeyTriggers(sqlite3* db, const std::string& table) {
   std::vector<TKeyTrigger> triggers;
-  sqlite3_stmt* raw = nullptr;
+  int rc = SQLITE_OK;
   // No catalogue yet: no triggers.
-  if (sqlite3_prepare_v2(
-          db,
-          "SELECT NAME, TABLE_NAME, COLUMN_NAME, SEQUENCE_NAME, WHEN_NULL FROM OCIEMU_KEY_TRIGGERS "
-          "WHERE TABLE_NAME = ? ORDER BY NAME",
-          -1, &raw, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(raw);
-    return triggers;
-  }
-  const TSqliteStatement query(raw, sqlite3_finalize);
+  const TSqliteStatement query = PrepareStatement(
+      db,
+      "SELECT NAME, TABLE_NAME, COLUMN_NAME, SEQUENCE_NAME, WHEN_NULL FROM OCIEMU_KEY_TRIGGERS "
+      "WHERE TABLE_NAME = ? ORDER BY NAME",
+      rc);
+  if (rc != SQLITE_OK) return triggers;
   BindText(query, 1, table);
   while (Step(db, query)) {
     const auto text = [&](int column) {
@@ -149,12 +206,18 @@ std::vector<TKeyTrigger> KeyTriggers(sqlite3* db, const std::string& table) {
   return triggers;
 }
 
-void RegisterSequenceFunctions(sqlite3* db, TSessionState& state) {
-  for (const auto& [name, call] : {std::pair<const char*, void (*)(sqlite3_context*, int, sqlite3_value**)>{
-                                       "OCIEMU_NEXTVAL", GuardedSqlFunction<NextValue>},
-                                   {"OCIEMU_CURRVAL", GuardedSqlFunction<CurrentValue>}}) {
-    const int rc =
-        sqlite3_create_function_v2(db, name, 1, SQLITE_UTF8, &state, call, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
+void RegisterSequenceFunctions(TDatabase& database) {
+  struct TRegistration {
+    const char* Name;
+    int Args;
+    TSqlFunctionBody Call;
+  };
+  for (const TRegistration& function :
+       {TRegistration{"OCIEMU_NEXTVAL", 1, GuardedSqlFunction<NextValue>},
+        TRegistration{"OCIEMU_NEXTVAL", 3, GuardedSqlFunction<NextValue>},
+        TRegistration{"OCIEMU_CURRVAL", 1, GuardedSqlFunction<CurrentValue>}}) {
+    const int rc = sqlite3_create_function_v2(database.Handle(), function.Name, function.Args, SQLITE_UTF8,
+                                              &database, function.Call, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(database.Handle(), rc, 0);
   }
 }

@@ -4,6 +4,8 @@
 #include "oci-emulator/SqliteStatement.h"
 #include "oci-emulator/TextCase.h"
 
+#include <atomic>
+
 namespace {
 
 bool IsTable(sqlite3* db, const std::string& name) {
@@ -56,8 +58,57 @@ TTokens UpperCaseCreatedNames(TTokens tokens) {
   return tokens;
 }
 
+namespace {
+
+// The member (NEXTVAL, CURRVAL) a sequence is named with at i, else NoToken.
+std::size_t SequenceMember(const TTokens& tokens, std::size_t i) {
+  const std::size_t dot = NextSig(tokens, i);
+  if (!IsName(tokens[i]) || dot == NoToken || !IsSymbol(tokens[dot], ".")) return NoToken;
+  const std::size_t member = NextSig(tokens, dot);
+  if (member == NoToken || !(IsWord(tokens[member], "NEXTVAL") || IsWord(tokens[member], "CURRVAL")))
+    return NoToken;
+  return member;
+}
+
+std::string SqlText(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The calls of seq.NEXTVAL and seq.CURRVAL (Sequences.h). Each NEXTVAL
+// carries its occurrence and the translation's own number, so that one value
+// serves a row however often it names the sequence; CURRVAL in a statement
+// that names NEXTVAL of its sequence is that row's value too.
+class TSequenceCalls {
+public:
+  explicit TSequenceCalls(const TTokens& tokens) : FStatement(++GTranslations) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const std::size_t member = SequenceMember(tokens, i);
+      if (member != NoToken && IsWord(tokens[member], "NEXTVAL")) FAdvanced.insert(NameOf(tokens[i]));
+    }
+  }
+
+  std::string Call(const std::string& sequence, const TToken& member) {
+    if (IsWord(member, "CURRVAL") && FAdvanced.count(sequence) == 0)
+      return "OCIEMU_CURRVAL(" + SqlText(sequence) + ")";
+    return "OCIEMU_NEXTVAL(" + SqlText(sequence) + ", " + std::to_string(FOccurrences++) + ", " +
+           std::to_string(FStatement) + ")";
+  }
+
+private:
+  static inline std::atomic<long long> GTranslations{0};
+  std::set<std::string> FAdvanced;
+  const long long FStatement;
+  int FOccurrences = 0;
+};
+
+} // namespace
+
 TTokens RewriteWords(const TTokens& tokens) {
   TEdits edits;
+  TSequenceCalls sequences(tokens);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const TToken& token = tokens[i];
     const std::size_t next = NextSig(tokens, i);
@@ -71,13 +122,10 @@ TTokens RewriteWords(const TTokens& tokens) {
       const bool isDefault = previous != NoToken && IsWord(tokens[previous], "DEFAULT");
       edits.Before[i] = isDefault ? "(" : "";
       edits.After[i] = isDefault ? "())" : "()";
-    } else if (IsName(token) && next != NoToken && IsSymbol(tokens[next], ".")) {
-      const std::size_t member = NextSig(tokens, next);
-      if (member == NoToken || !(IsWord(tokens[member], "NEXTVAL") || IsWord(tokens[member], "CURRVAL")))
-        continue;
+    } else if (const std::size_t member = SequenceMember(tokens, i); member != NoToken) {
       for (std::size_t k = i; k <= member; ++k)
         edits.Dropped.insert(k);
-      edits.After[member] = "OCIEMU_" + UpperText(tokens[member].Text) + "('" + NameOf(token) + "')";
+      edits.After[member] = sequences.Call(NameOf(token), tokens[member]);
       i = member;
     } else if (IsWord(token, "ROWID")) {
       RewriteRowid(tokens, i, edits);

@@ -155,6 +155,8 @@ void TStmtHandle::BindValues(ub4 iteration, bool requireAll) {
 }
 
 bool TStmtHandle::Step() {
+  // Each step makes a new row for NEXTVAL (Sequences.h).
+  ++FDatabase->State().Steps;
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
@@ -202,13 +204,16 @@ void TStmtHandle::ExecuteQuery(bool describeOnly) {
     return;
   }
   // Describe steps to the first row for the expressions' types, and nothing
-  // that row did stands (a sequence's NEXTVAL, CURRVAL with it).
+  // that row did stands: NEXTVAL only looks at the value it would take, and
+  // CURRVAL is left as it was.
   TDatabase& database = *FDatabase;
   const auto sequenceValues = database.State().SequenceValues;
   database.Execute("SAVEPOINT OCIEMU_DESCRIBE");
+  database.State().PeekSequences = true;
   const auto undo = [&](bool checked) {
     sqlite3_reset(FStmt);
     database.State().SequenceValues = sequenceValues;
+    database.State().PeekSequences = false;
     FRowPending = false;
     FEndOfData = false;
     for (const char* sql : {"ROLLBACK TO OCIEMU_DESCRIBE", "RELEASE OCIEMU_DESCRIBE"}) {
