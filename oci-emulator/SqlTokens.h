@@ -63,14 +63,18 @@ struct TEdits {
   TTokens Apply(const TTokens& tokens) const;
 };
 
+std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db);
+
 // ORA-00904 for a quoted name that SQLite would take for a column of
 // another case ("id" for ID); run on the text as the client wrote it.
 void CheckQuotedNames(const TTokens& tokens, sqlite3* db);
 
 // The passes, in the order TranslateSql runs them.
 TTokens UpperCaseCreatedNames(TTokens tokens);
+// dateColumns: the upper-cased names of the DATE columns of the tables the
+// statement names (DateColumns).
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
-                       std::map<std::string, TColumnType>& types, std::set<std::string>& names);
+                       const std::set<std::string>& dateColumns, TTranslation& translation);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);
 TTokens RewriteConcatenation(const TTokens& tokens);

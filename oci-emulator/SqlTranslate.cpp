@@ -287,7 +287,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   TTokens tokens = Tokens(sql);
   CheckQuotedNames(tokens, db);
   tokens = UpperCaseCreatedNames(tokens);
-  tokens = NameSelectList(tokens, session, translation.ExpressionTypes, translation.SelectListNames);
+  tokens = NameSelectList(tokens, session, DateColumns(tokens, db), translation);
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);
   tokens = RewriteConcatenation(tokens);

@@ -192,22 +192,21 @@ std::string PaddedLiteral(const std::string& literal, int size) {
   return "'" + text + "'";
 }
 
-// The CHAR columns the statement's tables hold, by upper-cased name, with
-// their size; a name whose columns disagree is left out.
-std::map<std::string, int> CharColumns(const std::map<std::string, TColumns>& tables) {
-  std::map<std::string, int> sizes;
+// The types of the columns the statement's tables hold, by upper-cased name;
+// a name whose columns disagree is left out.
+std::map<std::string, TColumnType> AgreedColumns(const std::map<std::string, TColumns>& tables) {
+  std::map<std::string, TColumnType> types;
   std::set<std::string> mixed;
   for (const auto& [table, columns] : tables)
     for (const TNamedColumn& column : columns) {
-      const int size = column.Typed && column.Type.DataType == OraTypeChar ? column.Type.DataSize : -1;
-      const auto [it, added] = sizes.emplace(column.Upper, size);
-      if (!added && it->second != size) mixed.insert(column.Upper);
+      const auto [it, added] = types.emplace(column.Upper, column.Type);
+      const bool same = column.Typed && it->second.DataType == column.Type.DataType &&
+                        it->second.DataSize == column.Type.DataSize;
+      if (!same) mixed.insert(column.Upper);
     }
   for (const std::string& name : mixed)
-    sizes.erase(name);
-  for (auto it = sizes.begin(); it != sizes.end();)
-    it = it->second < 0 ? sizes.erase(it) : std::next(it);
-  return sizes;
+    types.erase(name);
+  return types;
 }
 
 void PadLiteral(const TTokens& tokens, std::size_t literal, int size, TEdits& edits) {
@@ -256,18 +255,41 @@ void CheckQuotedNames(const TTokens& tokens, sqlite3* db) {
   }
 }
 
-TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
-  const std::map<std::string, TColumns> tables = NamedTables(tokens, db);
+namespace {
+
+std::set<std::string> DateColumnsOf(const std::map<std::string, TColumns>& tables) {
   std::set<std::string> dateColumns;
   for (const auto& [table, columns] : tables)
     for (const TNamedColumn& column : columns)
       if (column.IsDate()) dateColumns.insert(column.Upper);
-  const std::map<std::string, int> charColumns = CharColumns(tables);
-  const auto charSize = [&](std::size_t at) {
-    const auto it = IsName(tokens[at]) ? charColumns.find(NameOf(tokens[at])) : charColumns.end();
-    return it == charColumns.end() ? -1 : it->second;
-  };
+  return dateColumns;
+}
+
+} // namespace
+
+std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db) {
+  return DateColumnsOf(NamedTables(tokens, db));
+}
+
+TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
+  const std::map<std::string, TColumns> tables = NamedTables(tokens, db);
+  const std::set<std::string> dateColumns = DateColumnsOf(tables);
   TEdits edits;
+  const std::map<std::string, TColumnType> agreed = AgreedColumns(tables);
+  const auto typeOf = [&](std::size_t at) {
+    const auto it = IsName(tokens[at]) ? agreed.find(NameOf(tokens[at])) : agreed.end();
+    return it == agreed.end() ? 0 : it->second.DataType;
+  };
+  const auto charSize = [&](std::size_t at) {
+    return typeOf(at) == OraTypeChar ? agreed.find(NameOf(tokens[at]))->second.DataSize : -1;
+  };
+  // A text compared with a NUMBER column is read as a number, ORA-01722 when
+  // it is none (SQLite would only find no row).
+  const auto wrapNumber = [&](std::size_t value) {
+    if (!IsTextValue(tokens[value])) return;
+    edits.Before[value] += "TO_NUMBER(";
+    edits.After[value] += ")";
+  };
   InsertValues(tokens, tables, db, edits);
   UpdateValues(tokens, tables, edits);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -301,6 +323,10 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
       PadLiteral(tokens, right, charSize(left), edits);
     else if (charSize(right) >= 0)
       PadLiteral(tokens, left, charSize(right), edits);
+    else if (typeOf(left) == OraTypeNumber)
+      wrapNumber(right);
+    else if (typeOf(right) == OraTypeNumber)
+      wrapNumber(left);
   }
   return edits.Apply(tokens);
 }

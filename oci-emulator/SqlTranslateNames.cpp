@@ -8,10 +8,120 @@
 
 namespace {
 
-// The type of an expression known from its outermost function.
+// Whether an expression is a DATE, known from its operands: the statement's
+// DATE columns, SYSDATE and the functions that give or keep a DATE.
+enum class TDateness { Date, NotDate, Unknown };
+
+class TDateTyper {
+public:
+  TDateTyper(const TTokens& tokens, const std::vector<std::size_t>& sig,
+             const std::set<std::string>& dateColumns)
+      : FTokens(tokens), FSig(sig), FDateColumns(dateColumns) {}
+
+  // sig[from, to) as a sum of terms: a DATE when its DATE terms come to one
+  // (d + n, d - n), not one when they come to none (n + m, d1 - d2).
+  TDateness Sum(std::size_t from, std::size_t to) const {
+    int dates = 0, depth = 0, sign = 1;
+    std::size_t start = from;
+    for (std::size_t k = from; k <= to; ++k) {
+      const bool split = k == to || (depth == 0 && k > start && IsAdditive(k) && EndsOperand(k - 1));
+      if (k < to && IsSymbol(Token(k), "(")) ++depth;
+      if (k < to && IsSymbol(Token(k), ")")) --depth;
+      if (!split) continue;
+      const TDateness term = Term(start, k);
+      if (term == TDateness::Unknown) return term;
+      if (term == TDateness::Date) dates += sign;
+      if (k == to) break;
+      sign = IsSymbol(Token(k), "-") ? -1 : 1;
+      start = k + 1;
+    }
+    if (dates == 1) return TDateness::Date;
+    return dates == 0 ? TDateness::NotDate : TDateness::Unknown;
+  }
+
+  // Whether sig[from, to) holds an operator of arithmetic at its own level.
+  bool HasArithmetic(std::size_t from, std::size_t to) const {
+    int depth = 0;
+    for (std::size_t k = from; k < to; ++k) {
+      if (IsSymbol(Token(k), "(")) ++depth;
+      if (IsSymbol(Token(k), ")")) --depth;
+      const bool op = IsAdditive(k) || IsSymbol(Token(k), "*") || IsSymbol(Token(k), "/");
+      if (depth == 0 && op && k > from && EndsOperand(k - 1)) return true;
+    }
+    return false;
+  }
+
+private:
+  const TToken& Token(std::size_t k) const { return FTokens[FSig[k]]; }
+  bool IsAdditive(std::size_t k) const { return IsSymbol(Token(k), "+") || IsSymbol(Token(k), "-"); }
+  bool EndsOperand(std::size_t k) const {
+    const TToken& token = Token(k);
+    return IsName(token) || token.Kind == TSqlTokenKind::Number || token.Kind == TSqlTokenKind::String ||
+           token.Kind == TSqlTokenKind::Placeholder || IsSymbol(token, ")") || IsWord(token, "NULL") ||
+           IsWord(token, "END");
+  }
+
+  TDateness Term(std::size_t from, std::size_t to) const {
+    int sign = 1;
+    while (from < to && IsAdditive(from)) {
+      sign = IsSymbol(Token(from), "-") ? -sign : sign;
+      ++from;
+    }
+    if (from >= to) return TDateness::Unknown;
+    if (HasArithmetic(from, to)) return TDateness::NotDate; // a product: DATE * n is refused anyway
+    const TDateness operand = Operand(from, to);
+    return operand == TDateness::Date && sign < 0 ? TDateness::Unknown : operand;
+  }
+
+  TDateness Operand(std::size_t from, std::size_t to) const {
+    const TToken& first = Token(from);
+    if (IsSymbol(first, "(") && MatchForward(FTokens, FSig[from]) == FSig[to - 1])
+      return Sum(from + 1, to - 1);
+    const bool call = to - from >= 3 && IsSymbol(Token(from + 1), "(") &&
+                      MatchForward(FTokens, FSig[from + 1]) == FSig[to - 1];
+    if (call) {
+      static const std::set<std::string> dates = {"TO_DATE", "ADD_MONTHS", "LAST_DAY", "NEXT_DAY", "SYSDATE"};
+      static const std::set<std::string> keeping = {"TRUNC", "ROUND", "MAX", "MIN", "NVL"};
+      const std::string function = UpperText(first.Text);
+      if (dates.count(function) == 1) return TDateness::Date;
+      if (keeping.count(function) == 0) return TDateness::Unknown;
+      // Their first argument's type.
+      int depth = 0;
+      std::size_t end = from + 2;
+      for (; end < to - 1; ++end) {
+        if (IsSymbol(Token(end), "(")) ++depth;
+        if (IsSymbol(Token(end), ")")) --depth;
+        if (depth == 0 && IsSymbol(Token(end), ",")) break;
+      }
+      return Sum(from + 2, end);
+    }
+    const TToken& last = Token(to - 1);
+    if (IsWord(last, "SYSDATE") || (IsName(last) && FDateColumns.count(NameOf(last)) == 1))
+      return TDateness::Date;
+    const bool simple = to - from == 1 || (IsName(first) && IsSymbol(Token(from + 1), "."));
+    return simple ? TDateness::NotDate : TDateness::Unknown;
+  }
+
+  const TTokens& FTokens;
+  const std::vector<std::size_t>& FSig;
+  const std::set<std::string>& FDateColumns;
+};
+
+// The type of an expression known from its outermost function or its
+// arithmetic.
 bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, const TSessionState& session,
-                    TColumnType& type) {
+                    const std::set<std::string>& dateColumns, TColumnType& type) {
   const TToken& first = tokens[sig.front()];
+  const TDateTyper typer(tokens, sig, dateColumns);
+  const TDateness dateness = typer.Sum(0, sig.size());
+  if (dateness == TDateness::Date) {
+    type = {OraTypeDate, 7, 0, 0};
+    return true;
+  }
+  if (dateness == TDateness::NotDate && typer.HasArithmetic(0, sig.size())) {
+    type = DefaultNumberColumn();
+    return true;
+  }
   if (sig.size() == 1 && IsWord(first, "SYSDATE")) {
     type = {OraTypeDate, 7, 0, 0};
     return true;
@@ -68,7 +178,7 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
 }
 
 void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSessionState& session,
-              TEdits& edits, std::map<std::string, TColumnType>& types, std::set<std::string>& names) {
+              const std::set<std::string>& dateColumns, TEdits& edits, TTranslation& translation) {
   std::vector<std::size_t> sig;
   for (std::size_t i = from; i < to; ++i)
     if (!Skippable(tokens[i])) sig.push_back(i);
@@ -106,17 +216,17 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
   }
   TColumnType type;
   if (plainColumn && IsWord(tokens[expression.back()], "ROWID"))
-    types[name] = {OraTypeRowid, RowidTextSize, 0, 0};
-  else if (!plainColumn && ExpressionType(tokens, expression, session, type))
-    types[name] = type;
-  names.insert(name);
+    translation.ExpressionTypes[name] = {OraTypeRowid, RowidTextSize, 0, 0};
+  else if (!plainColumn && ExpressionType(tokens, expression, session, dateColumns, type))
+    translation.ExpressionTypes[name] = type;
+  translation.SelectListNames.insert(name);
   edits.After[expression.back()] += " AS " + QuotedIdentifier(name);
 }
 
 } // namespace
 
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
-                       std::map<std::string, TColumnType>& types, std::set<std::string>& names) {
+                       const std::set<std::string>& dateColumns, TTranslation& translation) {
   int depth = 0;
   std::size_t select = NoToken;
   for (std::size_t i = 0; i < tokens.size() && select == NoToken; ++i) {
@@ -136,7 +246,7 @@ TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
     const bool end =
         i == tokens.size() || (depth == 0 && (IsWord(tokens[i], "FROM") || IsWord(tokens[i], "INTO")));
     if (end || (depth == 0 && IsSymbol(tokens[i], ","))) {
-      NameItem(tokens, itemStart, i, session, edits, types, names);
+      NameItem(tokens, itemStart, i, session, dateColumns, edits, translation);
       itemStart = i + 1;
       if (end) break;
       continue;

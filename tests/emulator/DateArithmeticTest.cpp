@@ -46,6 +46,11 @@ TEST_F(DateArithmeticTest, ArithmeticCountsDays) {
        "1.5|-1.5"},
       {"SELECT (A.QUANDO - B.QUANDO) * 24 FROM EVENTOS A, EVENTOS B WHERE A.ID = 1 AND B.ID = 2", "36"},
       {"SELECT QUANDO + 1 FROM EVENTOS WHERE ID = 3", "<null>"},
+      // Typed DATE from the expression, not from a first row that is NULL.
+      {"SELECT QUANDO + 1, TRUNC(QUANDO) - 1, MAX(QUANDO) FROM EVENTOS GROUP BY ID, QUANDO ORDER BY ID DESC",
+       "<null>|<null>|<null>;31/01/2024 06:00:00|29/01/2024 00:00:00|30/01/2024 06:00:00;"
+       "01/02/2024 18:00:00|30/01/2024 00:00:00|31/01/2024 18:00:00"},
+      {"SELECT MAX(QUANDO) - MIN(QUANDO), (SYSDATE + 1) - SYSDATE FROM EVENTOS", "1.5|1"},
       {"SELECT SYSDATE - SYSDATE FROM DUAL", "0"},
       {"SELECT TO_DATE('31/12/9999', 'DD/MM/YYYY') + 1 FROM DUAL", "ORA-01841"},
       {"SELECT QUANDO + QUANDO FROM EVENTOS WHERE ID = 1", "ORA-00975"},

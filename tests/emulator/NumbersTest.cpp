@@ -127,6 +127,10 @@ TEST_F(NumbersTest, ColumnsKeepTheirPrecisionAndScale) {
       {"SELECT TEXTO FROM VALORES WHERE ID = 5", ".5"},
       // Refused changes leave nothing behind.
       {"SELECT COUNT(*), SUM(PRECO) FROM VALORES", "5|48.16"},
+      // A text compared with a number is read as one.
+      {"SELECT ID FROM VALORES WHERE QTD = ' 13 ' AND '41.15' = VALORES.PRECO", "1"},
+      {"SELECT ID FROM VALORES WHERE QTD = '13a'", "ORA-01722"},
+      {"SELECT ID FROM VALORES WHERE ID < '2'", "1"},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
