@@ -1,0 +1,1 @@
+SELECT 'abc', 'it''s' "Quote", CODIGO "codigo", "NOME" FROM SETORES WHERE "nome" = 'x' AND NOME IN ('a', 'b ') ORDER BY "codigo"
