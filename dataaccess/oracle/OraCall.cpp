@@ -26,7 +26,6 @@ bool OCIEvents = false;
 bool OCI7Threaded = false;
 std::atomic<bool> OCIInited = false;
 OCIEnv* hOCIEnv = nullptr;
-OCIError* hOCIError = nullptr;
 bool OCILite = false;
 std::string OracleHomePath;
 std::uint8_t HomeNumber = 0;
@@ -235,6 +234,57 @@ void BindEntryPoints() {
 #undef QV_OCI_BIND
 }
 
+// --- The threads' error handles -------------------------------------------------------
+
+// Every live thread error handle, all children of hOCIEnv. Guarded by
+// OCIInitLock.
+std::vector<OCIError*> ThreadErrorHandles;
+// Counts the environments freed. A thread's handle of an earlier count went
+// with its environment. Written under OCIInitLock; read without it by the
+// calls that find their thread's handle still good.
+std::atomic<std::uint64_t> EnvironmentGeneration{0};
+
+// One thread's handle and the environment it belongs to. The thread frees it
+// as it ends, unless the environment went first.
+struct TThreadErrorHandle {
+  OCIError* Handle = nullptr;
+  std::uint64_t Generation = 0;
+
+  bool IsCurrent() const { return Handle && Generation == EnvironmentGeneration; }
+  // At process exit the main thread's goes before any library's static state
+  // is finalised, so the client is still whole for the call.
+  ~TThreadErrorHandle() {
+    if (!Handle) return;
+    std::lock_guard<std::mutex> lock(OCIInitLock);
+    if (!IsCurrent()) return;
+    ThreadErrorHandles.erase(std::find(ThreadErrorHandles.begin(), ThreadErrorHandles.end(), Handle));
+    OCIEntryPoints.OCIHandleFree(Handle, OCI_HTYPE_ERROR);
+  }
+};
+
+thread_local TThreadErrorHandle ThreadErrorHandle;
+
+// Allocates the calling thread's handle from hOCIEnv; OCIInitLock is held.
+sword AllocThreadErrorHandle() {
+  void* handle = nullptr;
+  const sword status = OCIEntryPoints.OCIHandleAlloc(hOCIEnv, &handle, OCI_HTYPE_ERROR, 0, nullptr);
+  if (status != OCI_SUCCESS) return status;
+  ThreadErrorHandle.Handle = static_cast<OCIError*>(handle);
+  ThreadErrorHandle.Generation = EnvironmentGeneration;
+  ThreadErrorHandles.push_back(ThreadErrorHandle.Handle);
+  return OCI_SUCCESS;
+}
+
+// Frees every thread's handle; OCIInitLock is held.
+void FreeThreadErrorHandles() {
+  ++EnvironmentGeneration;
+  for (OCIError* handle : ThreadErrorHandles)
+    OCIEntryPoints.OCIHandleFree(handle, OCI_HTYPE_ERROR);
+  ThreadErrorHandles.clear();
+}
+
+// --- The environment ---------------------------------------------------------------------
+
 std::string InitFailure(sword status) {
   return "Can't initialize OCI. Error " + std::to_string(status);
 }
@@ -243,7 +293,7 @@ void CheckInit(sword status) {
   if (status != OCI_SUCCESS) RaiseError(InitFailure(status));
 }
 
-// Creates the OCI 8 environment and the process-wide error handle. Version
+// Creates the OCI 8 environment and the calling thread's error handle. Version
 // texts compare byte by byte, as the client's own release numbers sort.
 void CreateEnvironment() {
   ub4 mode = OCI_OBJECT;
@@ -261,22 +311,19 @@ void CreateEnvironment() {
     const ub4 envMode = OCIThreaded && !OCIEnvMutex && from814 ? OCI_ENV_NO_MUTEX : OCI_DEFAULT;
     CheckInit(OCIEntryPoints.OCIEnvInit(&hOCIEnv, envMode, 0, nullptr));
   }
-  void* error = nullptr;
-  const sword status = OCIEntryPoints.OCIHandleAlloc(hOCIEnv, &error, OCI_HTYPE_ERROR, 0, nullptr);
+  const sword status = AllocThreadErrorHandle();
   if (status != OCI_SUCCESS) {
     // The next InitOCI creates the environment afresh.
     OCIEntryPoints.OCIHandleFree(hOCIEnv, OCI_HTYPE_ENV);
     hOCIEnv = nullptr;
     RaiseError(InitFailure(status));
   }
-  hOCIError = static_cast<OCIError*>(error);
 }
 
 void FreeEnvironment() {
   if (OCIInited && HasCallStyle(PossibleOCICallStyles, OCI80)) {
-    OCIEntryPoints.OCIHandleFree(hOCIError, OCI_HTYPE_ERROR);
+    FreeThreadErrorHandles();
     OCIEntryPoints.OCIHandleFree(hOCIEnv, OCI_HTYPE_ENV);
-    hOCIError = nullptr;
     hOCIEnv = nullptr;
   }
   OCIInited = false;
@@ -362,6 +409,15 @@ void InitOCI() {
 void FreeOCI() {
   std::lock_guard<std::mutex> lock(OCIInitLock);
   FreeEnvironment();
+}
+
+OCIError* hOCIError() {
+  if (ThreadErrorHandle.IsCurrent()) return ThreadErrorHandle.Handle;
+  std::lock_guard<std::mutex> lock(OCIInitLock);
+  if (!hOCIEnv) return nullptr;
+  const sword status = AllocThreadErrorHandle();
+  if (status != OCI_SUCCESS) RaiseError(InitFailure(status));
+  return ThreadErrorHandle.Handle;
 }
 
 void CheckOCI80() {

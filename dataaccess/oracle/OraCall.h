@@ -1,8 +1,8 @@
 #pragma once
 // The Oracle client library as this process sees it: where the library was
 // found, which version it is, the table of its entry points, the process-wide
-// OCI environment and error handles, and the turning of an OCI status into an
-// Oracle error.
+// OCI environment with the threads' error handles, and the turning of an OCI
+// status into an Oracle error.
 //
 // Nothing links against the client. LoadOCI finds it through the registry
 // (HKEY_LOCAL_MACHINE\SOFTWARE\ORACLE), loads it and binds its exports by name
@@ -67,8 +67,6 @@ extern bool OCI7Threaded;
 // thread may look at it before taking OCIInitLock in InitOCI.
 extern std::atomic<bool> OCIInited;
 extern OCIEnv* hOCIEnv;
-// The default error handle of every error lookup.
-extern OCIError* hOCIError;
 // The registry's OLITE value begins with "YES".
 extern bool OCILite;
 
@@ -86,8 +84,21 @@ extern std::array<std::string, MaxOracleHomes> OracleHomeNames;
 
 // The loaded library; nullptr when none is loaded.
 extern HMODULE OCILibHandle;
-// Guards the creation and release of the environment.
+// Guards the creation and release of the environment and of the threads'
+// error handles.
 extern std::mutex OCIInitLock;
+
+// The calling thread's error handle, the default of every error lookup. A
+// failed call leaves its error in the handle it was given until the next call
+// on that handle, so each thread has its own: one shared handle would let a
+// call on another thread overwrite the error before it is read. A thread's
+// handle is allocated from the environment at its first use (InitOCI
+// allocates the initialising thread's) and freed when the thread ends or the
+// environment is freed, whichever comes first; a thread that asks again after
+// the environment was made afresh gets a handle of the new one. nullptr while
+// there is no OCI 8 environment. Raises "Can't initialize OCI. Error
+// <status>" when the client refuses the handle.
+OCIError* hOCIError();
 
 // --- Entry points -------------------------------------------------------------------
 
@@ -338,7 +349,7 @@ bool IsOCILoaded();
 // Loads the library when needed and creates the environment, once per load.
 // Raises "Can't initialize OCI. Error <status>" when the client refuses.
 void InitOCI();
-// Frees the error handle, then the environment.
+// Frees the error handles of all threads, then the environment.
 void FreeOCI();
 // Raises "Need Oracle 8 Call Interface" unless OCICallStyle is OCI80.
 void CheckOCI80();
@@ -363,7 +374,8 @@ std::string OraErrorBufferText(const OraText (&Buffer)[OraErrorTextSize]);
 [[noreturn]] void RaiseError(const std::string& Msg);
 
 // The Oracle error number of a status (without its sign) and its text in Msg.
-// ErrorHandle nullptr means hOCIError. For status 0 Msg is left as it is.
+// ErrorHandle nullptr means the calling thread's hOCIError(). For status 0 Msg
+// is left as it is.
 int GetOraError(sword Status, std::string& Msg, OCIError* ErrorHandle = nullptr);
 int GetOraErrorCode(sword Status, OCIError* ErrorHandle = nullptr);
 // Raises EOraError for the status; a success with information never raises.

@@ -62,7 +62,7 @@ int GetOraError(sword Status, std::string& Msg, OCIError* ErrorHandle) {
   case OCI_SUCCESS_WITH_INFO:
   case OCI_NO_DATA:
   case OCI_ERROR:
-    return ReadErrorRecord(Status, Msg, ErrorHandle ? ErrorHandle : hOCIError);
+    return ReadErrorRecord(Status, Msg, ErrorHandle ? ErrorHandle : hOCIError());
   case OCI_NEED_DATA:
     Msg = "OCI_NEED_DATA";
     return OCI_NEED_DATA;

@@ -144,7 +144,9 @@ public:
   // OCI 7: the logon data area. OCI 8: a logon data area made from the service
   // context on first use, for OCI 7 calls on an OCI 8 session.
   Lda_Def* GetLDA();
-  OCIError* ErrorHandle() const { return FError; }
+  // The calling thread's error handle (hOCIError()): the one to give every
+  // call whose status goes to Check on the same thread.
+  OCIError* ErrorHandle() const;
 
   // 0 until the first connect takes the process-wide style. Changing it
   // disconnects.
@@ -203,7 +205,6 @@ private:
   OCISvcCtx* FSvcCtx = nullptr;
   OCIServer* FServerHandle = nullptr;
   OCISession* FSessionHandle = nullptr;
-  OCIError* FError = nullptr; // the process-wide error handle, copied at connect
   TMutex FBusy;
 };
 

@@ -82,7 +82,7 @@ void TOCIConnection::ConnectOCI7() {
 
 void TOCIConnection::ConnectOCI8() {
   auto& OCI = OCIEntryPoints;
-  FError = hOCIError;
+  OCIError* const Error = ErrorHandle();
   if (!FSvcCtx)
     Check(OCI.OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&FSvcCtx), OCI_HTYPE_SVCCTX, 0, nullptr));
   if (!FServerHandle)
@@ -94,35 +94,35 @@ void TOCIConnection::ConnectOCI8() {
 
   bool Attached = false;
   try {
-    Check(OCI.OCIServerAttach(FServerHandle, FError, AsOraText(FServer), static_cast<sb4>(FServer.size()),
+    Check(OCI.OCIServerAttach(FServerHandle, Error, AsOraText(FServer), static_cast<sb4>(FServer.size()),
                               OCI_DEFAULT));
     Attached = true;
-    Check(OCI.OCIAttrSet(FSvcCtx, OCI_HTYPE_SVCCTX, FServerHandle, 0, OCI_ATTR_SERVER, FError));
+    Check(OCI.OCIAttrSet(FSvcCtx, OCI_HTYPE_SVCCTX, FServerHandle, 0, OCI_ATTR_SERVER, Error));
     ub4 Credentials = OCI_CRED_EXT;
     if (!FUsername.empty()) {
       Check(OCI.OCIAttrSet(FSessionHandle, OCI_HTYPE_SESSION, AsOraText(FUsername),
-                           static_cast<ub4>(FUsername.size()), OCI_ATTR_USERNAME, FError));
+                           static_cast<ub4>(FUsername.size()), OCI_ATTR_USERNAME, Error));
       Check(OCI.OCIAttrSet(FSessionHandle, OCI_HTYPE_SESSION, AsOraText(FPassword),
-                           static_cast<ub4>(FPassword.size()), OCI_ATTR_PASSWORD, FError));
+                           static_cast<ub4>(FPassword.size()), OCI_ATTR_PASSWORD, Error));
       Credentials = OCI_CRED_RDBMS;
     }
-    Check(OCI.OCISessionBegin(FSvcCtx, FError, FSessionHandle, Credentials, OCI_DEFAULT));
-    Check(OCI.OCIAttrSet(FSvcCtx, OCI_HTYPE_SVCCTX, FSessionHandle, 0, OCI_ATTR_SESSION, FError));
+    Check(OCI.OCISessionBegin(FSvcCtx, Error, FSessionHandle, Credentials, OCI_DEFAULT));
+    Check(OCI.OCIAttrSet(FSvcCtx, OCI_HTYPE_SVCCTX, FSessionHandle, 0, OCI_ATTR_SESSION, Error));
 
     // The banner's first seven characters: "Oracle7" names an Oracle 7 server.
     OraText Banner[8] = {};
-    Check(OCI.OCIServerVersion(FSvcCtx, FError, Banner, sizeof Banner, OCI_HTYPE_SVCCTX));
+    Check(OCI.OCIServerVersion(FSvcCtx, Error, Banner, sizeof Banner, OCI_HTYPE_SVCCTX));
     const bool Oracle7 = Banner[6] == '7';
     FMaxStringSize = Oracle7 ? OCI7MaxStringSize : OCI8MaxStringSize;
     if (HasCallStyle(PossibleOCICallStyles, OCI73)) {
       if (Oracle7) FOCICallStyleCommand = OCI73;
     } else if (FCharsetId > 0) {
-      Check(OCI.OCIAttrSet(FSvcCtx, OCI_HTYPE_SVCCTX, &FCharsetId, 0, OCI_ATTR_CHARSET_ID, FError));
+      Check(OCI.OCIAttrSet(FSvcCtx, OCI_HTYPE_SVCCTX, &FCharsetId, 0, OCI_ATTR_CHARSET_ID, Error));
     }
   } catch (...) {
     // The detach and the frees report nothing: the logon's own error is the one
     // the caller needs.
-    if (Attached) OCI.OCIServerDetach(FServerHandle, FError, OCI_DEFAULT);
+    if (Attached) OCI.OCIServerDetach(FServerHandle, Error, OCI_DEFAULT);
     FreeSession();
     throw;
   }
@@ -156,15 +156,15 @@ void TOCIConnection::Logoff(bool Checked) {
     return;
   }
   try {
-    Call(OCI.OCISessionEnd(FSvcCtx, FError, FSessionHandle, OCI_DEFAULT));
+    Call(OCI.OCISessionEnd(FSvcCtx, ErrorHandle(), FSessionHandle, OCI_DEFAULT));
   } catch (...) {
     // A session end that finds the connection lost leaves the server attached;
     // the session is freed next, so detach it unchecked first. An OnError
     // handler may have freed the session already.
-    if (FConnectionLost && FServerHandle) OCI.OCIServerDetach(FServerHandle, FError, OCI_DEFAULT);
+    if (FConnectionLost && FServerHandle) OCI.OCIServerDetach(FServerHandle, ErrorHandle(), OCI_DEFAULT);
     throw;
   }
-  Call(OCI.OCIServerDetach(FServerHandle, FError, OCI_DEFAULT));
+  Call(OCI.OCIServerDetach(FServerHandle, ErrorHandle(), OCI_DEFAULT));
 }
 
 void TOCIConnection::FreeSession() {
@@ -175,7 +175,6 @@ void TOCIConnection::FreeSession() {
   FSessionHandle = nullptr;
   FServerHandle = nullptr;
   FSvcCtx = nullptr;
-  FError = nullptr;
   FLDA.reset();
   FHDA.reset();
   FConnected = false;
@@ -199,7 +198,7 @@ void TOCIConnection::Commit() {
   if (FOCICallStyle == OCI73)
     Check(OCIEntryPoints.ocom(FLDA.get()));
   else
-    Check(OCIEntryPoints.OCITransCommit(FSvcCtx, FError, OCI_DEFAULT));
+    Check(OCIEntryPoints.OCITransCommit(FSvcCtx, ErrorHandle(), OCI_DEFAULT));
 }
 
 void TOCIConnection::Rollback() {
@@ -207,7 +206,7 @@ void TOCIConnection::Rollback() {
   if (FOCICallStyle == OCI73)
     Check(OCIEntryPoints.orol(FLDA.get()));
   else
-    Check(OCIEntryPoints.OCITransRollback(FSvcCtx, FError, OCI_DEFAULT));
+    Check(OCIEntryPoints.OCITransRollback(FSvcCtx, ErrorHandle(), OCI_DEFAULT));
 }
 
 void TOCIConnection::BreakExec() {
@@ -215,7 +214,7 @@ void TOCIConnection::BreakExec() {
   if (FOCICallStyle == OCI73)
     Check(OCIEntryPoints.obreak(FLDA.get()));
   else
-    Check(OCIEntryPoints.OCIBreak(FSvcCtx, FError));
+    Check(OCIEntryPoints.OCIBreak(FSvcCtx, ErrorHandle()));
 }
 
 void TOCIConnection::BreakUnchecked() {
@@ -223,7 +222,7 @@ void TOCIConnection::BreakUnchecked() {
   if (FOCICallStyle == OCI73)
     OCIEntryPoints.obreak(FLDA.get());
   else
-    OCIEntryPoints.OCIBreak(FSvcCtx, FError);
+    OCIEntryPoints.OCIBreak(FSvcCtx, ErrorHandle());
 }
 
 // --- Properties -----------------------------------------------------------------------------
@@ -236,8 +235,8 @@ bool TOCIConnection::SetProp(int Prop, const TPropValue& Value) {
   case prCharsetId:
     FCharsetId = Value.AsWord();
     if (FConnected && PossibleOCICallStyles == CallStyleBit(OCI80))
-      Check(
-          OCIEntryPoints.OCIAttrSet(FSvcCtx, OCI_HTYPE_SVCCTX, &FCharsetId, 0, OCI_ATTR_CHARSET_ID, FError));
+      Check(OCIEntryPoints.OCIAttrSet(FSvcCtx, OCI_HTYPE_SVCCTX, &FCharsetId, 0, OCI_ATTR_CHARSET_ID,
+                                      ErrorHandle()));
     return true;
   case prDateFormat:
     FDateFormat = Value.AsString();
@@ -280,7 +279,7 @@ void TOCIConnection::Check(sword Status) {
     Text = OraErrorBufferText(Buffer);
     Number = std::abs(Code);
   } else if (FOCICallStyle == OCI80) {
-    Number = GetOraError(Status, Text, FError);
+    Number = GetOraError(Status, Text, ErrorHandle());
     if (Status == OCI_SUCCESS_WITH_INFO && Number != SuccessWithCompilationError) return;
   } else {
     RaiseError("OCI is not inizialized");
@@ -306,6 +305,10 @@ void TOCIConnection::CheckOCI80() const {
   if (FOCICallStyle != OCI80) RaiseError("Need Oracle 8 Call Interface");
 }
 
+OCIError* TOCIConnection::ErrorHandle() const {
+  return hOCIError();
+}
+
 OCISvcCtx* TOCIConnection::GetSvcCtx() const {
   CheckOCI80();
   return FSvcCtx;
@@ -318,7 +321,7 @@ Lda_Def* TOCIConnection::GetLDA() {
   CheckOCI80();
   if (!FLDA) {
     auto Area = std::make_unique<Lda_Def>();
-    Check(OCIEntryPoints.OCISvcCtxToLda(FSvcCtx, FError, Area.get()));
+    Check(OCIEntryPoints.OCISvcCtxToLda(FSvcCtx, ErrorHandle(), Area.get()));
     FLDA = std::move(Area);
   }
   return FLDA.get();

@@ -15,15 +15,15 @@ protected:
     Check(oci.OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&FServer), OCI_HTYPE_SERVER, 0, nullptr));
     Check(oci.OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&FContext), OCI_HTYPE_SVCCTX, 0, nullptr));
     Check(oci.OCIHandleAlloc(hOCIEnv, reinterpret_cast<void**>(&FSession), OCI_HTYPE_SESSION, 0, nullptr));
-    Check(oci.OCIServerAttach(FServer, hOCIError, reinterpret_cast<const OraText*>(FDatabase.c_str()),
+    Check(oci.OCIServerAttach(FServer, hOCIError(), reinterpret_cast<const OraText*>(FDatabase.c_str()),
                               static_cast<sb4>(FDatabase.size()), OCI_DEFAULT));
-    Check(oci.OCIAttrSet(FContext, OCI_HTYPE_SVCCTX, FServer, 0, OCI_ATTR_SERVER, hOCIError));
+    Check(oci.OCIAttrSet(FContext, OCI_HTYPE_SVCCTX, FServer, 0, OCI_ATTR_SERVER, hOCIError()));
     Check(oci.OCIAttrSet(FSession, OCI_HTYPE_SESSION, const_cast<char*>(user.c_str()),
-                         static_cast<ub4>(user.size()), OCI_ATTR_USERNAME, hOCIError));
+                         static_cast<ub4>(user.size()), OCI_ATTR_USERNAME, hOCIError()));
     Check(oci.OCIAttrSet(FSession, OCI_HTYPE_SESSION, const_cast<char*>(password.c_str()),
-                         static_cast<ub4>(password.size()), OCI_ATTR_PASSWORD, hOCIError));
-    Check(oci.OCISessionBegin(FContext, hOCIError, FSession, OCI_CRED_RDBMS, OCI_DEFAULT));
-    Check(oci.OCIAttrSet(FContext, OCI_HTYPE_SVCCTX, FSession, 0, OCI_ATTR_SESSION, hOCIError));
+                         static_cast<ub4>(password.size()), OCI_ATTR_PASSWORD, hOCIError()));
+    Check(oci.OCISessionBegin(FContext, hOCIError(), FSession, OCI_CRED_RDBMS, OCI_DEFAULT));
+    Check(oci.OCIAttrSet(FContext, OCI_HTYPE_SVCCTX, FSession, 0, OCI_ATTR_SESSION, hOCIError()));
   }
 
   void TearDown() override {
@@ -31,7 +31,7 @@ protected:
     if (FSession) oci.OCIHandleFree(FSession, OCI_HTYPE_SESSION);
     if (FContext) oci.OCIHandleFree(FContext, OCI_HTYPE_SVCCTX);
     if (FServer) {
-      oci.OCIServerDetach(FServer, hOCIError, OCI_DEFAULT);
+      oci.OCIServerDetach(FServer, hOCIError(), OCI_DEFAULT);
       oci.OCIHandleFree(FServer, OCI_HTYPE_SERVER);
     }
     OCISessionTest::TearDown();
@@ -49,17 +49,17 @@ TEST_F(EmulatorClientTest, IsFoundAsAnOracle8iClientAndInitialised) {
   EXPECT_EQ(OCIVersion, 3);
   EXPECT_EQ(OCICallStyle, 2);
   EXPECT_NE(hOCIEnv, nullptr);
-  EXPECT_NE(hOCIError, nullptr);
+  EXPECT_NE(hOCIError(), nullptr);
 }
 
 TEST_F(EmulatorClientTest, LogsOnAndReportsItsBanner) {
   InitOCI();
   Logon("ESCOLA", "segredo");
   char banner[8] = {};
-  Check(OCIEntryPoints.OCIServerVersion(FContext, hOCIError, reinterpret_cast<OraText*>(banner),
+  Check(OCIEntryPoints.OCIServerVersion(FContext, hOCIError(), reinterpret_cast<OraText*>(banner),
                                         sizeof banner, OCI_HTYPE_SVCCTX));
   EXPECT_STREQ(banner, "Oracle8");
-  Check(OCIEntryPoints.OCISessionEnd(FContext, hOCIError, FSession, OCI_DEFAULT));
+  Check(OCIEntryPoints.OCISessionEnd(FContext, hOCIError(), FSession, OCI_DEFAULT));
 }
 
 TEST_F(EmulatorClientTest, WrongPasswordRaisesTheOracleError) {

@@ -2,6 +2,9 @@
 
 #include "tests/oracle/OracleClientFixture.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,7 +108,8 @@ TEST_F(InitOCITest, ThreadsRacingToInitialiseCreateOneEnvironment) {
     threads.emplace_back([] { InitOCI(); });
   for (std::thread& thread : threads)
     thread.join();
-  EXPECT_EQ(FakeCalls(), "OCIEnvCreate 11\nOCIHandleAlloc 2 env\nopinit 0\n");
+  EXPECT_EQ(FakeCalls(), "OCIEnvCreate 11\nOCIHandleAlloc 2 env\nopinit 0\nOCIHandleFree 2\n")
+      << "the winner's error handle goes when it ends";
 }
 
 TEST_F(InitOCITest, FreeReleasesTheErrorHandleBeforeTheEnvironment) {
@@ -116,11 +120,89 @@ TEST_F(InitOCITest, FreeReleasesTheErrorHandleBeforeTheEnvironment) {
   EXPECT_EQ(FakeCalls(), "OCIHandleFree 2\nOCIHandleFree 1\n");
   EXPECT_FALSE(OCIInited);
   EXPECT_EQ(hOCIEnv, nullptr);
-  EXPECT_EQ(hOCIError, nullptr);
+  EXPECT_EQ(hOCIError(), nullptr);
 
   FakeReset();
   FreeOCI();
   EXPECT_EQ(FakeCalls(), "");
+}
+
+// Runs actions on one thread of its own that lives until the object goes.
+class TLiveThread {
+public:
+  TLiveThread() : FThread([this] { Serve(); }) {}
+  ~TLiveThread() {
+    Run(nullptr);
+    FThread.join();
+  }
+  // Runs the action there and waits for it; nullptr ends the thread.
+  void Run(std::function<void()> action) {
+    std::unique_lock<std::mutex> lock(FLock);
+    FAction = std::move(action);
+    FPending = true;
+    FChanged.notify_all();
+    FChanged.wait(lock, [this] { return !FPending; });
+  }
+
+private:
+  void Serve() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(FLock);
+      FChanged.wait(lock, [this] { return FPending; });
+      const bool last = !FAction;
+      if (FAction) FAction();
+      FPending = false;
+      FChanged.notify_all();
+      if (last) return;
+    }
+  }
+
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  std::function<void()> FAction;
+  bool FPending = false;
+  std::thread FThread;
+};
+
+TEST_F(InitOCITest, EachThreadHasAnErrorHandleOfTheCurrentEnvironment) {
+  OCIDLL = FAKE_OCI_817;
+  InitOCI();
+  FakeReset();
+  OCIError* mainHandle = hOCIError();
+  EXPECT_NE(mainHandle, nullptr);
+  EXPECT_EQ(FakeCalls(), "") << "the initialising thread's came with the environment";
+
+  TLiveThread live;
+  live.Run([] {
+    hOCIError();
+    hOCIError();
+  });
+  EXPECT_EQ(FakeCalls(), "OCIHandleAlloc 2 env\n") << "once per thread";
+  FakeReset();
+  std::thread([] { hOCIError(); }).join();
+  EXPECT_EQ(FakeCalls(), "OCIHandleAlloc 2 env\nOCIHandleFree 2\n") << "freed as its thread ends";
+
+  FakeReset();
+  FreeOCI();
+  EXPECT_EQ(FakeCalls(), "OCIHandleFree 2\nOCIHandleFree 2\nOCIHandleFree 1\n")
+      << "the live threads' handles go before the environment";
+  OCIError* withoutEnvironment = mainHandle;
+  live.Run([&] { withoutEnvironment = hOCIError(); });
+  EXPECT_EQ(withoutEnvironment, nullptr);
+
+  InitOCI();
+  FakeReset();
+  live.Run([] { hOCIError(); });
+  EXPECT_EQ(FakeCalls(), "OCIHandleAlloc 2 env\n") << "a fresh one of the new environment";
+}
+
+TEST_F(InitOCITest, ErrorHandleTheClientRefusesRaises) {
+  OCIDLL = FAKE_OCI_817;
+  InitOCI();
+  FakeControl<FakeClientFail_t>("FakeClientFail")("OCIHandleAlloc", OCI_ERROR);
+  std::string message;
+  std::thread([&] { message = PlainMessageOf([] { hOCIError(); }); }).join();
+  EXPECT_EQ(message, "Can't initialize OCI. Error -1");
 }
 
 } // namespace

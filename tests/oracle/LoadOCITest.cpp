@@ -99,7 +99,7 @@ TEST_F(LoadOCITest, UnloadReturnsToTheStartAndTheNextInitLoadsAgain) {
   EXPECT_FALSE(IsOCILoaded());
   EXPECT_FALSE(OCIInited);
   EXPECT_EQ(hOCIEnv, nullptr);
-  EXPECT_EQ(hOCIError, nullptr);
+  EXPECT_EQ(hOCIError(), nullptr);
   EXPECT_EQ(OCIDLL, "");
   EXPECT_EQ(OCIVersionSt, "");
   EXPECT_EQ(OracleHomePath, "");

@@ -30,7 +30,6 @@ TEST_F(OCIConnectionTest, LogsOnAndOff) {
   EXPECT_EQ(connection.OCICallStyle(), OCI80);
   EXPECT_EQ(connection.OCICallStyleCommand(), OCI80);
   EXPECT_NE(connection.GetSvcCtx(), nullptr);
-  EXPECT_EQ(connection.ErrorHandle(), hOCIError);
   TPropValue maxStringSize;
   ASSERT_TRUE(connection.GetProp(prMaxStringSize, maxStringSize));
   EXPECT_EQ(maxStringSize.AsWord(), 4000);
@@ -38,7 +37,6 @@ TEST_F(OCIConnectionTest, LogsOnAndOff) {
   connection.Disconnect();
   EXPECT_FALSE(connection.GetConnected());
   EXPECT_EQ(connection.GetSvcCtx(), nullptr);
-  EXPECT_EQ(connection.ErrorHandle(), nullptr);
 }
 
 TEST_F(OCIConnectionTest, FailedLogonFreesItsHandlesAndCanBeRetried) {
@@ -232,7 +230,7 @@ TEST_F(OCIConnectionTest, CommandsAreNotAvailableYet) {
 // Whether the client still knows the statement handle.
 bool StatementIsLive(OCIStmt* statement) {
   const char sql[] = "SELECT 1 FROM DUAL";
-  return OCIEntryPoints.OCIStmtPrepare(statement, hOCIError, reinterpret_cast<const OraText*>(sql),
+  return OCIEntryPoints.OCIStmtPrepare(statement, hOCIError(), reinterpret_cast<const OraText*>(sql),
                                        sizeof sql, OCI_NTV_SYNTAX, OCI_DEFAULT) != OCI_INVALID_HANDLE;
 }
 

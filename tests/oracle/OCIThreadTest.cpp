@@ -9,6 +9,7 @@
 #include "framework/win/Sync.h"
 
 #include <atomic>
+#include <barrier>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -232,6 +233,48 @@ TEST_F(OCIThreadTest, BusyLockSerialisesThreadsWhileThreadSafetyIsOn) {
     second.join();
     EXPECT_EQ(entered, threadSafety ? TWaitResult::wrTimeout : TWaitResult::wrSignaled)
         << "ThreadSafety " << threadSafety;
+  }
+}
+
+// Each thread reads a failed call's error from its own error handle: with one
+// handle for all, a call on the other thread would clear or overwrite the
+// error between the failure and its lookup.
+TEST_F(OCIThreadTest, ConnectionsFailingOnTwoThreadsAtOnceEachSeeTheirOwnError) {
+  struct TCase {
+    const char* Sql;
+    int Number;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"SELECT * FROM NADA", 942, "ORA-00942: table or view does not exist"},
+      {"SELECT CODIGO FROM SETORES WHERE", 936, "ORA-00936: missing expression"},
+  };
+  constexpr int Rounds = 300;
+  TOCIConnection* connections[] = {&Connected(), &Connected()};
+  std::barrier together(2);
+  std::string seen[2];
+  auto run = [&](int i) {
+    for (int round = 0; round < Rounds && seen[i].empty(); ++round) {
+      together.arrive_and_wait();
+      try {
+        Exec(*connections[i], cases[i].Sql);
+        seen[i] = "no error";
+      } catch (const EOraError& e) {
+        if (e.ErrorCode() != cases[i].Number || e.Message() != cases[i].Text)
+          seen[i] =
+              "round " + std::to_string(round) + ": " + std::to_string(e.ErrorCode()) + " " + e.Message();
+      }
+    }
+    // The other thread must not wait for a round that will never come.
+    together.arrive_and_drop();
+  };
+  std::thread first(run, 0);
+  std::thread second(run, 1);
+  first.join();
+  second.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(seen[i], "") << cases[i].Sql;
+    EXPECT_EQ(connections[i]->LastError(), cases[i].Number) << cases[i].Sql;
   }
 }
 
