@@ -236,6 +236,38 @@ TEST_F(OCIThreadTest, BusyLockSerialisesThreadsWhileThreadSafetyIsOn) {
   }
 }
 
+TEST_F(OCIThreadTest, CommitWaitsForTheBusyLockAndRollbackDoesNot) {
+  struct TCase {
+    const char* Name;
+    void (TOCIConnection::*Action)();
+    bool Waits;
+  };
+  TOCIConnection& connection = Connected();
+  for (const TCase& c : {TCase{"Commit", &TOCIConnection::Commit, true},
+                         TCase{"Rollback", &TOCIConnection::Rollback, false}}) {
+    TEvent held(true, false);
+    TEvent release(true, false);
+    TEvent done(true, false);
+    std::thread holder([&] {
+      connection.Busy();
+      held.SetEvent();
+      release.WaitFor();
+      connection.Release();
+    });
+    held.WaitFor();
+    std::thread caller([&] {
+      EXPECT_NO_THROW((connection.*c.Action)()) << c.Name;
+      done.SetEvent();
+    });
+    // Waiting is checked for a short while; getting through may take any time.
+    const TWaitResult whileHeld = done.WaitFor(c.Waits ? 200 : 10000);
+    release.SetEvent();
+    holder.join();
+    caller.join();
+    EXPECT_EQ(whileHeld, c.Waits ? TWaitResult::wrTimeout : TWaitResult::wrSignaled) << c.Name;
+  }
+}
+
 // Each thread reads a failed call's error from its own error handle: with one
 // handle for all, a call on the other thread would clear or overwrite the
 // error between the failure and its lookup.

@@ -1,6 +1,6 @@
-// A fake Oracle client: just enough of the entry points for the loader and the
-// error lookup, each recording its call (FakeClient.h). Built several times
-// with different version blocks.
+// A fake Oracle client: just enough of the entry points for the loader, the
+// error lookup and a connection's logon and logoff, each recording its call
+// (FakeClient.h). Built several times with different version blocks.
 
 #include "tests/oracle/fakeclient/FakeClient.h"
 
@@ -26,6 +26,12 @@ OCIEnvInit_t OCIEnvInit;
 OCIHandleAlloc_t OCIHandleAlloc;
 OCIHandleFree_t OCIHandleFree;
 OCIErrorGet_t OCIErrorGet;
+OCIServerAttach_t OCIServerAttach;
+OCIServerDetach_t OCIServerDetach;
+OCIAttrSet_t OCIAttrSet;
+OCISessionBegin_t OCISessionBegin;
+OCISessionEnd_t OCISessionEnd;
+OCIServerVersion_t OCIServerVersion;
 OCIRefIsNull_t OCIRefIsNull;
 opinit_t opinit;
 }
@@ -53,6 +59,12 @@ std::string Text(unsigned value) {
   char digits[16];
   std::snprintf(digits, sizeof digits, "%u", value);
   return digits;
+}
+
+// Names the error handle a call was given: the one handle the fake hands out,
+// or another.
+std::string ErrorHandleName(const void* handle) {
+  return handle == &ErrorHandle ? "err" : "other";
 }
 
 sword Record(const std::string& entry, const std::string& arguments) {
@@ -122,14 +134,43 @@ sword OCIHandleFree(void*, ub4 type) {
 }
 
 sword OCIErrorGet(void* hndlp, ub4 recordno, OraText*, sb4* errcodep, OraText* bufp, ub4 bufsiz, ub4 type) {
-  Record("OCIErrorGet", std::string(hndlp == &ErrorHandle ? "err " : "other ") + Text(recordno) + " " +
-                            Text(bufsiz) + " " + Text(type));
+  Record("OCIErrorGet",
+         ErrorHandleName(hndlp) + " " + Text(recordno) + " " + Text(bufsiz) + " " + Text(type));
   std::lock_guard<std::mutex> guard(Lock);
   if (ErrorRecord.WriteCode) *errcodep = ErrorRecord.Code;
   const std::size_t length = std::min<std::size_t>(ErrorRecord.Text.size(), bufsiz - 1);
   std::memcpy(bufp, ErrorRecord.Text.data(), length);
   bufp[length] = 0;
   return ErrorRecord.Result;
+}
+
+sword OCIServerAttach(OCIServer*, OCIError* errhp, const OraText*, sb4, ub4) {
+  return Record("OCIServerAttach", ErrorHandleName(errhp));
+}
+
+sword OCIServerDetach(OCIServer*, OCIError* errhp, ub4) {
+  return Record("OCIServerDetach", ErrorHandleName(errhp));
+}
+
+// The handle type and the attribute; a character set id also with its value.
+sword OCIAttrSet(void*, ub4 trghndltyp, void* attributep, ub4, ub4 attrtype, OCIError*) {
+  std::string arguments = Text(trghndltyp) + " " + Text(attrtype);
+  if (attrtype == OCI_ATTR_CHARSET_ID) arguments += " " + Text(*static_cast<const ub2*>(attributep));
+  return Record("OCIAttrSet", arguments);
+}
+
+sword OCISessionBegin(OCISvcCtx*, OCIError* errhp, OCISession*, ub4 credt, ub4) {
+  return Record("OCISessionBegin", ErrorHandleName(errhp) + " " + Text(credt));
+}
+
+sword OCISessionEnd(OCISvcCtx*, OCIError* errhp, OCISession*, ub4) {
+  return Record("OCISessionEnd", ErrorHandleName(errhp));
+}
+
+// Introduces itself as an Oracle8i server.
+sword OCIServerVersion(void*, OCIError* errhp, OraText* bufp, ub4 bufsz, ub1) {
+  std::snprintf(reinterpret_cast<char*>(bufp), bufsz, "%s", "Oracle8i Enterprise Edition");
+  return Record("OCIServerVersion", ErrorHandleName(errhp));
 }
 
 boolean OCIRefIsNull(OCIEnv*, const OCIRef* ref) {
