@@ -728,12 +728,14 @@ protected:
   void* FFilterRecBuf = nullptr; // the record the filter is examining
 
 private:
-  TExpressionNode* AllocNode(TExpressionNodeType NodeType);
+  TExpressionNode* AllocNode(TExpressionNodeType NodeType, TExpressionNode* Left = nullptr,
+                             TExpressionNode* Right = nullptr);
   void NextLexem();
-  TExpressionNode* OrExpr();
-  TExpressionNode* AndExpr();
-  TExpressionNode* Factor();
+  TExpressionNode* Expression();
+  TExpressionNode* Condition();
   TExpressionNode* Operand();
+  // The value of a node that is neither AND, OR nor NOT.
+  bool EvaluateCondition(const TExpressionNode* Node);
 
   std::unique_ptr<TBoolParser> FParser; // only while parsing
   int FCode = 0;                        // the lexeme read ahead

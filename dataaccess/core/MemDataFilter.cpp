@@ -1,6 +1,11 @@
-// Filter expressions of TData: a recursive-descent parser over TBoolParser's
-// lexemes that builds an expression tree, its evaluation against one record,
-// and the wildcard match of text comparisons.
+// Filter expressions of TData: a parser over TBoolParser's lexemes that builds
+// an expression tree, its evaluation against one record, and the wildcard match
+// of text comparisons.
+//
+// A filter is typed by a user, so its size is not ours to choose: thousands of
+// terms or deep nesting must not exhaust the machine stack. The parser, the
+// evaluator and the wildcard match therefore keep what they still have to do on
+// a heap stack of their own instead of recursing.
 
 #include "dataaccess/core/MemData.h"
 
@@ -11,10 +16,12 @@
 #include "framework/base/SysUtils.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,6 +60,10 @@ TExpressionNodeType ComparisonNode(int Code) {
   }
 }
 
+bool IsLogic(TExpressionNodeType NodeType) {
+  return NodeType == ntAnd || NodeType == ntOr || NodeType == ntNot;
+}
+
 // The text of a string value upper-cased; any other value as it is.
 Variant UpperCased(const Variant& Value) {
   return VarIsStr(Value) ? Variant(AnsiUpperCase(Value.AsString())) : Value;
@@ -60,37 +71,38 @@ Variant UpperCased(const Variant& Value) {
 
 } // namespace
 
+// The classic backtracking match: only the last star is ever taken back, as
+// whatever an earlier star would have matched the later one matches too.
+// Literal runs between stars make its worst case the product of the lengths,
+// never exponential, and it needs no stack.
 int MaskMatch(std::string_view Str, std::string_view Mask) {
+  constexpr std::size_t NoStar = std::string_view::npos;
   std::size_t S = 0;
   std::size_t M = 0;
-  while ((S < Str.size() && M < Mask.size()) || (M < Mask.size() && Mask[M] == '*')) {
-    if (Mask[M] != '*') {
-      if (Mask[M] == '_') {
-        S += CharLength(Str, S);
-      } else if (Mask[M] == Str[S]) {
-        ++S;
-      } else {
-        return 0;
-      }
+  std::size_t StarM = NoStar; // the mask after the last star passed
+  std::size_t StarS = 0;      // how far into the string that star reaches
+  for (;;) {
+    if (M < Mask.size() && Mask[M] == '*') {
+      while (M < Mask.size() && Mask[M] == '*')
+        ++M;
+      if (M == Mask.size()) return 1;
+      StarM = M;
+      StarS = S;
+      continue;
+    }
+    if (S == Str.size()) return M == Mask.size() ? 1 : 2;
+    if (M < Mask.size() && (Mask[M] == '_' || Mask[M] == Str[S])) {
+      S += Mask[M] == '_' ? CharLength(Str, S) : 1;
       ++M;
       continue;
     }
-    // A run of stars matches what one star matches; taking it at once keeps the
-    // recursion as deep as the number of runs.
-    while (M < Mask.size() && Mask[M] == '*')
-      ++M;
-    if (M == Mask.size()) return 1;
-    for (;;) {
-      // Once the string has run out for the rest of the mask, a later start
-      // cannot do better, which keeps the search from going exponential.
-      if (int Result = MaskMatch(Str.substr(S), Mask.substr(M)); Result != 0) return Result;
-      if (S == Str.size()) return 2;
-      S += CharLength(Str, S);
-    }
+    // A mismatch, or the mask ended before the string: the last star takes
+    // one more character.
+    if (StarM == NoStar) return 0;
+    StarS += CharLength(Str, StarS);
+    S = StarS;
+    M = StarM;
   }
-  if (S < Str.size()) return 0;
-  if (M < Mask.size()) return 2;
-  return 1;
 }
 
 bool MatchesMask(std::string_view Str, std::string_view Mask) {
@@ -118,7 +130,7 @@ void TData::ParseFilter(const std::string& Text) {
   try {
     FParser = std::make_unique<TBoolParser>(Text.c_str());
     NextLexem();
-    Root = OrExpr();
+    Root = Expression();
     if (FCode != lcEnd) throw Exception(IllegalFilter);
   } catch (...) {
     FParser.reset();
@@ -130,9 +142,12 @@ void TData::ParseFilter(const std::string& Text) {
   FFilterExpression = Root;
 }
 
-TExpressionNode* TData::AllocNode(TExpressionNodeType NodeType) {
+TExpressionNode* TData::AllocNode(TExpressionNodeType NodeType, TExpressionNode* Left,
+                                  TExpressionNode* Right) {
   auto* Node = new TExpressionNode;
   Node->NodeType = NodeType;
+  Node->Left = Left;
+  Node->Right = Right;
   Node->Next = FFilterNodes;
   FFilterNodes = Node;
   return Node;
@@ -142,58 +157,69 @@ void TData::NextLexem() {
   FCode = FParser->GetNext(FLexem);
 }
 
-TExpressionNode* TData::OrExpr() {
-  TExpressionNode* Result = AndExpr();
-  while (FCode == blOr) {
+// The grammar, loosest first; AND and OR are left-associative:
+//   expression := term { OR term }
+//   term       := factor { AND factor }
+//   factor     := NOT factor | "(" expression ")" | condition
+//   condition  := operand comparison operand | TRUE | FALSE
+// What the text has begun and not yet finished waits on Pending: an open
+// parenthesis, a NOT before its factor, an AND or OR with its left side. Each
+// condition read closes, from the top, the NOTs before it, then the AND and the
+// OR it ends, then a parenthesis the text closes, and so on outwards.
+TExpressionNode* TData::Expression() {
+  enum TKind : std::uint8_t { pkOpen, pkNot, pkAnd, pkOr };
+  struct TPending {
+    TKind Kind;
+    TExpressionNode* Left; // of an AND or OR
+  };
+  std::vector<TPending> Pending;
+  const auto Top = [&Pending](TKind Kind) { return !Pending.empty() && Pending.back().Kind == Kind; };
+  // Right joined to the left side of a pending AND or OR of that kind, if any.
+  const auto Joined = [&](TKind Kind, TExpressionNodeType NodeType, TExpressionNode* Right) {
+    if (!Top(Kind)) return Right;
+    TExpressionNode* Left = Pending.back().Left;
+    Pending.pop_back();
+    return AllocNode(NodeType, Left, Right);
+  };
+  for (;;) {
+    while (FCode == blNot || FCode == blOpen) {
+      Pending.push_back({FCode == blNot ? pkNot : pkOpen, nullptr});
+      NextLexem();
+    }
+    TExpressionNode* Node = Condition();
+    for (;;) {
+      for (; Top(pkNot); Pending.pop_back())
+        Node = AllocNode(ntNot, Node);
+      Node = Joined(pkAnd, ntAnd, Node);
+      if (FCode == blAnd) break;
+      Node = Joined(pkOr, ntOr, Node);
+      if (FCode == blOr) break;
+      if (Pending.empty()) return Node;
+      // Only an open parenthesis can be left on top, and the expression inside
+      // it is complete.
+      QV_ASSERT(Top(pkOpen), "MemData");
+      if (FCode != blClose) throw Exception(IllegalFilter);
+      Pending.pop_back();
+      NextLexem();
+    }
+    Pending.push_back({FCode == blAnd ? pkAnd : pkOr, Node});
     NextLexem();
-    TExpressionNode* Node = AllocNode(ntOr);
-    Node->Left = Result;
-    Node->Right = AndExpr();
-    Result = Node;
   }
-  return Result;
 }
 
-TExpressionNode* TData::AndExpr() {
-  TExpressionNode* Result = Factor();
-  while (FCode == blAnd) {
-    NextLexem();
-    TExpressionNode* Node = AllocNode(ntAnd);
-    Node->Left = Result;
-    Node->Right = Factor();
-    Result = Node;
-  }
-  return Result;
-}
-
-TExpressionNode* TData::Factor() {
+TExpressionNode* TData::Condition() {
   switch (FCode) {
   case lcString:
   case lcNumber:
   case lcIdent: {
     TExpressionNode* Left = Operand();
-    TExpressionNode* Node = AllocNode(ComparisonNode(FCode));
+    const TExpressionNodeType Comparison = ComparisonNode(FCode);
     NextLexem();
-    Node->Left = Left;
-    Node->Right = Operand();
-    return Node;
-  }
-  case blNot: {
-    NextLexem();
-    TExpressionNode* Node = AllocNode(ntNot);
-    Node->Left = Factor();
-    return Node;
+    return AllocNode(Comparison, Left, Operand());
   }
   case blTrue:
   case blFalse: {
     TExpressionNode* Node = AllocNode(FCode == blTrue ? ntTrue : ntFalse);
-    NextLexem();
-    return Node;
-  }
-  case blOpen: {
-    NextLexem();
-    TExpressionNode* Node = OrExpr();
-    if (FCode != blClose) throw Exception(IllegalFilter);
     NextLexem();
     return Node;
   }
@@ -234,8 +260,38 @@ TExpressionNode* TData::Operand() {
   return Node;
 }
 
+// AND, OR and NOT wait on Waiting while a side of theirs is evaluated. AND and
+// OR evaluate the left side first and skip the right one when the left decides.
 bool TData::Evaluate(TExpressionNode* Node) {
-  QV_ASSERT(Node != nullptr, "MemData");
+  struct TWaiting {
+    const TExpressionNode* Node;
+    bool OnRight; // its left side is done
+  };
+  std::vector<TWaiting> Waiting;
+  for (;;) {
+    QV_ASSERT(Node != nullptr, "MemData");
+    for (; IsLogic(Node->NodeType); Node = Node->Left) {
+      Waiting.push_back({Node, false});
+      QV_ASSERT(Node->Left != nullptr, "MemData");
+    }
+    bool Value = EvaluateCondition(Node);
+    for (;; Waiting.pop_back()) {
+      if (Waiting.empty()) return Value;
+      TWaiting& Top = Waiting.back();
+      if (Top.Node->NodeType == ntNot) {
+        Value = !Value;
+        continue;
+      }
+      const bool Decided = Top.Node->NodeType == ntAnd ? !Value : Value;
+      if (Top.OnRight || Decided) continue;
+      Top.OnRight = true;
+      Node = Top.Node->Right;
+      break;
+    }
+  }
+}
+
+bool TData::EvaluateCondition(const TExpressionNode* Node) {
   switch (Node->NodeType) {
   case ntEqual:
   case ntMore:
@@ -244,12 +300,6 @@ bool TData::Evaluate(TExpressionNode* Node) {
   case ntLessEqual:
   case ntNoEqual:
     break;
-  case ntAnd:
-    return Evaluate(Node->Left) && Evaluate(Node->Right);
-  case ntOr:
-    return Evaluate(Node->Left) || Evaluate(Node->Right);
-  case ntNot:
-    return !Evaluate(Node->Left);
   case ntTrue:
     return true;
   case ntFalse:

@@ -160,6 +160,55 @@ TEST_F(FilterTest, BadTextsRaise) {
             "Parser: The unknown symbol '\x7f'  $7F");
 }
 
+// Text repeated Count times.
+std::string Repeated(const std::string& Text, int Count) {
+  std::string Result;
+  Result.reserve(Text.size() * Count);
+  for (int i = 0; i < Count; ++i)
+    Result += Text;
+  return Result;
+}
+
+// A user may type or paste a filter of any size; none may exhaust the stack,
+// whether the depth comes from nesting or from a long chain.
+TEST_F(FilterTest, LongAndDeeplyNestedTextsParseAndSelect) {
+  constexpr int Many = 100000;
+  struct Case {
+    const char* Name;
+    std::string Text;
+    const char* Outcome; // the verdicts per record, or the message the text raises
+  };
+  const Case Cases[] = {
+      {"AND chain", Repeated("N > 1 AND ", Many) + "N > 5", "+--"},
+      {"OR chain", Repeated("K = 1 OR ", Many) + "N > 5", "+--"},
+      {"AND chain in parentheses",
+       Repeated("(", Many) + Repeated("N > 1 AND ", Many) + "N < 5" + Repeated(")", Many), "-+-"},
+      {"nested parentheses", Repeated("(", Many) + "N > 5" + Repeated(")", Many), "+--"},
+      {"NOT chain, even", Repeated("NOT ", Many) + "N > 5", "+--"},
+      {"NOT and parentheses, odd", Repeated("NOT (", Many + 1) + "N > 5" + Repeated(")", Many + 1), "-++"},
+      {"right-nested AND", Repeated("N > 1 AND (", Many) + "N > 5" + Repeated(")", Many), "+--"},
+      {"right-nested OR", Repeated("FALSE OR (", Many) + "N < 5" + Repeated(")", Many), "-+-"},
+      {"a parenthesis left open", Repeated("(", Many) + "N > 5" + Repeated(")", Many - 1),
+       "Illegal filter expression"},
+      {"a parenthesis too many", Repeated("(", Many) + "N > 5" + Repeated(")", Many + 1),
+       "Illegal filter expression"},
+      {"AND chain ending in AND", Repeated("N > 1 AND ", Many), "Illegal filter expression"},
+      {"NOT chain without a condition", Repeated("NOT ", Many), "Illegal filter expression"},
+      {"deep unknown field", Repeated("(", Many) + "X = 1" + Repeated(")", Many), "Filed X not found"},
+  };
+  for (const Case& Each : Cases) {
+    SCOPED_TRACE(Each.Name);
+    std::string Outcome;
+    try {
+      Data.SetFilterText(Each.Text);
+      Outcome = Data.Verdicts();
+    } catch (const Exception& E) {
+      Outcome = E.Message();
+    }
+    EXPECT_EQ(Outcome, Each.Outcome);
+  }
+}
+
 TEST_F(FilterTest, TextThatFailsKeepsThePreviousFilter) {
   Data.SetFilterText("N > 5");
   for (const char* Bad : {"N >", "UNKNOWN = 1", "N = \x01"}) {
@@ -209,15 +258,25 @@ TEST(MaskMatch, AnswersMatchNoMatchOrStringEndedFirst) {
     int Expected;
   };
   const Case Cases[] = {
-      {"", "", 1},       {"abc", "abc", 1},   {"A", "A*", 1},    {"ABC", "A*", 1},      {"", "*", 1},
-      {"abc", "*c", 1},  {"abcbc", "*bc", 1}, {"ab", "a**b", 1}, {"xaYbZ", "*a*b*", 1}, {"abc", "a_c", 1},
-      {"aXc", "a_c", 1}, {"aéc", "a_c", 1},   {"a*", "a*", 1},   {"abc", "ABC", 0},     {"abc", "ab", 0},
-      {"abd", "a_c", 0}, {"abc", "*a", 2},    {"ab", "abc", 2},  {"ac", "a_c", 2},      {"", "a", 2},
+      {"", "", 1},        {"abc", "abc", 1},   {"A", "A*", 1},    {"ABC", "A*", 1},      {"", "*", 1},
+      {"abc", "*c", 1},   {"abcbc", "*bc", 1}, {"ab", "a**b", 1}, {"xaYbZ", "*a*b*", 1}, {"abc", "a_c", 1},
+      {"aXc", "a_c", 1},  {"aéc", "a_c", 1},   {"a*", "a*", 1},   {"abc", "ABC", 0},     {"abc", "ab", 0},
+      {"abd", "a_c", 0},  {"abc", "*a", 2},    {"ab", "abc", 2},  {"ac", "a_c", 2},      {"", "a", 2},
+      {"abab", "*ab", 1}, {"aab", "*ab*", 1},  {"ab", "*_", 1},   {"ab", "_*b_", 2},     {"xbc", "a*", 0},
   };
   for (const Case& C : Cases) {
     EXPECT_EQ(MaskMatch(C.Str, C.Mask), C.Expected) << "«" << C.Str << "» against «" << C.Mask << "»";
     EXPECT_EQ(MatchesMask(C.Str, C.Mask), C.Expected == 1);
   }
+}
+
+TEST(MaskMatch, ManyStarsNeedNoStack) {
+  constexpr int Many = 1000000;
+  const std::string Str = Repeated("a", Many);
+  EXPECT_EQ(MaskMatch(Str, Repeated("*a", Many)), 1);
+  EXPECT_EQ(MaskMatch(Str, Repeated("*a", Many) + "*"), 1);
+  EXPECT_EQ(MaskMatch(Str, Repeated("*a", Many + 1)), 2);
+  EXPECT_EQ(MaskMatch(Str, Repeated("a*", Many) + "b"), 2);
 }
 
 TEST(BoolParser, ReadsOperatorsAndKeywordsInAnyCase) {

@@ -3,6 +3,11 @@
 // combination of the filter options. Bad text may only raise the library's
 // exceptions, and a text that fails to parse must leave the previous filter in
 // force. The two halves of the input also go through the wildcard match.
+//
+// A user may paste a filter of any size, so run it with a -max_len of a few
+// hundred kilobytes: the seeds hold AND and OR chains of ten thousand terms,
+// a hundred thousand nested parentheses and a mask of thousands of stars, none
+// of which may exhaust the stack or take quadratic time.
 
 #include "dataaccess/core/MemData.h"
 #include "tests/dacore/LooseRecords.h"
