@@ -6,10 +6,12 @@
 
 #include "framework/base/SysUtils.h"
 
+// The text goes first: when it does not parse, nothing is installed, so that no
+// filter hides records while Filtered stays off.
 void TMemDataSet::ActivateFilters() {
   DeactivateFilters();
-  if (OnFilterRecord()) FData->FilterFunc = [this](void* RecBuf) { return RecordFilter(RecBuf); };
   if (!Trim(Filter()).empty()) FData->SetFilterText(Filter());
+  if (OnFilterRecord()) FData->FilterFunc = [this](void* RecBuf) { return RecordFilter(RecBuf); };
 }
 
 void TMemDataSet::DeactivateFilters() {

@@ -53,6 +53,20 @@ TEST_F(MemDataSetFilterTest, AFilterTextThatDoesNotParseChangesNothing) {
   EXPECT_EQ(DataSet.RecordCount(), 3);
 }
 
+// Neither switching the filters on nor a search with them may leave the filter
+// event hiding records behind a text that failed.
+TEST_F(MemDataSetFilterTest, ATextThatDoesNotParseInstallsNoFilter) {
+  DataSet.SetOnFilterRecord(
+      [](TDataSet* Sender, bool& Accept) { Accept = Sender->FieldByName("AGE")->AsInteger() > 20; });
+  DataSet.SetFilter("AGE >");
+  EXPECT_ANY_THROW(DataSet.SetFiltered(true));
+  EXPECT_FALSE(DataSet.Filtered());
+  EXPECT_EQ(DataSet.Names(), (Names{"Ana", "Bia", "ana", "Caio"}));
+
+  EXPECT_ANY_THROW(DataSet.FindFirst());
+  EXPECT_EQ(DataSet.Names(), (Names{"Ana", "Bia", "ana", "Caio"}));
+}
+
 TEST_F(MemDataSetFilterTest, OptionsReachTheExpression) {
   DataSet.SetFilter("NAME = 'ana'");
   DataSet.SetFiltered(true);
