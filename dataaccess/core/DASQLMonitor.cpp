@@ -168,7 +168,7 @@ void TDASQLMonitorClass::DBRollback(TCustomDAConnection* Connection) const {
 void TDASQLMonitorClass::DBError(const Exception& E) const {
   TCustomDASQLMonitor* Monitor = GetMonitor();
   if (!Monitor || !Monitor->Active()) return;
-  Monitor->Notify(nullptr, "Error: " + E.Message(), tfError);
+  Monitor->Notify({nullptr, &E}, "Error: " + E.Message(), tfError);
 }
 
 void TDASQLMonitorClass::TraceStatement(TComponent* Obj, const std::string& SQL, const TParams* Params,
@@ -184,14 +184,14 @@ void TDASQLMonitorClass::TraceStatement(TComponent* Obj, const std::string& SQL,
   if (MayShowDebug && Monitor->WantsDebugWindow(Obj)) ShowDebug(Obj, Statement, Kind, Params);
   std::string Text = Event + Monitor->GetObjectHandles(Obj) + ": " + Statement;
   if (Params && Params->Count() > 0) Text += "\r\n" + Trim(GetParamsText(Params));
-  Monitor->Notify(Obj, Text, Flag);
+  Monitor->Notify({Obj}, Text, Flag);
 }
 
 void TDASQLMonitorClass::TraceConnection(TCustomDAConnection* Connection, const std::string& Event,
                                          TOraTraceFlag Flag) const {
   TCustomDASQLMonitor* Monitor = GetMonitor();
   if (!Monitor || !Monitor->Active()) return;
-  Monitor->Notify(Connection,
+  Monitor->Notify({Connection},
                   Event + Connection->Username() + "@" + Connection->Server() +
                       Monitor->GetObjectHandles(Connection),
                   Flag);
@@ -224,6 +224,6 @@ bool TCustomDASQLMonitor::WantsDebugWindow(const TComponent* Obj) const {
   return (FOptions & moDialog) && (!(FOptions & moCustom) || HasDebug(Obj));
 }
 
-void TCustomDASQLMonitor::Notify(TPersistent* Sender, const std::string& Text, TOraTraceFlag Flag) {
+void TCustomDASQLMonitor::Notify(const TSQLEventSender& Sender, const std::string& Text, TOraTraceFlag Flag) {
   if (OnSQL) OnSQL(Sender, Text, Flag);
 }

@@ -66,8 +66,16 @@ constexpr std::uint16_t tbConnect = 32;
 constexpr std::uint16_t tbTransact = 64;
 constexpr std::uint16_t tbParams = 1024; // parameter texts of prepare and execute
 
-// Sender is the traced component, null for an error event.
-using TOnSQLEvent = std::function<void(TPersistent* Sender, const std::string& Text, TOraTraceFlag Flag)>;
+// What an OnSQL event is about: the traced component or connection, or, for
+// an error event, the exception, so that a handler can read its class and code
+// (an EDAError's ErrorCode). Exactly one of the two is set.
+struct TSQLEventSender {
+  TPersistent* Object = nullptr;
+  const Exception* Error = nullptr;
+};
+
+using TOnSQLEvent =
+    std::function<void(const TSQLEventSender& Sender, const std::string& Text, TOraTraceFlag Flag)>;
 
 // Shows a statement in a modal debug window (a read-only text under a "Close"
 // button) and returns when the user closes it. The default shows nothing.
@@ -162,7 +170,7 @@ private:
 
   // moDialog, and moCustom only for a component whose Debug is set.
   bool WantsDebugWindow(const TComponent* Obj) const;
-  void Notify(TPersistent* Sender, const std::string& Text, TOraTraceFlag Flag);
+  void Notify(const TSQLEventSender& Sender, const std::string& Text, TOraTraceFlag Flag);
 
   bool FActive = true;
   std::uint16_t FTraceFlags = 0;

@@ -225,7 +225,9 @@ TEST_F(UpdateStatementsTest, TheTraceNamesTheStatementKinds) {
   TDASQLMonitor Monitor(nullptr);
   Monitor.SetOptions(0);
   std::vector<std::string> Traced;
-  Monitor.OnSQL = [&](TPersistent*, const std::string& Text, TOraTraceFlag) { Traced.push_back(Text); };
+  Monitor.OnSQL = [&](const TSQLEventSender&, const std::string& Text, TOraTraceFlag) {
+    Traced.push_back(Text);
+  };
   Updates.InsertSQL.SetText("INSERT INTO T (ID) VALUES (:ID)");
   DataSet.Append();
   DataSet.FieldByName("ID")->SetAsInteger(3);

@@ -33,6 +33,7 @@ public:
 
 struct TEvent {
   TPersistent* Sender;
+  int ErrorCode; // of an EDAError the event is about; 0 for none
   std::string Text;
   TOraTraceFlag Flag;
 };
@@ -66,8 +67,9 @@ protected:
   // A monitor that records its events.
   std::unique_ptr<TDASQLMonitor> MakeMonitor() {
     auto Monitor = std::make_unique<TDASQLMonitor>(nullptr);
-    Monitor->OnSQL = [this](TPersistent* Sender, const std::string& Text, TOraTraceFlag Flag) {
-      Events.push_back({Sender, Text, Flag});
+    Monitor->OnSQL = [this](const TSQLEventSender& Sender, const std::string& Text, TOraTraceFlag Flag) {
+      const auto* Error = dynamic_cast<const EDAError*>(Sender.Error);
+      Events.push_back({Sender.Object, Error ? Error->ErrorCode() : 0, Text, Flag});
     };
     return Monitor;
   }
@@ -130,6 +132,7 @@ TEST_F(SQLMonitorTest, EachEventHasItsTextFlagAndSender) {
     std::string Text;
     TOraTraceFlag Flag;
     TPersistent* Sender;
+    int ErrorCode = 0;
   };
   const std::vector<Case> Cases = {
       {"prepare", [&] { Class().SQLPrepare(Query, " SELECT 1 ", false, nullptr); }, "SQL Prepare: SELECT 1",
@@ -157,7 +160,7 @@ TEST_F(SQLMonitorTest, EachEventHasItsTextFlagAndSender) {
          bool Fail = true;
          Session.DoError(E, Fail);
        },
-       "Error: ORA-00942: table or view does not exist", tfError, nullptr},
+       "Error: ORA-00942: table or view does not exist", tfError, nullptr, 942},
       {"disconnect", [&] { Session.Disconnect(); }, "Disconnect: scott@orcl", tfConnect, &Session},
   };
   for (const Case& Each : Cases) {
@@ -168,6 +171,7 @@ TEST_F(SQLMonitorTest, EachEventHasItsTextFlagAndSender) {
     EXPECT_EQ(Events[0].Text, Each.Text);
     EXPECT_EQ(Events[0].Flag, Each.Flag);
     EXPECT_EQ(Events[0].Sender, Each.Sender);
+    EXPECT_EQ(Events[0].ErrorCode, Each.ErrorCode);
   }
 
   Events.clear();
