@@ -280,14 +280,23 @@ void TCustomDASQL::Execute(int Iters) {
   if (FExecuting) return;
   FAutoPrepared = !Prepared();
   Prepare();
-  if (!FInternal) UsedConnection()->SQLMonitorClass().SQLExecute(this, FinalSQL(), "", &Params());
-  if (FChangeCursor) SetCursor(FNonBlocking ? crLongWait : crSQLWait);
-  WriteParamValues();
-  FExecuting = true;
   try {
+    if (!FInternal) UsedConnection()->SQLMonitorClass().SQLExecute(this, FinalSQL(), "", &Params());
+    if (FChangeCursor) SetCursor(FNonBlocking ? crLongWait : crSQLWait);
+    WriteParamValues();
+    FExecuting = true;
     InternalExecute(Iters);
   } catch (...) {
     FExecuting = false;
+    // A preparation this execute made ends with it: the next execute would take
+    // it for one the user made and keep it for good. The execute's error is the
+    // one to report, so a failing unprepare stays quiet.
+    if (FAutoPrepared) {
+      try {
+        UnPrepare();
+      } catch (...) {
+      }
+    }
     throw;
   }
 }

@@ -156,6 +156,20 @@ TEST_F(DASQLTest, ADriverErrorEndsTheExecute) {
   EXPECT_FALSE(SQL.Executing());
 }
 
+TEST_F(DASQLTest, AFailedExecuteKeepsOnlyThePreparationTheUserMade) {
+  SQL.SQL().SetText("DELETE FROM T");
+  Driver.FailOn("cmd.Execute", 942, "ORA-00942: table or view does not exist");
+  EXPECT_THROW(SQL.Execute(), EDAError);
+  EXPECT_FALSE(SQL.Prepared()) << "prepared by the execute that failed";
+  SQL.Execute();
+  EXPECT_FALSE(SQL.Prepared()) << "the next execute prepares for itself again";
+
+  SQL.Prepare();
+  Driver.FailOn("cmd.Execute", 942, "ORA-00942: table or view does not exist");
+  EXPECT_THROW(SQL.Execute(), EDAError);
+  EXPECT_TRUE(SQL.Prepared()) << "prepared by the user";
+}
+
 TEST_F(DASQLTest, OutputValuesAndTheRowCountComeBackAfterTheExecute) {
   Driver.Results["BEGIN :N := F(:X); END;"] = {{}, {}, 3, {{"N", Variant(42)}}};
   SQL.SQL().SetText("BEGIN :N := F(:X); END;");
