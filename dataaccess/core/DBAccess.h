@@ -163,8 +163,9 @@ public:
   void SetConnection(TCustomDAConnection* Value) { FConnection = Value; }
 
   // Fills the connection's credentials from the registry, shows the form and,
-  // once connected, remembers the user name and the server. True when the
-  // form was confirmed and the connection is connected; otherwise the
+  // once connected, remembers the user name and the server; a registry that
+  // cannot be written goes to HandleException and the connect stands. True
+  // when the form was confirmed and the connection is connected; otherwise the
   // connection gets back the credentials it had before.
   bool Execute();
 
@@ -281,8 +282,9 @@ public:
   const std::string& Server() const { return FServer; }
   void SetServer(const std::string& Value);
 
-  // Passed to the driver at once, also inside a transaction, where it takes
-  // effect when the transaction ends.
+  // Passed to the driver at once, also inside a transaction: switched on there,
+  // it lets the next statement commit, and with it all the transaction has done
+  // so far. Commit and Rollback hand the driver this value again.
   bool AutoCommit() const { return FAutoCommit; }
   void SetAutoCommit(bool Value);
 

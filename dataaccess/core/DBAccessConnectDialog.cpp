@@ -131,7 +131,15 @@ bool TCustomConnectDialog::Execute() {
   const std::string Key = GetKeyPath() + "Connect\\" + ApplicationTitle();
   if (FStoreLogInfo) LoadStoredLogInfo(Key);
   const bool Result = ShowForm() == mrOk && Connection.Connected();
-  if (Result && FStoreLogInfo) StoreLogInfoAfterConnect(Key);
+  if (Result && FStoreLogInfo) {
+    // The connection is up by now: a registry that cannot be written is worth a
+    // message, not a connect reported as failed over a live session.
+    try {
+      StoreLogInfoAfterConnect(Key);
+    } catch (...) {
+      HandleException();
+    }
+  }
   if (!Result) {
     Connection.FUsername = Username;
     Connection.FPassword = Password;

@@ -3,11 +3,16 @@
 
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/core/DBAccess.h"
+#include "framework/base/Application.h"
 #include "framework/base/Exceptions.h"
 #include "framework/base/SysUtils.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +20,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
 
 // A connection to scott@orcl without login prompt; the log starts empty.
@@ -94,6 +100,17 @@ TEST_F(ConnectionTest, TransactionsSuspendAutoCommitUntilTheyEnd) {
     EXPECT_EQ(Connection.Recording().AutoCommit(), Each.AutoCommit);
     Connection.Disconnect();
   }
+}
+
+TEST_F(ConnectionTest, AutoCommitSwitchedOnInATransactionCommitsWithTheNextStatement) {
+  Connection.Connect();
+  Connection.StartTransaction();
+  Execute("UPDATE T SET A = 1");
+  EXPECT_EQ(Driver.CountOf("conn.Commit"), 0);
+  Connection.SetAutoCommit(true);
+  Execute("UPDATE T SET A = 2");
+  EXPECT_EQ(Driver.CountOf("conn.Commit"), 1);
+  EXPECT_TRUE(Connection.InTransaction());
 }
 
 TEST_F(ConnectionTest, ACredentialSetterDisconnectsOnlyForAChangedValue) {
@@ -253,6 +270,33 @@ TEST_F(ConnectionTest, APromptedConnectGoesThroughTheLoginDialog) {
   EXPECT_EQ(Declining.Connection(), &Connection);
   EXPECT_EQ(Driver.CountOf("conn.Connect scott@orcl"), 1);
   Connection.SetConnectDialog(nullptr);
+}
+
+TEST_F(ConnectionTest, ALogOnTheRegistryCannotRememberStillConnects) {
+  // The registry file would live below a plain file, where no folder can be made.
+  char Pattern[] = "/tmp/qv-connection-XXXXXX";
+  ASSERT_NE(::mkdtemp(Pattern), nullptr);
+  const fs::path Folder = Pattern;
+  std::ofstream(Folder / "plain") << "not a folder\n";
+  ::setenv("QUADRIVIO_REGISTRY", (Folder / "plain" / "registry.reg").c_str(), 1);
+  std::vector<std::string> Shown;
+  const TExceptionHandler Previous =
+      SetExceptionHandler([&](std::exception_ptr Error) { Shown.push_back(ExceptionMessage(Error)); });
+
+  Connection.SetLoginPrompt(true);
+  Connection.DialogClass = [] {
+    auto Dialog = std::make_unique<TScriptedDialog>(true);
+    Dialog->SetStoreLogInfo(true);
+    return Dialog;
+  };
+  EXPECT_NO_THROW(Connection.Connect());
+  EXPECT_TRUE(Connection.Connected());
+  ASSERT_EQ(Shown.size(), 1u);
+  EXPECT_NE(Shown[0].find("registry file"), std::string::npos) << Shown[0];
+
+  SetExceptionHandler(Previous);
+  ::unsetenv("QUADRIVIO_REGISTRY");
+  fs::remove_all(Folder);
 }
 
 TEST_F(ConnectionTest, AStreamedConnectRunsOnceEveryPropertyIsIn) {
