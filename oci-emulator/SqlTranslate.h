@@ -21,7 +21,13 @@
 //   DATE col op 'text'    OCIEMU_DATE_IN('text'): the session's date format
 //   DATE col op :bind     reads a text compared with, set into or inserted
 //   INSERT ... VALUES     into a DATE column (a value in the stored form
-//                         passes as it is)
+//                         is kept whole)
+//   CHAR(n) col op 'text' the literal blank-padded to n bytes (also in an
+//                         IN list): Oracle compares CHAR with literals so
+//   NUMBER col op 'text'  TO_NUMBER('text'), ORA-01722 when it is no number
+//   CREATE TABLE          unquoted names upper-cased, as Oracle keeps them
+//   "name"                ORA-00904 where it would match only a column of
+//                         another case (SQLite's names ignore case)
 //   ROWID = 'text'|:bind  ROWID = OCIEMU_ROWID_IN(...); ROWID elsewhere:
 //                         OCIEMU_ROWID_TEXT(ROWID) (Rowids.h)
 //   seq.NEXTVAL, CURRVAL  OCIEMU_NEXTVAL('SEQ'), OCIEMU_CURRVAL('SEQ')

@@ -70,7 +70,7 @@ void WrapValue(const TTokens& tokens, const TNamedColumn& column, const std::vec
                TEdits& edits) {
   const bool single = item.size() == 1 && IsTextValue(tokens[item[0]]);
   if (column.IsDate() && single) WrapDate(edits, item[0]);
-  if (IsTextColumn(column) && !single) {
+  if (IsTextColumn(column) && !(single && tokens[item[0]].Kind == TSqlTokenKind::String)) {
     edits.Before[item.front()] += "OCIEMU_TEXT(";
     edits.After[item.back()] += ")";
   }

@@ -137,8 +137,8 @@ TEST_F(NumbersTest, ColumnsKeepTheirPrecisionAndScale) {
 }
 
 TEST_F(NumbersTest, BindsMeetTheColumnsRules) {
-  const auto insert = [&](ub2 dty, const void* value, sb4 size) {
-    OCIStmt* stmt = Prepare("INSERT INTO VALORES (ID, PRECO) VALUES (:ID, :PRECO)");
+  const auto insert = [&](ub2 dty, const void* value, sb4 size, const std::string& column = "PRECO") {
+    OCIStmt* stmt = Prepare("INSERT INTO VALORES (ID, " + column + ") VALUES (:ID, :PRECO)");
     static int id = 0;
     int key = ++id;
     OCIBind* bind = nullptr;
@@ -156,7 +156,10 @@ TEST_F(NumbersTest, BindsMeetTheColumnsRules) {
   EXPECT_EQ(insert(SQLT_STR, "19.999", 7), 0);
   EXPECT_EQ(insert(SQLT_INT, &big, sizeof big), 1438);
   EXPECT_EQ(insert(SQLT_STR, "12a", 4), 1722);
-  EXPECT_EQ(Answer(FLogon, "SELECT PRECO FROM VALORES ORDER BY ID"), "2.35;20");
+  const double half = 0.5;
+  EXPECT_EQ(insert(SQLT_FLT, &half, sizeof half, "TEXTO"), 0);
+  EXPECT_EQ(Answer(FLogon, "SELECT PRECO, TEXTO FROM VALORES ORDER BY ID"),
+            "2.35|<null>;20|<null>;<null>|.5");
 }
 
 TEST_F(NumbersTest, IntegerDefinesRefuseWhatTheyCannotHold) {
@@ -188,4 +191,13 @@ TEST_F(NumbersTest, IntegerDefinesRefuseWhatTheyCannotHold) {
     }
     OCIHandleFree(stmt, OCI_HTYPE_STMT);
   }
+}
+
+TEST_F(NumbersTest, ArithmeticInAConstraintIsOracles) {
+  Run(FLogon, "CREATE TABLE FAIXAS (DE NUMBER, ATE NUMBER, CHECK (ATE - DE >= 0 AND ATE / 2 <> 1.5))");
+  EXPECT_EQ(Answer(FLogon, "INSERT INTO FAIXAS VALUES (1, 2)"), "");
+  EXPECT_EQ(Answer(FLogon, "INSERT INTO FAIXAS VALUES (3, 1)"), "ORA-02290");
+  // 3 / 2 is 1.5, not SQLite's 1.
+  EXPECT_EQ(Answer(FLogon, "INSERT INTO FAIXAS VALUES (1, 3)"), "ORA-02290");
+  EXPECT_EQ(Answer(FLogon, "SELECT DE, ATE FROM FAIXAS"), "1|2");
 }
