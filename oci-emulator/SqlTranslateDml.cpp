@@ -274,28 +274,41 @@ std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db) {
 TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
   const std::map<std::string, TColumns> tables = NamedTables(tokens, db);
   const std::set<std::string> dateColumns = DateColumnsOf(tables);
-  TEdits edits;
   const std::map<std::string, TColumnType> agreed = AgreedColumns(tables);
-  const auto typeOf = [&](std::size_t at) {
-    const auto it = IsName(tokens[at]) ? agreed.find(NameOf(tokens[at])) : agreed.end();
-    return it == agreed.end() ? 0 : it->second.DataType;
-  };
-  const auto charSize = [&](std::size_t at) {
-    return typeOf(at) == OraTypeChar ? agreed.find(NameOf(tokens[at]))->second.DataSize : -1;
-  };
-  // A text compared with a NUMBER column is read as a number, ORA-01722 when
-  // it is none (SQLite would only find no row).
-  const auto wrapNumber = [&](std::size_t value) {
-    if (!IsTextValue(tokens[value])) return;
-    edits.Before[value] += "TO_NUMBER(";
-    edits.After[value] += ")";
-  };
+  TEdits edits;
   InsertValues(tokens, tables, db, edits);
   UpdateValues(tokens, tables, edits);
+  // A value compared with a column, as Oracle converts it: a text read as a
+  // DATE, a literal blank-padded for a CHAR column, a text read as a number
+  // for a NUMBER column (ORA-01722 when it is none, where SQLite would only
+  // find no row). False when `column` is no column of those types.
+  const auto convert = [&](std::size_t column, std::size_t value) {
+    if (!IsName(tokens[column])) return false;
+    const std::string name = NameOf(tokens[column]);
+    if (dateColumns.count(name) == 1) {
+      if (IsTextValue(tokens[value])) WrapDate(edits, value);
+      return true;
+    }
+    const auto type = agreed.find(name);
+    if (type == agreed.end()) return false;
+    if (type->second.DataType == OraTypeChar) {
+      PadLiteral(tokens, value, type->second.DataSize, edits);
+      return true;
+    }
+    if (type->second.DataType != OraTypeNumber) return false;
+    if (IsTextValue(tokens[value])) {
+      edits.Before[value] += "TO_NUMBER(";
+      edits.After[value] += ")";
+    }
+    return true;
+  };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const std::size_t left = PrevSig(tokens, i);
+    std::size_t left = PrevSig(tokens, i);
     std::size_t right = NextSig(tokens, i);
     if (left == NoToken || right == NoToken) continue;
+    if ((IsWord(tokens[i], "IN") || IsWord(tokens[i], "BETWEEN")) && IsWord(tokens[left], "NOT"))
+      left = PrevSig(tokens, left);
+    if (left == NoToken) continue;
     // A qualified column on the right: its last name is the column.
     for (std::size_t dot = NextSig(tokens, right), member = NoToken;
          IsName(tokens[right]) && dot != NoToken && IsSymbol(tokens[dot], ".") &&
@@ -303,30 +316,32 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
          dot = NextSig(tokens, member))
       right = member;
     const std::size_t first = NextSig(tokens, right);
-    if (IsWord(tokens[i], "IN") && IsSymbol(tokens[right], "(") && charSize(left) >= 0 && first != NoToken &&
+    if (IsWord(tokens[i], "IN") && IsSymbol(tokens[right], "(") && first != NoToken &&
         !IsWord(tokens[first], "SELECT")) {
+      // Each value of the list that stands alone.
       const std::size_t close = MatchForward(tokens, right);
       for (std::size_t k = first; k != NoToken && k < close; k = NextSig(tokens, k)) {
         const std::size_t after = NextSig(tokens, k);
-        if (after != NoToken && (IsSymbol(tokens[after], ",") || after == close))
-          PadLiteral(tokens, k, charSize(left), edits);
+        const std::size_t before = PrevSig(tokens, k);
+        const bool alone = (before == right || IsSymbol(tokens[before], ",")) &&
+                           (after == close || IsSymbol(tokens[after], ","));
+        if (alone && !convert(left, k)) break;
       }
       continue;
     }
-    if (!IsComparison(tokens[i])) continue;
-    if (IsName(tokens[left]) && dateColumns.count(NameOf(tokens[left])) == 1 && IsTextValue(tokens[right]))
-      WrapDate(edits, right);
-    else if (IsName(tokens[right]) && dateColumns.count(NameOf(tokens[right])) == 1 &&
-             IsTextValue(tokens[left]))
-      WrapDate(edits, left);
-    else if (charSize(left) >= 0)
-      PadLiteral(tokens, right, charSize(left), edits);
-    else if (charSize(right) >= 0)
-      PadLiteral(tokens, left, charSize(right), edits);
-    else if (typeOf(left) == OraTypeNumber)
-      wrapNumber(right);
-    else if (typeOf(right) == OraTypeNumber)
-      wrapNumber(left);
+    if (IsWord(tokens[i], "BETWEEN")) {
+      // col BETWEEN low AND high, each bound a single value.
+      const std::size_t low = right;
+      const std::size_t conjunction = NextSig(tokens, low);
+      const std::size_t high = conjunction == NoToken ? NoToken : NextSig(tokens, conjunction);
+      if (high == NoToken || !IsWord(tokens[conjunction], "AND")) continue;
+      const std::size_t after = NextSig(tokens, high);
+      const bool alone = after == NoToken || tokens[after].Kind == TSqlTokenKind::Word ||
+                         IsSymbol(tokens[after], ")") || IsSymbol(tokens[after], ";");
+      if (alone && convert(left, low)) convert(left, high);
+      continue;
+    }
+    if (IsComparison(tokens[i]) && !convert(left, right)) convert(right, left);
   }
   return edits.Apply(tokens);
 }

@@ -72,6 +72,16 @@ TEST_F(DateArithmeticTest, DatesOrderByTimeWhateverFormTheyCameIn) {
             "31/01/2024 00:00:00|31/01/2024 12:00:00");
   EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM EVENTOS WHERE QUANDO >= '31/01/2024 00:00:00'"), "4");
   EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM EVENTOS WHERE QUANDO = TRUNC(QUANDO)"), "1");
+  // Texts met by a DATE column in a range or a list are dates too.
+  EXPECT_EQ(Answer(FLogon, "SELECT ID FROM EVENTOS WHERE QUANDO BETWEEN '31/01/2024 09:00:00' AND "
+                           "'31/01/2024 12:00:00' ORDER BY ID"),
+            "5;6");
+  EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM EVENTOS WHERE QUANDO NOT BETWEEN '31/01/2024 00:00:00' AND "
+                           "'31/12/2024 00:00:00'"),
+            "1");
+  EXPECT_EQ(Answer(FLogon, "SELECT ID FROM EVENTOS WHERE QUANDO IN ('31/01/2024 00:00:00', "
+                           "'31/01/2024 12:00:00') ORDER BY ID"),
+            "4;6");
 }
 
 TEST_F(DateArithmeticTest, CalendarFunctionsFollowOracle) {

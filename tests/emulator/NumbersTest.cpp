@@ -131,6 +131,9 @@ TEST_F(NumbersTest, ColumnsKeepTheirPrecisionAndScale) {
       {"SELECT ID FROM VALORES WHERE QTD = ' 13 ' AND '41.15' = VALORES.PRECO", "1"},
       {"SELECT ID FROM VALORES WHERE QTD = '13a'", "ORA-01722"},
       {"SELECT ID FROM VALORES WHERE ID < '2'", "1"},
+      {"SELECT ID FROM VALORES WHERE ID IN ('1', ' 3 ') AND QTD NOT BETWEEN '1' AND '5' ORDER BY ID", "1"},
+      {"SELECT ID FROM VALORES WHERE ID IN (1, 'x')", "ORA-01722"},
+      {"SELECT ID FROM VALORES WHERE ID BETWEEN '1' AND 'y'", "ORA-01722"},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
