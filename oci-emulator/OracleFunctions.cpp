@@ -132,6 +132,15 @@ void Decode(sqlite3_context* context, int argc, sqlite3_value** argv) {
   sqlite3_result_null(context);
 }
 
+// LENGTH of the text Oracle converts the value to (a number's own text, a
+// RAW's hexadecimal), in characters.
+void Length(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return sqlite3_result_null(context);
+  if (sqlite3_value_type(argv[0]) == SQLITE_BLOB)
+    return sqlite3_result_int64(context, 2LL * sqlite3_value_bytes(argv[0]));
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(CharacterCount(TextOf(argv[0]))));
+}
+
 void Upper(sqlite3_context* context, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(context);
   ResultText(context, UpperText(TextOf(argv[0])));
@@ -291,6 +300,7 @@ const TFunction Functions[] = {
     {"OCIEMU_TEXT", 1, 1, GuardedSqlFunction<Text>, false},
     {"NVL", 2, 2, GuardedSqlFunction<Nvl>, false},
     {"DECODE", -1, -1, GuardedSqlFunction<Decode>, false},
+    {"LENGTH", 1, 1, GuardedSqlFunction<Length>, false},
     {"UPPER", 1, 1, GuardedSqlFunction<Upper>, false},
     {"LOWER", 1, 1, GuardedSqlFunction<Lower>, false},
     {"SUBSTR", 2, 3, GuardedSqlFunction<Substr>, false},

@@ -1,7 +1,7 @@
 #pragma once
 // Oracle's SQL functions as SQLite functions with Oracle's semantics, so that
 // the translator (SqlTranslate.h) rewrites only where SQLite's syntax
-// differs: SYSDATE, TO_CHAR, TO_DATE, TO_NUMBER, NVL, DECODE, UPPER, LOWER,
+// differs: SYSDATE, TO_CHAR, TO_DATE, TO_NUMBER, NVL, DECODE, LENGTH, UPPER, LOWER,
 // SUBSTR, INSTR, LTRIM, RTRIM, TRIM, LPAD, RPAD, CHR, NLS_CHARSET_ID, the
 // arithmetic and calendar functions of ArithmeticFunctions.h, the column
 // value functions of ColumnChecks.h, and OCIEMU_DATE_IN, the implicit

@@ -7,7 +7,8 @@
 // operator becomes nested calls, * and / binding before + and -, each level
 // left to right: a - b * c + d -> OCIEMU_ADD(OCIEMU_SUB(a, OCIEMU_MUL(b, c)), d).
 // A || inside such a chain is parenthesised with its operands, for the
-// concatenation pass. Chains inside parentheses are chains of their own.
+// concatenation pass; a minus before anything but a number literal is
+// OCIEMU_SUB(0, x). Chains inside parentheses are chains of their own.
 
 #include "oci-emulator/SqlTokens.h"
 
@@ -36,7 +37,16 @@ std::size_t CaseEnd(const TTokens& tokens, std::size_t at) {
 
 struct TOperandSpan {
   std::size_t First = NoToken, Last = NoToken;
-  std::vector<std::size_t> Own; // its tokens outside parentheses and CASE bodies
+  std::vector<std::size_t> Own;   // its tokens outside parentheses and CASE bodies
+  std::vector<std::size_t> Signs; // the signs in front of it
+  bool Negated = false;           // by an odd number of minus signs, before anything but a number
+
+  bool IsNegated(const TTokens& tokens) const {
+    int minus = 0;
+    for (std::size_t sign : Signs)
+      minus += IsSymbol(tokens[sign], "-") ? 1 : 0;
+    return minus % 2 == 1;
+  }
 };
 
 // The operand that starts at `at`; false when no operand starts there.
@@ -46,11 +56,15 @@ bool ReadOperand(const TTokens& tokens, std::size_t at, TOperandSpan& span) {
   std::size_t i = at;
   while (i != NoToken && (IsSymbol(tokens[i], "-") || IsSymbol(tokens[i], "+"))) {
     span.Own.push_back(i);
+    span.Signs.push_back(i);
     i = NextSig(tokens, i);
   }
   if (i == NoToken) return false;
   const TToken& token = tokens[i];
   span.Own.push_back(i);
+  // SQLite negates a text as 0 and a DATE as a number: Oracle's minus reads
+  // either as a number (ORA-01722, ORA-00932).
+  span.Negated = token.Kind != TSqlTokenKind::Number && span.IsNegated(tokens);
   if (IsSymbol(token, "(")) {
     span.Last = MatchForward(tokens, i);
     span.Own.push_back(span.Last);
@@ -94,12 +108,14 @@ struct TNode {
   std::size_t First, Last; // tokens of the whole subexpression
   std::size_t Operator = NoToken;
   std::unique_ptr<TNode> Left, Right;
+  const TOperandSpan* Operand = nullptr; // of a leaf
 };
 
 std::unique_ptr<TNode> Leaf(const TOperandSpan& span) {
   auto node = std::make_unique<TNode>();
   node->First = span.First;
   node->Last = span.Last;
+  node->Operand = &span;
   return node;
 }
 
@@ -135,7 +151,14 @@ std::unique_ptr<TNode> Tree(const TTokens& tokens, const std::vector<TOperandSpa
 }
 
 void Emit(const TTokens& tokens, const TNode& node, TEdits& edits) {
-  if (node.Operator == NoToken) return;
+  if (node.Operator == NoToken) {
+    if (!node.Operand->Negated) return;
+    edits.Before[node.First] += "OCIEMU_SUB(0,";
+    for (std::size_t sign : node.Operand->Signs)
+      edits.Dropped.insert(sign);
+    edits.After[node.Last] += ")";
+    return;
+  }
   const TToken& op = tokens[node.Operator];
   if (IsSymbol(op, "||")) {
     edits.Before[node.First] += "(";
@@ -167,14 +190,14 @@ TTokens RewriteArithmetic(const TTokens& tokens) {
     std::vector<TOperandSpan> operands(1);
     if (!ReadOperand(tokens, i, operands[0])) continue;
     std::vector<std::size_t> operators;
-    bool arithmetic = false;
+    bool arithmetic = operands[0].Negated;
     while (true) {
       const std::size_t op = NextSig(tokens, operands.back().Last);
       if (op == NoToken || !IsChainOperator(tokens[op])) break;
       const std::size_t next = NextSig(tokens, op);
       TOperandSpan operand;
       if (next == NoToken || !ReadOperand(tokens, next, operand)) break;
-      arithmetic = arithmetic || IsArithmetic(tokens[op]);
+      arithmetic = arithmetic || IsArithmetic(tokens[op]) || operand.Negated;
       operators.push_back(op);
       operands.push_back(std::move(operand));
     }

@@ -76,8 +76,10 @@ void WrapValue(const TTokens& tokens, const TNamedColumn& column, const std::vec
   }
 }
 
-// UPDATE t SET column = value, ...: each value as WrapValue says.
-void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, TEdits& edits) {
+// UPDATE t SET column = value, ...: each value as WrapValue says; the "="
+// of the assignments go to `assignments`.
+void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, TEdits& edits,
+                  std::set<std::size_t>& assignments) {
   std::size_t i = FirstSig(tokens);
   if (i == NoToken || !IsWord(tokens[i], "UPDATE")) return;
   i = NextSig(tokens, i);
@@ -90,6 +92,7 @@ void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
     const std::size_t name = NextSig(tokens, i);
     const std::size_t equals = name == NoToken ? NoToken : NextSig(tokens, name);
     if (equals == NoToken || !IsName(tokens[name]) || !IsSymbol(tokens[equals], "=")) return;
+    assignments.insert(equals);
     std::vector<std::size_t> item;
     int depth = 0;
     for (i = NextSig(tokens, equals); i != NoToken; i = NextSig(tokens, i)) {
@@ -100,8 +103,7 @@ void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
       item.push_back(i);
     }
     for (const TNamedColumn& column : table->second)
-      if (column.Upper == NameOf(tokens[name]) && !item.empty() && !column.IsDate())
-        WrapValue(tokens, column, item, edits);
+      if (column.Upper == NameOf(tokens[name]) && !item.empty()) WrapValue(tokens, column, item, edits);
     if (i == NoToken || !IsSymbol(tokens[i], ",")) return;
   }
 }
@@ -209,6 +211,17 @@ std::map<std::string, TColumnType> AgreedColumns(const std::map<std::string, TCo
   return types;
 }
 
+// The first token of the possibly qualified name that ends at `last`.
+std::size_t QualifiedStart(const TTokens& tokens, std::size_t last) {
+  std::size_t start = last;
+  for (std::size_t dot = PrevSig(tokens, start), qualifier = NoToken;
+       dot != NoToken && IsSymbol(tokens[dot], ".") && (qualifier = PrevSig(tokens, dot)) != NoToken &&
+       IsName(tokens[qualifier]);
+       dot = PrevSig(tokens, qualifier))
+    start = qualifier;
+  return start;
+}
+
 void PadLiteral(const TTokens& tokens, std::size_t literal, int size, TEdits& edits) {
   if (tokens[literal].Kind != TSqlTokenKind::String) return;
   edits.Dropped.insert(literal);
@@ -277,11 +290,15 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
   const std::map<std::string, TColumnType> agreed = AgreedColumns(tables);
   TEdits edits;
   InsertValues(tokens, tables, db, edits);
-  UpdateValues(tokens, tables, edits);
+  std::set<std::size_t> assignments;
+  UpdateValues(tokens, tables, edits, assignments);
   // A value compared with a column, as Oracle converts it: a text read as a
   // DATE, a literal blank-padded for a CHAR column, a text read as a number
   // for a NUMBER column (ORA-01722 when it is none, where SQLite would only
-  // find no row). False when `column` is no column of those types.
+  // find no row), and a text column read as a number against a number
+  // literal (once: `wrapped`). False when `column` is no column of those
+  // types.
+  std::set<std::size_t> wrapped;
   const auto convert = [&](std::size_t column, std::size_t value) {
     if (!IsName(tokens[column])) return false;
     const std::string name = NameOf(tokens[column]);
@@ -291,6 +308,15 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
     }
     const auto type = agreed.find(name);
     if (type == agreed.end()) return false;
+    const bool text = type->second.DataType == OraTypeChar || type->second.DataType == OraTypeVarchar2;
+    if (text && tokens[value].Kind == TSqlTokenKind::Number) {
+      // Oracle compares a text with a number as numbers.
+      if (wrapped.insert(column).second) {
+        edits.Before[QualifiedStart(tokens, column)] += "TO_NUMBER(";
+        edits.After[column] += ")";
+      }
+      return true;
+    }
     if (type->second.DataType == OraTypeChar) {
       PadLiteral(tokens, value, type->second.DataSize, edits);
       return true;
@@ -341,7 +367,8 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
       if (alone && convert(left, low)) convert(left, high);
       continue;
     }
-    if (IsComparison(tokens[i]) && !convert(left, right)) convert(right, left);
+    // An assignment's column stays as it is.
+    if (IsComparison(tokens[i]) && (assignments.count(i) == 1 || !convert(left, right))) convert(right, left);
   }
   return edits.Apply(tokens);
 }

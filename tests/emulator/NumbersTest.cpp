@@ -94,6 +94,9 @@ TEST_F(NumbersTest, ArithmeticIsOracles) {
       {"SELECT 3 * '2a' FROM DUAL", "ORA-01722"},
       {"SELECT TO_NUMBER('a') FROM DUAL", "ORA-01722"},
       {"SELECT 'a' || 1 + 2 FROM DUAL", "ORA-01722"},
+      {"SELECT -'7', - -'7', LENGTH(0.5), LENGTH(-1.25) FROM DUAL", "-7|7|2|5"},
+      {"SELECT -'x' FROM DUAL", "ORA-01722"},
+      {"SELECT -SYSDATE FROM DUAL", "ORA-00932"},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
@@ -125,6 +128,10 @@ TEST_F(NumbersTest, ColumnsKeepTheirPrecisionAndScale) {
       {"UPDATE VALORES SET QTD = 'x' WHERE ID = 1", "ORA-01722"},
       {"INSERT INTO VALORES (ID, TEXTO) VALUES (5, 0.5)", ""},
       {"SELECT TEXTO FROM VALORES WHERE ID = 5", ".5"},
+      // A text column met by a number is compared as numbers: '.5' is 0.5.
+      {"SELECT ID FROM VALORES WHERE VALORES.TEXTO = 0.50", "5"},
+      {"UPDATE VALORES SET TEXTO = 7 WHERE 7 = TEXTO OR TEXTO IN (.5, 8)", ""},
+      {"SELECT TEXTO FROM VALORES WHERE TEXTO BETWEEN 6 AND 8", "7"},
       // Refused changes leave nothing behind.
       {"SELECT COUNT(*), SUM(PRECO) FROM VALORES", "5|48.16"},
       // A text compared with a number is read as one.
