@@ -426,6 +426,7 @@ void TCustomDADataSet::RefreshParams() {
       FCommand->WriteParamValues();
       DoBeforeRefresh();
       CheckBrowseMode();
+      TStoreCall Call(*this);
       Data()->Reopen();
       Resync(0);
       DoAfterRefresh();
@@ -454,7 +455,9 @@ void TCustomDADataSet::SetFetchAll(bool Value) {
     FUniDirectional = false;
     if (FIRecordSet) FIRecordSet->SetProp(prUniDirectional, false);
   }
-  if (Active()) FIRecordSet->FetchAll();
+  if (!Active()) return;
+  TStoreCall Call(*this);
+  FIRecordSet->FetchAll();
 }
 
 void TCustomDADataSet::SetUniDirectional(bool Value) {

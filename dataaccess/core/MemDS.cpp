@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -148,6 +149,10 @@ void TMemDataSet::Prepare() {
 }
 
 void TMemDataSet::UnPrepare() {
+  if (FStoreCalls > 0) {
+    FUnPreparePending = true;
+    return;
+  }
   if (Active()) Close();
   if (FData) FData->UnPrepare();
 }
@@ -161,6 +166,42 @@ void TMemDataSet::AssignTo(TPersistent* Dest) const {
   DataSet->SetCachedUpdates(FCachedUpdates);
   DataSet->SetLocalConstraints(FLocalConstraints);
   DataSet->SetLocalUpdate(FLocalUpdate);
+}
+
+// --- Calls into the record store ------------------------------------------------------
+
+TMemDataSet::TStoreCall::TStoreCall(TMemDataSet& DataSet)
+    : FDataSet(DataSet), FUncaught(std::uncaught_exceptions()) {
+  ++FDataSet.FStoreCalls;
+}
+
+TMemDataSet::TStoreCall::~TStoreCall() noexcept(false) {
+  if (--FDataSet.FStoreCalls > 0 || !(FDataSet.FClosePending || FDataSet.FUnPreparePending)) return;
+  const bool UnPrepareToo = FDataSet.FUnPreparePending;
+  FDataSet.FClosePending = false;
+  FDataSet.FUnPreparePending = false;
+  const auto Close = [&] {
+    FDataSet.Close();
+    if (UnPrepareToo) FDataSet.UnPrepare();
+  };
+  if (std::uncaught_exceptions() == FUncaught) {
+    Close();
+    return;
+  }
+  try {
+    Close();
+  } catch (...) {
+    // The error on its way out explains the close; a second one from a
+    // connection already lost would only hide it.
+  }
+}
+
+void TMemDataSet::SetActive(bool Value) {
+  if (!Value && FStoreCalls > 0) {
+    if (Active()) FClosePending = true;
+    return;
+  }
+  TDataSet::SetActive(Value);
 }
 
 // --- Field definitions ----------------------------------------------------------------
@@ -298,6 +339,7 @@ bool TMemDataSet::IsCursorOpen() {
 }
 
 void TMemDataSet::InternalRefresh() {
+  TStoreCall Call(*this);
   FData->Reopen();
 }
 
@@ -327,6 +369,7 @@ void TMemDataSet::SetRecInfo(TRecordBuffer Buffer, const TRecInfo& Info) const {
 }
 
 TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
+  TStoreCall Call(*this);
   switch (GetMode) {
   case gmCurrent:
     FData->GetRecord(Buffer);
@@ -454,6 +497,7 @@ void TMemDataSet::InternalFirst() {
 }
 
 void TMemDataSet::InternalLast() {
+  TStoreCall Call(*this);
   FData->SetToEnd();
 }
 
@@ -476,6 +520,7 @@ void TMemDataSet::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
 }
 
 void TMemDataSet::InternalGotoBookmark(const void* Bookmark) {
+  TStoreCall Call(*this);
   FData->SetToBookmark(BookmarkAt(Bookmark));
 }
 
@@ -517,6 +562,7 @@ int TMemDataSet::GetRecNo() {
 void TMemDataSet::SetRecNo(int Value) {
   CheckBrowseMode();
   DoBeforeScroll();
+  TStoreCall Call(*this);
   FData->SetRecordNo(Value);
   Resync(rmCenter);
   DoAfterScroll();
@@ -531,6 +577,7 @@ void TMemDataSet::DoOnNewRecord() {
 }
 
 void TMemDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
+  TStoreCall Call(*this);
   if (Append)
     FData->AppendRecord(Buffer);
   else
@@ -547,6 +594,9 @@ void TMemDataSet::InternalEdit() {
 }
 
 void TMemDataSet::InternalPost() {
+  // An error handler answering retry calls again after a lost connection closed the dataset.
+  CheckActive();
+  TStoreCall Call(*this);
   if (State() == dsEdit)
     FData->PostRecord(ActiveBuffer());
   else
@@ -568,6 +618,8 @@ void TMemDataSet::InternalCancel() {
 }
 
 void TMemDataSet::InternalDelete() {
+  CheckActive();
+  TStoreCall Call(*this);
   FData->DeleteRecord();
 }
 

@@ -129,8 +129,30 @@ public:
   void SetFiltered(bool Value) override;
   void SetFilterOptions(TFilterOptions Value) override;
   void SetOnFilterRecord(const TFilterRecordEvent& Value) override;
+  // Inside a call into the record store a close waits for the call to end.
+  void SetActive(bool Value) override;
 
 protected:
+  // A call into the record store that may reach the database: post, delete, apply,
+  // fetch, refresh. A lost connection closes the connection's datasets from inside
+  // the driver's call, while the store is still working on its records; a dataset
+  // inside such a call is closed (and unprepared, when that was asked too) only when
+  // the outermost one has ended. A close on the way out of an exception raises
+  // nothing of its own: the caller gets the error that brought it about.
+  class TStoreCall {
+  public:
+    explicit TStoreCall(TMemDataSet& DataSet);
+    ~TStoreCall() noexcept(false);
+    TStoreCall(const TStoreCall&) = delete;
+    TStoreCall& operator=(const TStoreCall&) = delete;
+
+  private:
+    TMemDataSet& FDataSet;
+    int FUncaught; // exceptions in flight when the call began
+  };
+  // True while a close asked for inside a store call waits for it to end.
+  bool ClosePending() const { return FClosePending; }
+
   // --- Virtual operations of the record-store dataset -------------------------------
   virtual void CreateIRecordSet();
   virtual void SetIRecordSet(std::unique_ptr<TData> Value);
@@ -236,6 +258,9 @@ private:
   TRecordBuffer FOldValuesCacheBuffer = nullptr; // the record before its change, while Applying
   bool FLocalConstraints = true;
   bool FNumberRange = false;
+  int FStoreCalls = 0;            // depth of the store calls under way (TStoreCall)
+  bool FClosePending = false;     // a close was asked for inside them
+  bool FUnPreparePending = false; // likewise an unprepare
 };
 
 // A stream over the value of a blob or memo field in the record buffer that was

@@ -89,6 +89,7 @@ bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
   CheckBrowseMode();
   DoBeforeScroll();
   SetFound(false);
+  TStoreCall Call(*this);
   UpdateCursorPos();
   bool ActivatedForSearch = !Filtered();
   if (ActivatedForSearch) ActivateFilters();

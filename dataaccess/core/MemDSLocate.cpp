@@ -180,6 +180,7 @@ bool KeyMatches(TData& Data, TKey& Key, void* RecBuf, TLocateOptions Options) {
 bool TMemDataSet::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
                                bool KeepPosition) {
   CheckBrowseMode();
+  TStoreCall Call(*this);
   UpdateCursorPos();
   std::vector<TKey> Keys = PrepareKeys(*FData, KeyFields, KeyValues, Options);
 

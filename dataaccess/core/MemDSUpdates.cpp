@@ -82,6 +82,9 @@ void TMemDataSet::DoApplyRecord(TUpdateKind UpdateKind, TUpdateAction& Action) {
       if (Action == uaAbort) Abort();
     }
   });
+  // A handler closed the dataset, or the connection was lost and the error
+  // handled: the records left have nowhere to go.
+  if (FClosePending) Abort();
 }
 
 // --- Cached updates -------------------------------------------------------------------
@@ -101,6 +104,7 @@ void TMemDataSet::ApplyUpdates() {
   CheckActive();
   if (State() != dsBrowse) Post();
   if (!FCachedUpdates) DatabaseError("Not in cached update mode", this);
+  TStoreCall Call(*this);
   UpdateCursorPos();
   FNewValuesBuffer = AllocRecordBuffer();
   FOldValuesCacheBuffer = AllocRecordBuffer();
@@ -116,8 +120,9 @@ void TMemDataSet::ApplyUpdates() {
     FData->ApplyUpdates();
   } catch (...) {
     EndApplying();
-    // What was applied before the error stays applied; show it.
-    Resync(0);
+    // What was applied before the error stays applied; show it, unless the
+    // dataset is about to close.
+    if (!FClosePending) Resync(0);
     throw;
   }
   EndApplying();

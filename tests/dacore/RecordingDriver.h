@@ -463,6 +463,13 @@ public:
     return Count;
   }
   TItemHeader* CurrentItem() const { return FCurrentItem; }
+  // The texts of a field in every record held, in list order, fetching nothing.
+  std::vector<std::string> HeldTexts(int FieldNo) {
+    std::vector<std::string> Texts;
+    for (TItemHeader* Item = FFirstItem; Item; Item = Item->Next)
+      Texts.push_back(VarToStr(GetFieldAsVariant(FieldNo, ItemRecord(Item))));
+    return Texts;
+  }
 
 private:
   void Log(const std::string& Call) { FDriver->Call(Name + "." + Call, GetCommand()->Connection()); }
