@@ -28,7 +28,8 @@ void RemoveDatabase(const std::string& path) {
 }
 
 void RunStatement(TDatabase& database, const std::string& statement) {
-  switch (ClassifySql(statement).Kind) {
+  const TSqlClass sqlClass = ClassifySql(statement);
+  switch (sqlClass.Kind) {
   case TSqlKind::Commit:
     database.Commit();
     return;
@@ -37,14 +38,18 @@ void RunStatement(TDatabase& database, const std::string& statement) {
     return;
   case TSqlKind::PlSql:
     throw EOciError(OraPlSqlCompile);
+  case TSqlKind::Invalid:
+    throw EOciError(OraInvalidSql);
   case TSqlKind::Ddl:
     database.Commit();
-    if (!RunSchemaStatement(database, statement)) database.Execute(statement);
+    if (!RunSchemaStatement(database, statement)) database.Execute(statement, sqlClass.FunctionCode);
     RefreshColumnChecks(database.Handle());
     return;
   case TSqlKind::Dml:
     database.BeginWork();
-    database.Execute(TranslateSql(statement, database.Handle(), database.State()).Sql);
+    [[fallthrough]];
+  case TSqlKind::Query:
+    database.Execute(TranslateSql(statement, database.Handle(), database.State()).Sql, sqlClass.FunctionCode);
     return;
   default:
     database.Execute(statement);

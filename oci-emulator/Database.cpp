@@ -16,6 +16,9 @@ TDatabase::TDatabase(const std::string& path) : FSequences(std::make_unique<TSeq
   }
   sqlite3_busy_timeout(FDb, WriteLockWaitMs);
   sqlite3_extended_result_codes(FDb, 1);
+  // "text" is a name in Oracle, never a string.
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   constexpr int BreakCheckInstructions = 1000;
   sqlite3_progress_handler(FDb, BreakCheckInstructions, BreakRequested, this);
   try {
@@ -79,11 +82,11 @@ void TDatabase::RollbackTo(const std::string& name) {
   Execute("ROLLBACK TO " + name);
 }
 
-void TDatabase::Execute(const std::string& sql) {
+void TDatabase::Execute(const std::string& sql, int sqlFunctionCode) {
   char* message = nullptr;
   const int rc = sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &message);
   sqlite3_free(message);
-  if (rc != SQLITE_OK) throw SqliteError(FDb, rc, 0);
+  if (rc != SQLITE_OK) throw SqliteError(FDb, rc, sqlFunctionCode);
 }
 
 int TDatabase::BreakRequested(void* database) {

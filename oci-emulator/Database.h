@@ -56,9 +56,10 @@ public:
   void Savepoint(const std::string& name);
   void RollbackTo(const std::string& name);
 
-  // Runs a statement that returns no rows, outside the statement engine
-  // (the administration tool's scripts).
-  void Execute(const std::string& sql);
+  // Runs a statement, outside the statement engine (the administration
+  // tool's scripts); its SQL function code picks the words of an error
+  // (SqliteError).
+  void Execute(const std::string& sql, int sqlFunctionCode = 0);
 
   // Interrupts the client's call running on the session (TRunningCall), from
   // any thread: its SQLite work then fails with ORA-01013. With no call

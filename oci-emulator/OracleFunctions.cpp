@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
 
 namespace {
 
@@ -329,6 +330,14 @@ const TFunction Functions[] = {
 };
 
 } // namespace
+
+bool IsOracleFunction(const std::string& name) {
+  static const std::set<std::string> sqliteRuns = {"COUNT", "SUM", "AVG", "MIN", "MAX", "LENGTH"};
+  if (name.rfind("OCIEMU_", 0) == 0) return false;
+  for (const TFunction& function : Functions)
+    if (name == function.Name) return true;
+  return sqliteRuns.count(name) == 1;
+}
 
 void RegisterOracleFunctions(sqlite3* db, const TSessionState& state) {
   auto* user = const_cast<TSessionState*>(&state);

@@ -28,6 +28,12 @@
 // state must outlive the connection.
 void RegisterOracleFunctions(sqlite3* db, const TSessionState& state);
 
+// True for the Oracle functions the server runs: those above and the
+// aggregates SQLite runs as Oracle does (COUNT, SUM, AVG, MIN, MAX), and
+// LENGTH. name is upper-cased; the emulator's own OCIEMU_ functions and the
+// rest of SQLite's are not Oracle's.
+bool IsOracleFunction(const std::string& name);
+
 using TSqlFunctionBody = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 // Wraps the body of an SQLite function so that no C++ exception reaches

@@ -1,4 +1,6 @@
 #include "oci-emulator/SqlLexer.h"
+
+#include "oci-emulator/Errors.h"
 #include "oci-emulator/TextCase.h"
 
 #include <algorithm>
@@ -252,6 +254,12 @@ TPlaceholderText RewritePlaceholders(std::string_view sql) {
   }
   result.Sql.append(sql.substr(copied));
   return result;
+}
+
+void RefuseSemicolon(std::string_view sql) {
+  if (IsPlSqlUnit(sql)) return;
+  for (const TSqlToken& token : TokenizeSql(sql))
+    if (token.Kind == TSqlTokenKind::Symbol && sql[token.Offset] == ';') throw EOciError(OraInvalidCharacter);
 }
 
 std::vector<std::string> SplitSqlScript(std::string_view script) {

@@ -49,6 +49,10 @@ struct TPlaceholderText {
 
 TPlaceholderText RewritePlaceholders(std::string_view sql);
 
+// ORA-00911 for a ";" in a statement that is no PL/SQL: SQL takes none,
+// not even at its end.
+void RefuseSemicolon(std::string_view sql);
+
 // The statements of a script: separated by ";" or by a line holding only
 // "/". A PL/SQL unit (a block, or CREATE of a procedure, function, package,
 // type or trigger) ends only at a "/" line. Statements are trimmed; empty ones

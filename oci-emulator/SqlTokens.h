@@ -69,6 +69,13 @@ std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db);
 // another case ("id" for ID); run on the text as the client wrote it.
 void CheckQuotedNames(const TTokens& tokens, sqlite3* db);
 
+// ORA- errors for the query or DML of the text that Oracle refuses and SQLite
+// would run (SqlRefusals.cpp): a SELECT without FROM (ORA-00923), LIMIT and
+// OFFSET (ORA-00933), a call of a function Oracle does not have (ORA-00904,
+// OracleFunctions.h), SQLite's operators and characters (ORA-00920,
+// ORA-00911, "==" ORA-00936), IS without NULL (ORA-00908).
+void RefuseSqliteSyntax(const TTokens& tokens);
+
 // The passes, in the order TranslateSql runs them.
 TTokens UpperCaseCreatedNames(TTokens tokens);
 // dateColumns: the upper-cased names of the DATE columns of the tables the

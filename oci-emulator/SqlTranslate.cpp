@@ -129,6 +129,9 @@ TTokens RewriteWords(const TTokens& tokens) {
       i = member;
     } else if (IsWord(token, "ROWID")) {
       RewriteRowid(tokens, i, edits);
+    } else if (IsWord(token, "MINUS")) {
+      edits.Dropped.insert(i);
+      edits.After[i] = "EXCEPT";
     } else if (token.Kind == TSqlTokenKind::String && token.Text == "''") {
       edits.Dropped.insert(i);
       edits.After[i] = "NULL";
@@ -285,6 +288,7 @@ TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked) {
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session) {
   TTranslation translation;
   TTokens tokens = Tokens(sql);
+  RefuseSqliteSyntax(tokens);
   CheckQuotedNames(tokens, db);
   tokens = UpperCaseCreatedNames(tokens);
   tokens = NameSelectList(tokens, session, DateColumns(tokens, db), translation);

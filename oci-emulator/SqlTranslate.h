@@ -6,6 +6,7 @@
 //   SYS.X                 X (the dictionary views live in the main schema)
 //   SYSDATE               SYSDATE() (OracleFunctions.h)
 //   ''                    NULL: Oracle has no empty string
+//   MINUS                 EXCEPT
 //   a + b, a - b, a * b,  OCIEMU_ADD(a, b), OCIEMU_SUB, _MUL, _DIV
 //   a / b                 (ArithmeticFunctions.h): Oracle's numbers and DATE
 //                         arithmetic, never SQLite's integer division
@@ -39,7 +40,10 @@
 //     [NOWAIT | WAIT n]
 //
 // Oracle functions keep their names: SQLite runs the emulator's own
-// implementations of them.
+// implementations of them. What Oracle refuses and SQLite would run (SQLite's
+// functions and operators, LIMIT, a SELECT without FROM ...) is refused with
+// Oracle's error before anything is rewritten (RefuseSqliteSyntax of
+// SqlTokens.h).
 
 #include "oci-emulator/ColumnTypes.h"
 #include "oci-emulator/SessionState.h"

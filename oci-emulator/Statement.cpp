@@ -48,7 +48,7 @@ TColumnType ValueColumn(sqlite3_stmt* stmt, int column) {
 
 bool IsBlank(const char* text) {
   for (; *text != '\0'; ++text)
-    if (!std::isspace(static_cast<unsigned char>(*text)) && *text != ';') return false;
+    if (!std::isspace(static_cast<unsigned char>(*text))) return false;
   return true;
 }
 
@@ -283,6 +283,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   FParams.clear();
   // Only what the server knows runs: SQLite's own statements never reach it.
   if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
+  RefuseSemicolon(FSql);
   if (FClass.Kind == TSqlKind::Commit) {
     if (!describeOnly) database.Commit();
     FExecuted = true;

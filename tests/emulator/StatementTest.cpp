@@ -5,6 +5,8 @@
 
 #include "oci-emulator/Database.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdint>
 
@@ -38,6 +40,21 @@ protected:
     TBindValue value;
     value.Buffer.assign(text.begin(), text.end());
     value.Buffer.resize(std::max(size, text.size() + 1), '\0');
+    return value;
+  }
+
+  // The first value of a query on the database file, read past the server
+  // (SQLite's own functions are no SQL the server runs).
+  std::string Stored(const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(FDatabase.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::string value = "<no value>";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
     return value;
   }
 
@@ -235,8 +252,8 @@ TEST_F(StatementTest, BindsStoreEachExternalTypeByTheStorageConventions) {
     ASSERT_EQ(Bind(stmt, "V", value, c.Dty), OCI_SUCCESS) << c.What << ": " << ErrorText();
     ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << c.What << ": " << ErrorText();
     OCIHandleFree(stmt, OCI_HTYPE_STMT);
-    EXPECT_EQ(Value(FLogon, "SELECT typeof(V) || ':' || coalesce(V, '<null>') FROM VALORES"), c.Stored)
-        << c.What;
+    Run(FLogon, "COMMIT");
+    EXPECT_EQ(Stored("SELECT typeof(V) || ':' || coalesce(V, '<null>') FROM VALORES"), c.Stored) << c.What;
   }
 }
 
@@ -433,7 +450,7 @@ TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
       {"INSERT INTO CHAVES (ID, N) VALUES (3, -1)", 2290},
       {"CREATE TABLE SETORES (X NUMBER)", 955},
       {"SELEKT 1", 900},
-      {"SELECT 1; SELECT 2", 933},
+      {"SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", 911},
       {"BEGIN NULL; END;", 6550},
       {"DECLARE X NUMBER; BEGIN NULL; END;", 6550},
   };
@@ -472,7 +489,7 @@ TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
   Run(FLogon, "ROLLBACK WORK");
   EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) FROM SETORES"), "0");
   Run(FLogon, "INSERT INTO SETORES (CODIGO, NOME) VALUES (6, 'salva')");
-  Run(FLogon, "commit work;");
+  Run(FLogon, "commit work");
   EXPECT_EQ(Value(other, "SELECT COUNT(*) FROM SETORES"), "1");
   Try(FLogon, "SELECT * FROM NAO_EXISTE");
   EXPECT_EQ(ErrorText(), "ORA-00942: table or view does not exist");
