@@ -87,5 +87,6 @@ TTokens RewriteArithmetic(const TTokens& tokens);
 TTokens RewriteConcatenation(const TTokens& tokens);
 TTokens RewriteOrderBy(const TTokens& tokens);
 TTokens RewriteColumns(const TTokens& tokens, sqlite3* db);
+TTokens RewriteRownum(const TTokens& tokens);
 TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);
 TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked);

@@ -297,6 +297,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   tokens = RewriteConcatenation(tokens);
   tokens = RewriteOrderBy(tokens);
   tokens = RewriteColumns(tokens, db);
+  tokens = RewriteRownum(tokens);
   tokens = ReturnRowids(tokens, db);
   tokens = TakeForUpdate(tokens, translation.LockedRows);
   translation.Sql = Join(tokens);

@@ -7,6 +7,8 @@
 #include "oci-emulator/Admin.h"
 #include "oci-emulator/Errors.h"
 
+#include <cstdint>
+
 class OracleDialectTest : public EmuTest {
 protected:
   void SetUp() override {
@@ -116,4 +118,51 @@ TEST_F(OracleDialectTest, AdministrationScriptsTakeTheSameRules) {
       EXPECT_EQ(e.Number(), script.Error) << script.Text;
     }
   }
+}
+
+TEST_F(OracleDialectTest, RownumNumbersTheRowsFoundAndLimitsThem) {
+  const TCase cases[] = {
+      {"SELECT ROWNUM, N FROM A", "1|1;2|2;3|3"},
+      {"SELECT N FROM A WHERE ROWNUM <= 2", "1;2"},
+      {"SELECT N FROM A WHERE ROWNUM < 2", "1"},
+      {"SELECT N FROM A WHERE N > 1 AND ROWNUM <= 1", "2"},
+      {"SELECT N FROM A WHERE 2 >= ROWNUM AND N > 1", "2;3"},
+      {"SELECT N FROM A WHERE ROWNUM = 1", "1"},
+      {"SELECT N FROM A WHERE ROWNUM = 2", ""},
+      {"SELECT N FROM A WHERE ROWNUM > 1", ""},
+      {"SELECT N FROM A WHERE ROWNUM < 2.5", "1;2"},
+      {"SELECT N FROM A WHERE ROWNUM <= 0", ""},
+      {"SELECT ROWNUM R, NOME FROM A WHERE ROWNUM <= 2 ORDER BY NOME", "2|dois;1|um"},
+      // The rows are limited before they are counted, grouped or ordered.
+      {"SELECT COUNT(*) FROM A WHERE ROWNUM <= 2", "2"},
+      {"SELECT MAX(X.N) FROM A X WHERE X.N < 3 AND ROWNUM < 10", "2"},
+      {"SELECT N FROM A WHERE ROWNUM <= 2 ORDER BY N DESC", "2;1"},
+      {"SELECT DISTINCT N FROM B WHERE ROWNUM <= 3 ORDER BY 1", "2;3"},
+      // Top-n: the rows of an ordered subquery.
+      {"SELECT N FROM (SELECT N FROM B ORDER BY N DESC) WHERE ROWNUM <= 2", "4;3"},
+      {"SELECT N FROM A WHERE ROWNUM <= 1 UNION SELECT N FROM B WHERE ROWNUM <= 1 ORDER BY 1", "1;2"},
+      {"SELECT NOME FROM A WHERE N IN (SELECT N FROM B WHERE ROWNUM <= 2)", "dois;tres"},
+      // What is not emulated is refused, never answered wrongly.
+      {"SELECT N FROM A WHERE ROWNUM <= 2 OR N = 3", "ORA-03001"},
+      {"SELECT N FROM A WHERE ROWNUM <= N", "ORA-03001"},
+      {"SELECT N FROM A WHERE ROWNUM <= 2 AND ROWNUM < 3", "ORA-03001"},
+      {"DELETE FROM B WHERE ROWNUM <= 1", "ORA-03001"},
+      {"SELECT COUNT(*) FROM A, B WHERE ROWNUM <= 2", "ORA-03001"},
+      {"SELECT N FROM A ORDER BY ROWNUM", "ORA-03001"},
+  };
+  Check(std::begin(cases), std::end(cases));
+  // A placeholder for the number of rows.
+  OCIStmt* stmt = Prepare("SELECT COUNT(*) FROM A WHERE ROWNUM <= :N");
+  std::int32_t rows = 2;
+  OCIBind* bind = nullptr;
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("N"), 1, &rows, 4, SQLT_INT, nullptr, nullptr, nullptr, 0,
+                          nullptr, 0),
+            OCI_SUCCESS);
+  ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+  std::int32_t count = 0;
+  OCIDefine* define = nullptr;
+  OCIDefineByPos(stmt, &define, FError, 1, &count, 4, SQLT_INT, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+  EXPECT_EQ(count, 2);
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
 }
