@@ -7,11 +7,6 @@
 
 namespace {
 
-bool IsSetOperator(const TToken& token) {
-  return IsWord(token, "UNION") || IsWord(token, "INTERSECT") || IsWord(token, "MINUS") ||
-         IsWord(token, "EXCEPT");
-}
-
 // The SELECT at `select` has a FROM of its own, at its depth, before its
 // query ends.
 bool HasFrom(const TTokens& tokens, std::size_t select) {

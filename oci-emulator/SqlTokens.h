@@ -69,6 +69,24 @@ std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db);
 // another case ("id" for ID); run on the text as the client wrote it.
 void CheckQuotedNames(const TTokens& tokens, sqlite3* db);
 
+// One query block: a SELECT and its clauses at its own depth
+// (SqlBlocks.cpp).
+struct TBlock {
+  std::size_t Select = NoToken, From = NoToken, Where = NoToken;
+  std::size_t FromEnd = NoToken;  // the token after the FROM clause
+  std::size_t WhereEnd = NoToken; // the token after the WHERE clause
+  std::size_t End = NoToken;      // the token after the block
+  bool Compound = false;          // a member of UNION, INTERSECT, EXCEPT
+  bool Plain = true;              // no grouping, ordering, DISTINCT or aggregate
+  bool Join = false;              // more than one source in FROM
+};
+
+bool IsSetOperator(const TToken& token); // UNION, INTERSECT, MINUS, EXCEPT
+TBlock BlockAt(const TTokens& tokens, std::size_t select);
+// The SELECT whose block holds the token at i (not a nested query's), or
+// NoToken.
+std::size_t OwnerSelect(const TTokens& tokens, std::size_t i);
+
 // ORA- errors for the query or DML of the text that Oracle refuses and SQLite
 // would run (SqlRefusals.cpp): a SELECT without FROM (ORA-00923), LIMIT and
 // OFFSET (ORA-00933), a call of a function Oracle does not have (ORA-00904,
@@ -78,6 +96,7 @@ void RefuseSqliteSyntax(const TTokens& tokens);
 
 // The passes, in the order TranslateSql runs them.
 TTokens UpperCaseCreatedNames(TTokens tokens);
+TTokens RewriteOuterJoins(TTokens tokens, sqlite3* db);
 // dateColumns: the upper-cased names of the DATE columns of the tables the
 // statement names (DateColumns).
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,

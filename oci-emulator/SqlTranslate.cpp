@@ -291,6 +291,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   RefuseSqliteSyntax(tokens);
   CheckQuotedNames(tokens, db);
   tokens = UpperCaseCreatedNames(tokens);
+  tokens = RewriteOuterJoins(std::move(tokens), db);
   tokens = NameSelectList(tokens, session, DateColumns(tokens, db), translation);
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);

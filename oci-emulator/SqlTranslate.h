@@ -7,6 +7,10 @@
 //   SYSDATE               SYSDATE() (OracleFunctions.h)
 //   ''                    NULL: Oracle has no empty string
 //   MINUS                 EXCEPT
+//   a.x = b.x(+)          FROM ... LEFT JOIN b ON a.x = b.x
+//                         (SqlTranslateOuterJoins.cpp)
+//   ROWNUM                ROW_NUMBER() OVER () in the select list, LIMIT in
+//                         WHERE (SqlTranslateRownum.cpp)
 //   a + b, a - b, a * b,  OCIEMU_ADD(a, b), OCIEMU_SUB, _MUL, _DIV
 //   a / b                 (ArithmeticFunctions.h): Oracle's numbers and DATE
 //                         arithmetic, never SQLite's integer division

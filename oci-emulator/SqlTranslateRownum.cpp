@@ -24,85 +24,12 @@
 
 namespace {
 
-bool IsSetOperator(const TToken& token) {
-  return IsWord(token, "UNION") || IsWord(token, "INTERSECT") || IsWord(token, "EXCEPT") ||
-         IsWord(token, "MINUS");
-}
-
 // SQLite never merges a subquery with an OFFSET into the query around it,
 // which would take its LIMIT after the outer ORDER BY.
 constexpr const char* KeptApart = " OFFSET 0";
 
 EOciError Unimplemented() {
   return EOciError(OraUnimplementedFeature, "unimplemented feature: this use of ROWNUM");
-}
-
-// One query block: a SELECT and its clauses at its own depth.
-struct TBlock {
-  std::size_t Select = NoToken, From = NoToken, Where = NoToken;
-  std::size_t WhereEnd = NoToken; // the token after the WHERE clause
-  std::size_t End = NoToken;      // the token after the block
-  bool Compound = false;          // a member of UNION, INTERSECT, EXCEPT
-  bool Plain = true;              // no grouping, ordering, DISTINCT or aggregate
-  bool Join = false;              // more than one source in FROM
-};
-
-TBlock BlockAt(const TTokens& tokens, std::size_t select) {
-  static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
-  TBlock block;
-  block.Select = select;
-  const std::size_t before = PrevSig(tokens, select);
-  block.Compound = before != NoToken && (IsSetOperator(tokens[before]) || IsWord(tokens[before], "ALL"));
-  const std::size_t first = NextSig(tokens, select);
-  if (first != NoToken && (IsWord(tokens[first], "DISTINCT") || IsWord(tokens[first], "UNIQUE")))
-    block.Plain = false;
-  int depth = 0;
-  std::size_t i = select + 1;
-  for (; i < tokens.size(); ++i) {
-    const TToken& token = tokens[i];
-    if (IsSymbol(token, "(")) ++depth;
-    if (IsSymbol(token, ")") && --depth < 0) break;
-    // An aggregate in the select list groups the block's rows.
-    const std::size_t next = NextSig(tokens, i);
-    if (block.From == NoToken && token.Kind == TSqlTokenKind::Word && aggregates.count(NameOf(token)) == 1 &&
-        next != NoToken && IsSymbol(tokens[next], "("))
-      block.Plain = false;
-    if (depth != 0) continue;
-    if (IsSetOperator(token)) {
-      block.Compound = true;
-      break;
-    }
-    if (block.From == NoToken && IsWord(token, "FROM")) {
-      block.From = i;
-    } else if (block.From != NoToken && block.Where == NoToken && IsSymbol(token, ",")) {
-      block.Join = true;
-    } else if (IsWord(token, "WHERE")) {
-      block.Where = i;
-    } else if (IsWord(token, "GROUP") || IsWord(token, "HAVING") || IsWord(token, "ORDER") ||
-               IsWord(token, "CONNECT") || IsWord(token, "START") || IsWord(token, "FOR")) {
-      if (block.Where != NoToken && block.WhereEnd == NoToken) block.WhereEnd = i;
-      if (!IsWord(token, "FOR")) block.Plain = false;
-    } else if (IsWord(token, "JOIN")) {
-      block.Join = true;
-    }
-  }
-  block.End = i;
-  if (block.WhereEnd == NoToken) block.WhereEnd = i;
-  return block;
-}
-
-// The SELECT whose block holds the token at i (not a nested query's).
-std::size_t OwnerSelect(const TTokens& tokens, std::size_t i) {
-  int depth = 0; // of nested parentheses passed on the way back
-  while (i-- > 0) {
-    if (IsSymbol(tokens[i], ")"))
-      ++depth;
-    else if (IsSymbol(tokens[i], "("))
-      depth = depth > 0 ? depth - 1 : 0;
-    else if (depth == 0 && IsWord(tokens[i], "SELECT"))
-      return i;
-  }
-  return NoToken;
 }
 
 // The rows a comparison of ROWNUM with value lets pass, as an SQLite LIMIT

@@ -166,3 +166,31 @@ TEST_F(OracleDialectTest, RownumNumbersTheRowsFoundAndLimitsThem) {
   EXPECT_EQ(count, 2);
   OCIHandleFree(stmt, OCI_HTYPE_STMT);
 }
+
+TEST_F(OracleDialectTest, MarkedConditionsMakeAnOuterJoin) {
+  Run(FLogon, "CREATE TABLE C (N NUMBER, NOME VARCHAR2(10))");
+  Run(FLogon, "INSERT INTO C VALUES (2, 'dois')");
+  Run(FLogon, "INSERT INTO C VALUES (3, 'outro')");
+  const TCase cases[] = {
+      {"SELECT A.N, B.N FROM A, B WHERE A.N = B.N(+) ORDER BY A.N, B.N", "1|<null>;2|2;3|3;3|3"},
+      {"SELECT A.N, B.N FROM B, A WHERE B.N (+) = A.N ORDER BY 1, 2", "1|<null>;2|2;3|3;3|3"},
+      // A marked condition on the optional table alone joins; an unmarked one filters.
+      {"SELECT A.N, B.N FROM A, B WHERE A.N = B.N(+) AND B.N(+) > 2 ORDER BY 1, 2",
+       "1|<null>;2|<null>;3|3;3|3"},
+      {"SELECT A.N FROM A, B WHERE A.N = B.N(+) AND B.N IS NULL", "1"},
+      // Several columns, aliases, and a chain of optional tables.
+      {"SELECT X.N, Y.N FROM A X, C Y WHERE X.N = Y.N(+) AND X.NOME = Y.NOME(+) ORDER BY 1",
+       "1|<null>;2|2;3|<null>"},
+      {"SELECT A.N, C.NOME FROM A, B, C WHERE A.N = B.N(+) AND B.N = C.N(+) AND A.N < 3 ORDER BY 1, 2",
+       "1|<null>;2|dois"},
+      {"SELECT COUNT(*) FROM A WHERE EXISTS (SELECT 1 FROM B, C WHERE B.N = A.N AND B.N = C.N(+))", "2"},
+      // Oracle's rules for the mark.
+      {"SELECT A.N FROM A, B WHERE A.N = B.N(+) OR A.N = 1", "ORA-01719"},
+      {"SELECT A.N FROM A, B WHERE B.N(+) IN (A.N, 2)", "ORA-01719"},
+      {"SELECT A.N FROM A, B WHERE A.N(+) = B.N(+)", "ORA-01468"},
+      {"SELECT A.N FROM A, B, C WHERE A.N = C.N(+) AND B.N = C.N(+)", "ORA-01417"},
+      {"SELECT A.N FROM A, B WHERE A.N = B.N(+) AND B.N = A.N(+)", "ORA-01416"},
+      {"SELECT A.N FROM A, C WHERE A.N = C.N(+) AND A.NOME = NOME(+)", "ORA-00918"},
+  };
+  Check(std::begin(cases), std::end(cases));
+}
