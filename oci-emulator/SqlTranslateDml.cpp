@@ -108,6 +108,36 @@ void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
   }
 }
 
+// INSERT INTO t [(columns)] SELECT items FROM ...: each item, without the
+// name the select list was given, as WrapValue says.
+void SelectedValues(const TTokens& tokens, std::size_t select, const TColumns& columns,
+                    const std::vector<std::string>& names, TEdits& edits) {
+  std::vector<std::vector<std::size_t>> items(1);
+  int depth = 0;
+  for (std::size_t k = NextSig(tokens, select); k != NoToken; k = NextSig(tokens, k)) {
+    if (depth == 0 && (IsWord(tokens[k], "FROM") || IsSymbol(tokens[k], ";"))) break;
+    if (depth == 0 && IsSymbol(tokens[k], ",")) {
+      items.emplace_back();
+      continue;
+    }
+    if (IsSymbol(tokens[k], "(")) ++depth;
+    if (IsSymbol(tokens[k], ")")) --depth;
+    items.back().push_back(k);
+  }
+  if (!items.front().empty() &&
+      (IsWord(tokens[items.front().front()], "DISTINCT") || IsWord(tokens[items.front().front()], "UNIQUE")))
+    items.front().erase(items.front().begin());
+  for (std::size_t n = 0; n < names.size() && n < items.size(); ++n) {
+    std::vector<std::size_t>& item = items[n];
+    // After a "*" the items no longer match the columns one by one.
+    if (item.empty() || IsSymbol(tokens[item.back()], "*")) return;
+    if (item.size() > 2 && IsWord(tokens[item[item.size() - 2]], "AS")) item.resize(item.size() - 2);
+    for (const TNamedColumn& column : columns)
+      if (column.Upper == names[n] && !item.empty() && IsTextColumn(column))
+        WrapValue(tokens, column, item, edits);
+  }
+}
+
 // INSERT INTO t [(columns)] VALUES (values): the values as WrapValue says, and
 // the keys the table's key triggers assign (Sequences.h).
 void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, sqlite3* db,
@@ -132,6 +162,8 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
     for (const TNamedColumn& column : table->second)
       names.push_back(column.Upper);
   }
+  if (i != NoToken && IsWord(tokens[i], "SELECT"))
+    return SelectedValues(tokens, i, table->second, names, edits);
   if (i == NoToken || !IsWord(tokens[i], "VALUES")) return;
   const std::size_t open = NextSig(tokens, i);
   if (open == NoToken || !IsSymbol(tokens[open], "(")) return;

@@ -128,6 +128,15 @@ TEST_F(NumbersTest, ColumnsKeepTheirPrecisionAndScale) {
       {"UPDATE VALORES SET QTD = 'x' WHERE ID = 1", "ORA-01722"},
       {"INSERT INTO VALORES (ID, TEXTO) VALUES (5, 0.5)", ""},
       {"SELECT TEXTO FROM VALORES WHERE ID = 5", ".5"},
+      {"INSERT INTO VALORES (ID, TEXTO) SELECT 6, 1/4 FROM DUAL", ""},
+      {"SELECT TEXTO FROM VALORES WHERE ID = 6", ".25"},
+      {"DELETE FROM VALORES WHERE ID = 6", ""},
+      {"INSERT INTO VALORES SELECT ID + 10, PRECO, QTD, CENTENAS, LIVRE, INTEIRO, TEXTO FROM VALORES "
+       "WHERE ID = 5",
+       ""},
+      {"INSERT INTO VALORES SELECT * FROM VALORES WHERE ID = 5", "ORA-00001"},
+      {"SELECT TEXTO FROM VALORES WHERE ID = 15", ".5"},
+      {"DELETE FROM VALORES WHERE ID = 15", ""},
       // A text column met by a number is compared as numbers: '.5' is 0.5.
       {"SELECT ID FROM VALORES WHERE VALORES.TEXTO = 0.50", "5"},
       {"UPDATE VALORES SET TEXTO = 7 WHERE 7 = TEXTO OR TEXTO IN (.5, 8)", ""},
