@@ -105,6 +105,34 @@ TEST_F(StatementTest, DmlReportsExactRowCountsAndFunctionCodes) {
   EXPECT_EQ(Attribute<ub2>(query, OCI_ATTR_SQLFNCODE), 4);
 }
 
+TEST_F(StatementTest, ArrayDmlSumsItsRowsAndStopsAtAFailingRow) {
+  Run(FLogon, "CREATE UNIQUE INDEX SETORES_CODIGO ON SETORES (CODIGO)");
+  Run(FLogon, "INSERT INTO SETORES (CODIGO) VALUES (2)");
+  std::int32_t codes[4] = {1, 3, 2, 4};
+  OCIStmt* stmt = Prepare("UPDATE SETORES SET NOME = 'x' WHERE CODIGO <= :C");
+  OCIBind* bind = nullptr;
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("C"), 1, codes, 4, SQLT_INT, nullptr, nullptr, nullptr, 0,
+                          nullptr, 0),
+            OCI_SUCCESS);
+  // Each iteration's rows count: 0, then 1, then 1.
+  ASSERT_EQ(OCIStmtExecute(FLogon.Service, stmt, FError, 3, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS)
+      << ErrorText();
+  EXPECT_EQ(Attribute<ub4>(stmt, OCI_ATTR_ROW_COUNT), 2u);
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+
+  // The third row repeats a key: the rows before it stay, the count says how
+  // many, and the rows after it are not tried.
+  stmt = Prepare("INSERT INTO SETORES (CODIGO) VALUES (:C)");
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("C"), 1, codes, 4, SQLT_INT, nullptr, nullptr, nullptr, 0,
+                          nullptr, 0),
+            OCI_SUCCESS);
+  EXPECT_EQ(OCIStmtExecute(FLogon.Service, stmt, FError, 4, 0, nullptr, nullptr, OCI_DEFAULT), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 1);
+  EXPECT_EQ(Attribute<ub4>(stmt, OCI_ATTR_ROW_COUNT), 2u);
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) || ':' || SUM(CODIGO) FROM SETORES"), "3:6");
+}
+
 TEST_F(StatementTest, OtherSessionsSeeOnlyCommittedWork) {
   TLogon other = LogonOk();
   const std::string count = "SELECT COUNT(*) FROM SETORES";

@@ -103,3 +103,18 @@ TEST_F(TransactionTest, AFailedNowaitLockKeepsNoRows) {
   EXPECT_EQ(Try(third, "SELECT * FROM T WHERE ID = 2 FOR UPDATE NOWAIT").second, 0);
   Run(third, "ROLLBACK");
 }
+
+TEST_F(TransactionTest, ASavepointOfACommittedTransactionIsGoneFromTheNextOne) {
+  Run(FFirst, "SAVEPOINT A");
+  Run(FFirst, "INSERT INTO T VALUES (3, 'tres')");
+  Run(FFirst, "COMMIT");
+  // The new transaction locks a row and writes one, then names the old savepoint.
+  EXPECT_EQ(Try(FFirst, "SELECT * FROM T WHERE ID = 1 FOR UPDATE").second, 0);
+  Run(FFirst, "INSERT INTO T VALUES (4, 'quatro')");
+  EXPECT_EQ(Try(FFirst, "ROLLBACK TO SAVEPOINT A").second, 1086);
+  // Nothing of the new transaction was undone: its row and its lock stay.
+  EXPECT_EQ(Value(FFirst, "SELECT COUNT(*) FROM T"), "4");
+  EXPECT_EQ(Try(FSecond, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 54);
+  Run(FFirst, "COMMIT");
+  EXPECT_EQ(Value(FSecond, "SELECT COUNT(*) FROM T"), "4");
+}
