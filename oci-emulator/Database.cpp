@@ -7,6 +7,8 @@
 #include "oci-emulator/Rowids.h"
 #include "oci-emulator/Sequences.h"
 
+#include <chrono>
+
 TDatabase::TDatabase(const std::string& path) : FSequences(std::make_unique<TSequenceStore>(path)) {
   const int rc = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
@@ -14,7 +16,7 @@ TDatabase::TDatabase(const std::string& path) : FSequences(std::make_unique<TSeq
     FDb = nullptr;
     throw EOciError(OraNotAvailable);
   }
-  sqlite3_busy_timeout(FDb, WriteLockWaitMs);
+  sqlite3_busy_handler(FDb, WaitForLock, this);
   sqlite3_extended_result_codes(FDb, 1);
   // "text" is a name in Oracle, never a string.
   sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -45,18 +47,17 @@ TDatabase::~TDatabase() {
 
 void TDatabase::BeginWork(bool noWait) {
   if (InTransaction()) return;
-  // IMMEDIATE takes the write lock now, waiting for it under the busy timeout;
-  // a deferred transaction could fail later without waiting at all.
-  if (!noWait) return Execute("BEGIN IMMEDIATE");
-  sqlite3_busy_timeout(FDb, 0);
+  // IMMEDIATE takes the write lock now, waiting for it (WaitForLock); a
+  // deferred transaction could fail later without waiting at all.
+  FNoWait = noWait;
   try {
     Execute("BEGIN IMMEDIATE");
   } catch (const EOciError& e) {
-    sqlite3_busy_timeout(FDb, WriteLockWaitMs);
-    if (e.Number() == OraLockWaitExpired) throw EOciError(OraResourceBusy);
+    FNoWait = false;
+    if (noWait && e.Number() == OraLockWaitExpired) throw EOciError(OraResourceBusy);
     throw;
   }
-  sqlite3_busy_timeout(FDb, WriteLockWaitMs);
+  FNoWait = false;
 }
 
 void TDatabase::Commit() {
@@ -86,11 +87,29 @@ void TDatabase::Execute(const std::string& sql, int sqlFunctionCode) {
   char* message = nullptr;
   const int rc = sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &message);
   sqlite3_free(message);
-  if (rc != SQLITE_OK) throw SqliteError(FDb, rc, sqlFunctionCode);
+  if (rc != SQLITE_OK) {
+    CheckBreak();
+    throw SqliteError(FDb, rc, sqlFunctionCode);
+  }
 }
 
 int TDatabase::BreakRequested(void* database) {
   return static_cast<TDatabase*>(database)->FBreak.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+int TDatabase::WaitForLock(void* database, int attempts) {
+  auto& self = *static_cast<TDatabase*>(database);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempts == 0) self.FWaitStart = now;
+  if (self.FNoWait || self.FBreak || now - self.FWaitStart >= std::chrono::milliseconds(WriteLockWaitMs))
+    return 0;
+  constexpr int PauseMs = 5;
+  sqlite3_sleep(PauseMs);
+  return 1;
+}
+
+void TDatabase::CheckBreak() const {
+  if (FBreak) throw EOciError(OraUserCancel);
 }
 
 void TDatabase::Break() {

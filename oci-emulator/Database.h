@@ -10,7 +10,7 @@
 // transaction is open waits up to WriteLockWaitMs, then fails with
 // ORA-30006, Oracle's error for a lock wait with a time limit that ran out
 // (the layer above expects an Oracle error, and a session blocked for ever
-// would hang the program).
+// would hang the program). A break ends the wait with ORA-01013.
 //
 // Not shared between threads: the client serialises the calls on a session.
 // The one exception is Break, which another thread may call while a call of
@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,17 +67,26 @@ public:
   // running it does nothing, now or later. (sqlite3_interrupt would not do:
   // it stays pending for as long as any cursor of the connection is open.)
   void Break();
+  // ORA-01013 when a break reached the running call: a failure it caused (a
+  // lock wait given up) is the cancel the client asked for.
+  void CheckBreak() const;
 
 private:
   friend class TRunningCall;
   static int BreakRequested(void* database);
+  // SQLite's busy handler: waits for another session's write lock up to
+  // WriteLockWaitMs, not at all under NOWAIT, and no longer once a break
+  // came in.
+  static int WaitForLock(void* database, int attempts);
 
   sqlite3* FDb = nullptr;
   TSessionState FState; // read by the connection's functions and views
   std::unique_ptr<TSequenceStore> FSequences;
-  std::mutex FCallLock;            // guards FCallRunning against Break
-  bool FCallRunning = false;       // a client's call runs on the session
-  std::atomic<bool> FBreak{false}; // read by the progress handler while a call runs
+  std::mutex FCallLock;                             // guards FCallRunning against Break
+  bool FCallRunning = false;                        // a client's call runs on the session
+  std::atomic<bool> FBreak{false};                  // read by the progress handler while a call runs
+  bool FNoWait = false;                             // BeginWork(noWait) runs: the lock is not waited for
+  std::chrono::steady_clock::time_point FWaitStart; // of the lock wait under way
 };
 
 // Marks a client's call (execute, fetch) as running on the session for its

@@ -62,6 +62,7 @@ void LockRows(const TDatabase& session, const std::string& table, const std::vec
       if (TryLock(registry, session, file, name, rowids)) return;
     }
     if (noWait) throw EOciError(OraResourceBusy);
+    session.CheckBreak();
     if (std::chrono::steady_clock::now() >= deadline) throw EOciError(OraLockWaitExpired);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -7,7 +7,8 @@
 // shared by every session of the process; across processes only SQLite's
 // database lock applies. A session that wants a row another session holds
 // fails at once with ORA-00054 under NOWAIT, else waits up to
-// WriteLockWaitMs (Database.h) and then fails with ORA-30006. Locking also
+// WriteLockWaitMs (Database.h) and then fails with ORA-30006 (or ORA-01013
+// when the wait is broken, TDatabase::Break). Locking also
 // opens the session's transaction, which takes SQLite's write lock: while it
 // is open, other sessions cannot lock rows either (NOWAIT: ORA-00054).
 //

@@ -162,6 +162,7 @@ bool TStmtHandle::Step() {
   if (rc == SQLITE_DONE) return false;
   const EOciError error = SqliteError(FDatabase->Handle(), rc, FClass.FunctionCode);
   sqlite3_reset(FStmt);
+  FDatabase->CheckBreak();
   throw error;
 }
 

@@ -4,6 +4,10 @@
 
 #include "EmuFixture.h"
 
+#include "oci-emulator/Database.h"
+
+#include <chrono>
+#include <future>
 #include <string>
 
 class SessionCallsTest : public EmuTest {
@@ -104,6 +108,25 @@ TEST_F(SessionCallsTest, ABreakWithNoCallRunningLeavesTheSessionWorking) {
   EXPECT_EQ(Fetch(cursor, 1), OCI_SUCCESS) << ErrorText();
   EXPECT_EQ(ids[0], 2);
   OCIHandleFree(cursor, OCI_HTYPE_STMT);
+}
+
+TEST_F(SessionCallsTest, ABreakEndsAWaitForAnotherSessionsLock) {
+  TLogon other = LogonOk();
+  Run(other, "INSERT INTO T (ID) VALUES (9)");
+  OCIStmt* stmt = Prepare("INSERT INTO T (ID) VALUES (10)");
+  const auto start = std::chrono::steady_clock::now();
+  std::future<sword> waiting = std::async(std::launch::async, [&] {
+    return OCIStmtExecute(FLogon.Service, stmt, FError, 1, 0, nullptr, nullptr, OCI_DEFAULT);
+  });
+  while (waiting.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    EXPECT_EQ(OCIBreak(FLogon.Service, nullptr), OCI_SUCCESS);
+  EXPECT_EQ(waiting.get(), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 1013);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(WriteLockWaitMs));
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  // The break is spent: once the lock is free, the write goes through.
+  Run(other, "COMMIT");
+  Run(FLogon, "INSERT INTO T (ID) VALUES (10)");
 }
 
 TEST_F(SessionCallsTest, ACutValueReportsItsLengthOrMinusTwo) {
