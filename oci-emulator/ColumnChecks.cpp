@@ -132,7 +132,8 @@ void SqlNumberValue(sqlite3_context* context, int, sqlite3_value** argv) {
   if (type == SQLITE_INTEGER) integer = sqlite3_value_int64(value);
   // Integers keep all their digits where the scale leaves them whole.
   if (exact && (scale >= 0 || scale == -127)) {
-    if (precision > 0 && scale != -127 && IntegerDigits(static_cast<double>(integer)) > precision - scale)
+    if (integer != 0 && precision > 0 && scale != -127 &&
+        IntegerDigits(static_cast<double>(integer)) > precision - scale)
       throw EOciError(OraPrecisionExceeded);
     return sqlite3_result_int64(context, integer);
   }

@@ -59,8 +59,9 @@ protected:
   void SetUp() override {
     EmuTest::SetUp();
     FLogon = LogonOk();
-    Run(FLogon, "CREATE TABLE VALORES (ID NUMBER(3) PRIMARY KEY, PRECO NUMBER(5,2), QTD NUMBER(3), "
-                "CENTENAS NUMBER(5,-2), LIVRE NUMBER, INTEIRO INTEGER, TEXTO VARCHAR2(10))");
+    Run(FLogon,
+        "CREATE TABLE VALORES (ID NUMBER(3) PRIMARY KEY, PRECO NUMBER(5,2), QTD NUMBER(3), "
+        "CENTENAS NUMBER(5,-2), LIVRE NUMBER, INTEIRO INTEGER, TEXTO VARCHAR2(10), FRACAO NUMBER(2,4))");
   }
 
   TLogon FLogon;
@@ -131,8 +132,8 @@ TEST_F(NumbersTest, ColumnsKeepTheirPrecisionAndScale) {
       {"INSERT INTO VALORES (ID, TEXTO) SELECT 6, 1/4 FROM DUAL", ""},
       {"SELECT TEXTO FROM VALORES WHERE ID = 6", ".25"},
       {"DELETE FROM VALORES WHERE ID = 6", ""},
-      {"INSERT INTO VALORES SELECT ID + 10, PRECO, QTD, CENTENAS, LIVRE, INTEIRO, TEXTO FROM VALORES "
-       "WHERE ID = 5",
+      {"INSERT INTO VALORES SELECT ID + 10, PRECO, QTD, CENTENAS, LIVRE, INTEIRO, TEXTO, FRACAO FROM "
+       "VALORES WHERE ID = 5",
        ""},
       {"INSERT INTO VALORES SELECT * FROM VALORES WHERE ID = 5", "ORA-00001"},
       {"SELECT TEXTO FROM VALORES WHERE ID = 15", ".5"},
@@ -150,6 +151,11 @@ TEST_F(NumbersTest, ColumnsKeepTheirPrecisionAndScale) {
       {"SELECT ID FROM VALORES WHERE ID IN ('1', ' 3 ') AND QTD NOT BETWEEN '1' AND '5' ORDER BY ID", "1"},
       {"SELECT ID FROM VALORES WHERE ID IN (1, 'x')", "ORA-01722"},
       {"SELECT ID FROM VALORES WHERE ID BETWEEN '1' AND 'y'", "ORA-01722"},
+      // A scale beyond the precision: only digits after the point.
+      {"INSERT INTO VALORES (ID, FRACAO) VALUES (7, 0)", ""},
+      {"INSERT INTO VALORES (ID, FRACAO) VALUES (8, 0.00994)", ""},
+      {"SELECT FRACAO FROM VALORES WHERE ID > 6 ORDER BY ID", "0;.0099"},
+      {"INSERT INTO VALORES (ID, FRACAO) VALUES (9, 0.0123)", "ORA-01438"},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
