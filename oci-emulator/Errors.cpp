@@ -34,6 +34,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraInvalidRowid, "invalid ROWID"},
       {OraResourceBusy, "resource busy and acquire with NOWAIT specified"},
       {OraSequenceNotFound, "sequence does not exist"},
+      {OraSequenceNotAllowed, "sequence number not allowed here"},
       {OraTriggerExists, "trigger already exists"},
       {OraTriggerNotFound, "trigger does not exist"},
       {OraValueTooLarge, "value too large for column"},

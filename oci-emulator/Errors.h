@@ -65,6 +65,7 @@ enum : int {
   OraResourceBusy = 54,
   OraUnknownSavepoint = 1086,
   OraSequenceNotFound = 2289,
+  OraSequenceNotAllowed = 2287,
   OraCurrvalNotDefined = 8002,
   OraTriggerExists = 4081,
   OraTriggerNotFound = 4080,

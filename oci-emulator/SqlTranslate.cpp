@@ -1,5 +1,6 @@
 #include "oci-emulator/SqlTranslate.h"
 
+#include "oci-emulator/Errors.h"
 #include "oci-emulator/SqlTokens.h"
 #include "oci-emulator/SqliteStatement.h"
 #include "oci-emulator/TextCase.h"
@@ -77,6 +78,20 @@ std::string SqlText(const std::string& text) {
   return quoted + "'";
 }
 
+// Where Oracle takes no sequence value (ORA-02287): in a subquery, in the
+// WHERE clause of a query, in a query that is grouped, ordered, DISTINCT or
+// a member of a set operation.
+void CheckSequencePlace(const TTokens& tokens, std::size_t at) {
+  const std::size_t select = OwnerSelect(tokens, at);
+  if (select == NoToken) return;
+  int depth = 0;
+  for (std::size_t i = 0; i < select; ++i)
+    depth += IsSymbol(tokens[i], "(") ? 1 : IsSymbol(tokens[i], ")") ? -1 : 0;
+  const TBlock block = BlockAt(tokens, select);
+  const bool inWhere = block.Where != NoToken && at > block.Where && at < block.WhereEnd;
+  if (depth > 0 || inWhere || block.Compound || !block.Plain) throw EOciError(OraSequenceNotAllowed);
+}
+
 // The calls of seq.NEXTVAL and seq.CURRVAL (Sequences.h). Each NEXTVAL
 // carries its occurrence and the translation's own number, so that one value
 // serves a row however often it names the sequence; CURRVAL in a statement
@@ -86,7 +101,9 @@ public:
   explicit TSequenceCalls(const TTokens& tokens) : FStatement(++GTranslations) {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const std::size_t member = SequenceMember(tokens, i);
-      if (member != NoToken && IsWord(tokens[member], "NEXTVAL")) FAdvanced.insert(NameOf(tokens[i]));
+      if (member == NoToken) continue;
+      CheckSequencePlace(tokens, i);
+      if (IsWord(tokens[member], "NEXTVAL")) FAdvanced.insert(NameOf(tokens[i]));
     }
   }
 

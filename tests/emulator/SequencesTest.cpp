@@ -56,6 +56,14 @@ TEST_F(SequencesTest, NextvalIsTakenOncePerRow) {
   for (const TCase& c : cases)
     EXPECT_EQ(Rows(FLogon, c.Sql), c.Expected) << c.Sql;
 
+  // Where Oracle takes no value, none is taken.
+  for (const char* sql :
+       {"SELECT S.NEXTVAL FROM T ORDER BY N", "SELECT DISTINCT S.NEXTVAL FROM T",
+        "SELECT N FROM T WHERE N < S.NEXTVAL", "SELECT S.NEXTVAL FROM DUAL UNION SELECT 1 FROM DUAL",
+        "SELECT N FROM T WHERE N IN (SELECT S.CURRVAL FROM DUAL)", "SELECT COUNT(*), S.NEXTVAL FROM T"})
+    EXPECT_EQ(Answer(FLogon, sql), "ORA-02287") << sql;
+  EXPECT_EQ(Value(FLogon, "SELECT S.CURRVAL FROM DUAL"), "8");
+
   // Rows that one step of SQLite makes all at once.
   Run(FLogon, "INSERT INTO U VALUES (S.NEXTVAL, S.NEXTVAL)");
   Run(FLogon, "INSERT INTO U SELECT S.NEXTVAL, S.NEXTVAL FROM T");
