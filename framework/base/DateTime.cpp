@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -82,9 +84,23 @@ std::tm LocalNow(int& msec) {
   return local;
 }
 
-int CurrentYearNow() {
+std::mutex ClockSourceLock;
+std::shared_ptr<const TClockSource> CustomClockSource; // guarded by ClockSourceLock
+
+TDateTime SystemNow() {
   int msec = 0;
-  return LocalNow(msec).tm_year + 1900;
+  std::tm local = LocalNow(msec);
+  return ComposeDateTime(
+      EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+      EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, msec));
+}
+
+int CurrentYearNow() {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  DecodeDate(Now(), year, month, day);
+  return year;
 }
 
 } // namespace
@@ -212,23 +228,32 @@ TDateTime IncMonth(TDateTime value, int months) {
 }
 
 TDateTime Date() {
-  int msec = 0;
-  std::tm local = LocalNow(msec);
-  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return DateOf(Now());
 }
 
 TDateTime Time() {
+  // Decoded and encoded again: the fraction of a date-time is not exactly the
+  // time of day that EncodeTime gives.
+  int hour = 0;
+  int min = 0;
+  int sec = 0;
   int msec = 0;
-  std::tm local = LocalNow(msec);
-  return EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, msec);
+  DecodeTime(Now(), hour, min, sec, msec);
+  return EncodeTime(hour, min, sec, msec);
 }
 
 TDateTime Now() {
-  int msec = 0;
-  std::tm local = LocalNow(msec);
-  return ComposeDateTime(
-      EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
-      EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, msec));
+  std::shared_ptr<const TClockSource> source;
+  {
+    std::lock_guard<std::mutex> guard(ClockSourceLock);
+    source = CustomClockSource;
+  }
+  return source ? (*source)() : SystemNow();
+}
+
+void SetClockSource(TClockSource source) {
+  std::lock_guard<std::mutex> guard(ClockSourceLock);
+  CustomClockSource = source ? std::make_shared<const TClockSource>(std::move(source)) : nullptr;
 }
 
 // --- Time stamps -------------------------------------------------------------------

@@ -24,6 +24,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -128,6 +129,12 @@ TDateTime IncMonth(TDateTime value, int months = 1);
 TDateTime Date();
 TDateTime Time();
 TDateTime Now();
+
+// Replaces the clock behind Date, Time, Now and the current year of two-digit
+// year expansion, so that tests can pin today. An empty source restores the
+// system's local time.
+using TClockSource = std::function<TDateTime()>;
+void SetClockSource(TClockSource source);
 
 // --- Time stamps -------------------------------------------------------------------
 

@@ -128,7 +128,9 @@ void TDataSet::Append() {
 
 void TDataSet::CheckRequiredFields() {
   for (TField* field : FFields) {
-    if (!field->Required() || field->ReadOnly() || field->FieldKind() != fkData || !field->IsNull()) continue;
+    if (!field->Required() || field->ReadOnly() || field->AssignedByServer() || field->FieldKind() != fkData ||
+        !field->IsNull())
+      continue;
     field->FocusControl();
     DatabaseError(Format("Field '%s' must have a value", field->DisplayName().c_str()));
   }

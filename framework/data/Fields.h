@@ -104,6 +104,10 @@ public:
   void SetReadOnly(bool Value) { FReadOnly = Value; }
   bool Required() const { return FRequired; }
   void SetRequired(bool Value) { FRequired = Value; }
+  // The database fills the column when the record is written (a key from a
+  // sequence or a trigger), so Post lets the field go null although Required.
+  bool AssignedByServer() const { return FAssignedByServer; }
+  void SetAssignedByServer(bool Value) { FAssignedByServer = Value; }
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
   const std::string& Origin() const { return FOrigin; }
@@ -225,6 +229,7 @@ private:
   TFieldKind FFieldKind = fkData;
   bool FReadOnly = false;
   bool FRequired = false;
+  bool FAssignedByServer = false;
   bool FVisible = true;
   std::string FOrigin;
   std::string FDisplayLabel;

@@ -261,6 +261,22 @@ TEST(DataSetEditing, RequiredFieldsMustHaveAValueBeforePost) {
   EXPECT_EQ(people->RowCount(), 1);
 }
 
+// A key the database assigns stays null in the record posted; only the field so
+// marked escapes the check.
+TEST(DataSetEditing, AFieldTheDatabaseAssignsMayBeNullAtPost) {
+  auto people = std::make_unique<VectorDataSet>();
+  people->AddColumn("ID", ftInteger, 0, true);
+  people->AddColumn("NAME", ftString, 10, true);
+  people->Open();
+  people->FieldByName("ID")->SetAssignedByServer(true);
+  people->Append();
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { people->Post(); }), "Field 'NAME' must have a value");
+  people->FieldByName("NAME")->SetAsString("Ana");
+  people->Post();
+  EXPECT_EQ(people->RowCount(), 1);
+  EXPECT_TRUE(people->Cell(0, "ID").IsNull());
+}
+
 // The error events: fail raises the error, abort raises the silent abort, retry calls
 // the hook again until it succeeds or the handler gives up.
 TEST(DataSetEditing, ErrorEventsDecideWhatAFailedOperationDoes) {

@@ -215,6 +215,21 @@ TEST_F(DateTimeTest, ClockFunctionsAgree) {
   EXPECT_GT(today, EncodeDate(2020, 1, 1));
 }
 
+// A pinned clock moves today, the time of day and the century window of two-digit
+// years together; removing it gives the system's time back.
+TEST_F(DateTimeTest, APinnedClockIsWhatTodayReads) {
+  const TDateTime pinned = ComposeDateTime(EncodeDate(2026, 3, 5), EncodeTime(14, 30, 0, 0));
+  SetClockSource([pinned] { return pinned; });
+  EXPECT_EQ(Now(), pinned);
+  EXPECT_EQ(Date(), EncodeDate(2026, 3, 5));
+  EXPECT_EQ(Time(), EncodeTime(14, 30, 0, 0));
+  EXPECT_EQ(StrToDate("05/03/50"), EncodeDate(2050, 3, 5));
+  SetClockSource([] { return EncodeDate(1990, 1, 1); });
+  EXPECT_EQ(StrToDate("05/03/50"), EncodeDate(1950, 3, 5));
+  SetClockSource(nullptr);
+  EXPECT_GT(Date(), EncodeDate(2020, 1, 1));
+}
+
 // --- Time stamps -------------------------------------------------------------------
 
 TEST_F(DateTimeTest, TimeStampCountsDaysFromYearOne) {
