@@ -662,7 +662,8 @@ public:
   // Sets every field null (zeroing the buffer first when it has complex fields).
   void InitRecord(void* RecBuf);
   // Entering edit: the stored record gets its own copies of the edit buffer's
-  // object values; blobs stay shared, protected by their rollback copies.
+  // object values; blobs stay shared, in cached mode for the edit, so that their
+  // first change keeps a rollback copy.
   void EditRecord(void* RecBuf);
   // Posting an edit: stores RecBuf through UpdateRecord, commits its blobs and
   // frees the copies EditRecord made.

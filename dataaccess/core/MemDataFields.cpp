@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -37,7 +38,7 @@ char* FieldAddress(void* RecBuf, const TFieldDesc& Field) {
 
 // Bytes of Text that fit in Capacity bytes with the terminating zero, never
 // ending inside a UTF-8 character.
-std::size_t FittingLength(const std::string& Text, std::size_t Capacity) {
+std::size_t FittingLength(std::string_view Text, std::size_t Capacity) {
   if (Capacity == 0) return 0;
   std::size_t Length = std::min(Text.size(), Capacity - 1);
   while (Length > 0 && Length < Text.size() && (static_cast<unsigned char>(Text[Length]) & 0xC0) == 0x80)
@@ -261,14 +262,10 @@ void TData::SetNull(int FieldNo, void* RecBuf, bool Value) {
     return;
   }
   static_cast<char*>(RecBuf)[FDataSize + FieldNo - 1] = Value ? 1 : 0;
-  if (Value && GetBlobFieldTypes().Contains(Field->DataType)) {
-    // In cached mode, like every other change of a blob during an edit, so
-    // that cancelling the edit brings the contents back.
-    if (TBlob* Blob = ReadValue<TBlob*>(FieldAddress(RecBuf, *Field))) {
-      Blob->EnableRollback();
-      Blob->Clear();
-    }
-  }
+  // During an edit the blob is in cached mode (EditRecord) and keeps a copy for
+  // Cancel; outside one there is nothing to go back to.
+  if (Value && GetBlobFieldTypes().Contains(Field->DataType))
+    if (TBlob* Blob = ReadValue<TBlob*>(FieldAddress(RecBuf, *Field))) Blob->Clear();
 }
 
 void TData::GetField(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank) {
@@ -308,11 +305,15 @@ void TData::PutField(int FieldNo, void* RecBuf, const void* Source) {
       SetNull(FieldNo, RecBuf, true);
       return;
     }
-    // Up to the terminator: callers may pass a text shorter than the field.
-    std::memcpy(
-        Address, Source,
-        std::min<std::size_t>(strnlen(static_cast<const char*>(Source), Field->Size) + 1, Field->Size));
+  {
+    // Up to the terminator: callers may pass a text shorter than the field, or
+    // longer, which is cut to the field with its zero kept.
+    const char* Text = static_cast<const char*>(Source);
+    const std::size_t Length = FittingLength({Text, strnlen(Text, Field->Size)}, Field->Size);
+    std::memcpy(Address, Text, Length);
+    if (Length < Field->Size) Address[Length] = 0;
     break;
+  }
   case dtFloat:
     WriteValue(Address, RoundToScale(ReadValue<double>(Source), Field->Scale));
     break;
@@ -609,6 +610,7 @@ void TData::CopyComplexFields(void* /*Source*/, void* /*Dest*/, bool WithBlob) {
 }
 
 void TData::EditRecord(void* RecBuf) {
+  ForEachBlob(RecBuf, [](int, TBlob* Blob) { Blob->EnableRollback(); });
   TRecBuf Temp(*this);
   GetRecord(Temp.Get());
   CreateComplexFields(Temp.Get(), false);

@@ -459,15 +459,22 @@ void TMemData::InsertRecord(void* RecBuf) {
   TItemHeader* const OldCurrent = FCurrentItem;
   const bool OldBOF = FBOF;
   const bool OldEOF = FEOF;
+  const std::int32_t OldCount = FRecordCount;
+  const std::int32_t OldOffset = FRecNoOffset;
   TItemHeader* Item = InsertItem();
   SetCurrent(Item);
   TUpdateNode* Node = nullptr;
+  bool Renumbering = false;
   const auto Undo = [&] {
     if (Node) RemoveUpdateNode(Item);
     DeleteItem(Item);
     FCurrentItem = OldCurrent;
     FBOF = OldBOF;
     FEOF = OldEOF;
+    FRecordCount = OldCount;
+    FRecNoOffset = OldOffset;
+    // A renumbering that a filter broke off is done again over the whole list.
+    if (Renumbering) ReorderItems(nullptr, rmAll);
   };
   try {
     if (FCachedUpdates) {
@@ -480,15 +487,17 @@ void TMemData::InsertRecord(void* RecBuf) {
       return;
     }
     PutRecord(RecBuf);
+    // The filter looks at the stored record and may raise.
+    if (!OmitRecord(Item)) {
+      Renumbering = true;
+      ++FRecordCount;
+      ReorderItems(Item, rmInsert);
+    }
   } catch (...) {
     Undo();
     throw;
   }
   CommitBlobs(RecBuf);
-  if (!OmitRecord(Item)) {
-    ++FRecordCount;
-    ReorderItems(Item, rmInsert);
-  }
 }
 
 void TMemData::AppendRecord(void* RecBuf) {
@@ -500,20 +509,43 @@ void TMemData::UpdateRecord(void* RecBuf) {
   QV_ASSERT(FCurrentItem, "MemData");
   TItemHeader* Item = FCurrentItem;
   const bool WasVisible = !OmitRecord(Item);
-  if (FCachedUpdates) {
-    if (Item->UpdateStatus == usUnmodified) AddUpdateNode(new TUpdateNode{Item, nullptr});
-    // An inserted record that has not reached the database is still written
-    // as an insert, whatever changes after.
-    if (Item->UpdateStatus != usInserted || Item->UpdateResult == uaApplied) {
-      Item->UpdateStatus = usModified;
-      if (!Item->Rollback) MakeRollback(Item);
+  const TItemHeader Before = *Item;
+  TRecBuf Stored(*this);
+  FBlockManager->GetRecord(Item, Stored.Get());
+  const std::int32_t OldCount = FRecordCount;
+  const std::int32_t OldOffset = FRecNoOffset;
+  bool NodeAdded = false;
+  bool Renumbering = false;
+  try {
+    if (FCachedUpdates) {
+      if (Item->UpdateStatus == usUnmodified) {
+        AddUpdateNode(new TUpdateNode{Item, nullptr});
+        NodeAdded = true;
+      }
+      // An inserted record that has not reached the database is still written
+      // as an insert, whatever changes after.
+      if (Item->UpdateStatus != usInserted || Item->UpdateResult == uaApplied) {
+        Item->UpdateStatus = usModified;
+        if (!Item->Rollback) MakeRollback(Item);
+      }
+      Item->UpdateResult = uaNone;
+    } else {
+      DoOnUpdate(RecBuf);
     }
-    Item->UpdateResult = uaNone;
-  } else {
-    DoOnUpdate(RecBuf);
+    PutRecord(RecBuf);
+    Renumbering = true; // the filter looks at the new values and may raise
+    VisibilityChanged(Item, WasVisible);
+  } catch (...) {
+    FBlockManager->PutRecord(Item, Stored.Get());
+    if (!Before.Rollback) FreeRollback(Item);
+    if (NodeAdded) RemoveUpdateNode(Item);
+    Item->UpdateStatus = Before.UpdateStatus;
+    Item->UpdateResult = Before.UpdateResult;
+    FRecordCount = OldCount;
+    FRecNoOffset = OldOffset;
+    if (Renumbering) ReorderItems(nullptr, rmAll);
+    throw;
   }
-  PutRecord(RecBuf);
-  VisibilityChanged(Item, WasVisible);
 }
 
 void TMemData::DeleteRecord() {
@@ -534,6 +566,8 @@ void TMemData::DeleteRecord() {
     RestoreFromRollback(Item);
     break;
   case usInserted:
+    // An apply has written it: the row is in the database and needs deleting.
+    if (Item->UpdateResult == uaApplied) break;
     // Never written to the database: nothing is left to apply.
     RemoveUpdateNode(Item);
     FreeComplexFields(ItemRecord(Item), true);

@@ -20,10 +20,21 @@ const Names Original{"R1", "R2", "R3", "R4"};
 class CachedUpdates : public ::testing::Test {
 protected:
   CachedUpdates() {
+    Fill();
+    Store.SetCacheRecBuf(NewBuf.Get(), OldBuf.Get());
+  }
+
+  void Fill() {
     for (int i = 1; i <= 4; ++i)
       Store.Add("R" + std::to_string(i), "D" + std::to_string(i));
     Store.SetCachedUpdates(true);
-    Store.SetCacheRecBuf(NewBuf.Get(), OldBuf.Get());
+  }
+  // Back to the four records as they were, with no change pending.
+  void Reload() {
+    Store.SetCachedUpdates(false);
+    Store.Close();
+    Store.Open();
+    Fill();
   }
 
   std::string OldName() {
@@ -312,6 +323,91 @@ TEST_F(CachedUpdates, CommitKeepsOnlyWhatWasNotApplied) {
   Store.CancelUpdates();
   EXPECT_EQ(Store.Visible(), (Names{"R1", "R3", "R4"}));
   EXPECT_EQ(Docs(), (Names{"new1", "D3", "D4"}));
+}
+
+// The update list is appended to at its tail: a tail left on a node that a
+// revert or a commit has freed would lose the changes made after.
+TEST_F(CachedUpdates, AChangeAfterTheListLostItsEndsIsStillApplied) {
+  const struct {
+    const char* Name;
+    std::function<void()> Shorten;
+    Names Applied; // by the last apply, in order
+  } Cases[] = {
+      {"the newest change reverted",
+       [this] {
+         Store.GoTo("R1");
+         Store.Edit("A");
+         Store.GoTo("R2");
+         Store.Edit("B");
+         Store.RevertRecord();
+       },
+       {"A", "X"}},
+      {"the only change reverted",
+       [this] {
+         Store.GoTo("R2");
+         Store.Edit("B");
+         Store.RevertRecord();
+       },
+       {"X"}},
+      {"the newest change committed, an older one skipped",
+       [this] {
+         Store.GoTo("R1");
+         Store.Edit("A");
+         Store.GoTo("R2");
+         Store.Edit("B");
+         Handle([](const std::string& Name) { return Name == "A" ? uaSkip : uaApplied; });
+         Store.CommitUpdates();
+       },
+       {"A", "X"}},
+      {"everything committed",
+       [this] {
+         Store.GoTo("R2");
+         Store.Edit("B");
+         ApplyAll();
+         Store.CommitUpdates();
+       },
+       {"X"}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    Case.Shorten();
+    Store.GoTo("R3");
+    Store.Edit("X");
+    Calls.clear();
+    ApplyAll();
+    Store.ApplyUpdates();
+    Names Applied;
+    for (const Call& Each : Calls)
+      Applied.push_back(Each.New);
+    EXPECT_EQ(Applied, Case.Applied);
+    EXPECT_FALSE(Store.GetUpdatesPending());
+    Store.CommitUpdates();
+    EXPECT_EQ(Store.UpdateList(), Names{});
+    Reload();
+  }
+}
+
+// An insert that an apply has written is a row of the database: deleting it
+// must reach the database too.
+TEST_F(CachedUpdates, DeletingAnAppliedInsertQueuesADelete) {
+  Store.SetToEnd();
+  Store.Add("N");
+  ApplyAll();
+  Store.ApplyUpdates();
+  Store.GoTo("N");
+  Store.DeleteRecord();
+  EXPECT_EQ(Store.GetUpdateStatus(), usDeleted);
+  EXPECT_TRUE(Store.GetUpdatesPending());
+  EXPECT_EQ(Store.UpdateList(), Names{"N"});
+  EXPECT_EQ(Store.Visible(), Original);
+  Calls.clear();
+  Store.ApplyUpdates();
+  ASSERT_EQ(Calls.size(), 1u);
+  EXPECT_EQ(Calls[0].Kind, ukDelete);
+  EXPECT_EQ(Calls[0].Old, "N");
+  Store.CommitUpdates();
+  Store.SetUpdateRecordTypes(rtDeleted);
+  EXPECT_EQ(Store.Visible(), Names{});
 }
 
 TEST_F(CachedUpdates, RestoreUpdatesOffersAppliedRecordsAgain) {
