@@ -71,12 +71,18 @@ void CheckSymbol(const TTokens& tokens, std::size_t i) {
 } // namespace
 
 void RefuseSqliteSyntax(const TTokens& tokens) {
-  // Only the query or DML: the column definitions of CREATE TABLE name
-  // types, not functions.
-  std::size_t start = 0;
-  while (start < tokens.size() && !(IsWord(tokens[start], "SELECT") || IsWord(tokens[start], "INSERT") ||
-                                    IsWord(tokens[start], "UPDATE") || IsWord(tokens[start], "DELETE")))
-    ++start;
+  // Only the query or DML: in CREATE TABLE and CREATE VIEW, the query after
+  // AS (column definitions name types, not functions).
+  std::size_t start = FirstSig(tokens);
+  if (start != NoToken && IsWord(tokens[start], "CREATE")) {
+    int depth = 0;
+    for (; start < tokens.size(); ++start) {
+      if (IsSymbol(tokens[start], "(")) ++depth;
+      if (IsSymbol(tokens[start], ")")) --depth;
+      if (depth == 0 && IsWord(tokens[start], "SELECT")) break;
+    }
+  }
+  if (start == NoToken) return;
   for (std::size_t i = start; i < tokens.size(); ++i) {
     const TToken& token = tokens[i];
     CheckSymbol(tokens, i);

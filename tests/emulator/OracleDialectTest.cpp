@@ -86,6 +86,11 @@ TEST_F(OracleDialectTest, SqliteSyntaxIsRefusedWithOraclesErrors) {
       {"CREATE TABLE C (N NUMBER);", "ORA-00911"},
       {"COMMIT;", "ORA-00911"},
       {"SAVEPOINT X;", "ORA-00911"},
+      // A table's definition names types; the query it is made from is a query.
+      {"CREATE TABLE D (ID NUMBER PRIMARY KEY, PAI NUMBER REFERENCES D (ID) ON DELETE CASCADE, NOME "
+       "VARCHAR2(10) DEFAULT 'x')",
+       ""},
+      {"CREATE TABLE E AS SELECT IFNULL(N, 0) X FROM A", "ORA-00904"},
       // What stays: Oracle's own functions and casts.
       {"SELECT COUNT(*), COUNT(DISTINCT N), MAX(N), LENGTH(MAX(NOME)) FROM A", "3|3|3|2"},
       {"SELECT CAST(N AS NUMBER(5)) FROM A WHERE NVL(N, 0) = 1 AND NOME IS NOT NULL", "1"},
