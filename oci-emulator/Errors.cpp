@@ -13,6 +13,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraInternal, "internal error code, arguments: []"},
       {OraInvalidSql, "invalid SQL statement"},
       {OraMissingNull, "missing NULL keyword"},
+      {OraNotGroupByExpression, "not a GROUP BY expression"},
       {OraAmbiguousColumn, "column ambiguously defined"},
       {OraInvalidCharacter, "invalid character"},
       {OraInvalidRelationalOperator, "invalid relational operator"},

@@ -41,6 +41,7 @@ enum : int {
   OraUniqueConstraint = 1,
   OraInvalidSql = 900,
   OraMissingNull = 908,
+  OraNotGroupByExpression = 979,
   OraAmbiguousColumn = 918,
   OraInvalidCharacter = 911,
   OraInvalidRelationalOperator = 920,

@@ -26,7 +26,7 @@ TBlock BlockAt(const TTokens& tokens, std::size_t select) {
     const std::size_t next = NextSig(tokens, i);
     if (block.From == NoToken && token.Kind == TSqlTokenKind::Word && aggregates.count(NameOf(token)) == 1 &&
         next != NoToken && IsSymbol(tokens[next], "("))
-      block.Plain = false;
+      block.Grouped = true;
     if (depth != 0) continue;
     if (IsSetOperator(token)) {
       block.Compound = true;
@@ -34,7 +34,7 @@ TBlock BlockAt(const TTokens& tokens, std::size_t select) {
     }
     if (block.From == NoToken && IsWord(token, "FROM")) {
       block.From = i;
-    } else if (block.From != NoToken && block.Where == NoToken && IsSymbol(token, ",")) {
+    } else if (block.From != NoToken && block.FromEnd == NoToken && IsSymbol(token, ",")) {
       block.Join = true;
     } else if (IsWord(token, "WHERE")) {
       block.Where = i;
@@ -44,10 +44,12 @@ TBlock BlockAt(const TTokens& tokens, std::size_t select) {
       if (block.From != NoToken && block.FromEnd == NoToken) block.FromEnd = i;
       if (block.Where != NoToken && block.WhereEnd == NoToken) block.WhereEnd = i;
       if (!IsWord(token, "FOR")) block.Plain = false;
+      if (IsWord(token, "GROUP") || IsWord(token, "HAVING")) block.Grouped = true;
     } else if (IsWord(token, "JOIN")) {
       block.Join = true;
     }
   }
+  block.Plain = block.Plain && !block.Grouped;
   block.End = i;
   if (block.From != NoToken && block.FromEnd == NoToken) block.FromEnd = i;
   if (block.WhereEnd == NoToken) block.WhereEnd = i;

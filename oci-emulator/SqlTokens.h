@@ -78,6 +78,7 @@ struct TBlock {
   std::size_t End = NoToken;      // the token after the block
   bool Compound = false;          // a member of UNION, INTERSECT, EXCEPT
   bool Plain = true;              // no grouping, ordering, DISTINCT or aggregate
+  bool Grouped = false;           // GROUP BY, HAVING or an aggregate in the select list
   bool Join = false;              // more than one source in FROM
 };
 

@@ -129,6 +129,8 @@ TTokens RewriteRownum(const TTokens& tokens) {
     if (select == NoToken) throw Unimplemented();
     const TBlock block = BlockAt(tokens, select);
     if (block.From != NoToken && i < block.From) {
+      // Oracle numbers rows, never groups: ROWNUM is not a group's value.
+      if (block.Grouped) throw EOciError(OraNotGroupByExpression);
       edits.Dropped.insert(i);
       edits.After[i] += "(ROW_NUMBER() OVER ())";
     } else if (block.Where != NoToken && i > block.Where && i < block.WhereEnd &&

@@ -154,6 +154,9 @@ TEST_F(OracleDialectTest, RownumNumbersTheRowsFoundAndLimitsThem) {
       {"DELETE FROM B WHERE ROWNUM <= 1", "ORA-03001"},
       {"SELECT COUNT(*) FROM A, B WHERE ROWNUM <= 2", "ORA-03001"},
       {"SELECT N FROM A ORDER BY ROWNUM", "ORA-03001"},
+      {"SELECT ROWNUM, COUNT(*) FROM B GROUP BY N", "ORA-00979"},
+      // Grouped once the rows are limited.
+      {"SELECT N, COUNT(*) FROM B WHERE ROWNUM <= 3 GROUP BY N, N ORDER BY N", "2|1;3|2"},
   };
   Check(std::begin(cases), std::end(cases));
   // A placeholder for the number of rows.
