@@ -216,6 +216,32 @@ TEST_F(MasterDetailTest, TheDetailRunsAgainOnlyWhenTheMastersValueChanges) {
   EXPECT_EQ(DataSet.RowsProcessed(), -1);
 }
 
+TEST_F(MasterDetailTest, TheDetailFollowsAMasterThatInsertsClosesAndReopens) {
+  Driver.Results["SELECT ID FROM M"] = Table("ID", {1, 2});
+  Master.SetLocalUpdate(true);
+  Master.Open();
+  DataSet.Open();
+  const auto Runs = [this] {
+    std::vector<std::string> Ids;
+    for (const TRecordingExecute& Each : Driver.Executes)
+      if (Each.SQL.find("FROM D") != std::string::npos) Ids.push_back(VarToStr(Each.Param("ID")));
+    return Ids;
+  };
+  // A new master row has no key yet: its details are none.
+  Master.Insert();
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"1", ""}));
+  Master.FieldByName("ID")->SetAsInteger(3);
+  Master.Post();
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"1", "", "3"}));
+  EXPECT_TRUE(DataSet.Active());
+
+  Master.Close();
+  EXPECT_TRUE(DataSet.Active()) << "the details stay as they were";
+  Master.Open();
+  EXPECT_EQ(Runs(), (std::vector<std::string>{"1", "", "3", "1"}));
+  EXPECT_EQ(DataSet.ParamByName("ID")->AsInteger(), 1);
+}
+
 TEST_F(MasterDetailTest, AMasterThatFeedsBackIsRefused) {
   TDataSource DetailSource(nullptr);
   DetailSource.SetDataSet(&DataSet);

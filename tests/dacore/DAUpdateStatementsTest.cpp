@@ -341,4 +341,55 @@ TEST_F(UpdateStatementsTest, ALockStatementIsExecutedNotRead) {
   EXPECT_TRUE(Driver.Calls("conn.Commit").empty());
 }
 
+// Cached changes wait for ApplyUpdates, which writes them in the order of their
+// first change, with the values before the first change as OLD_ values.
+TEST_F(UpdateStatementsTest, AppliedCachedChangesSendTheirOldAndNewValues) {
+  Updates.ModifySQL.SetText("UPDATE T SET ID = :ID, A = :A WHERE ID = :OLD_ID AND A = :OLD_A");
+  Updates.InsertSQL.SetText("INSERT INTO T (ID, A) VALUES (:ID, :A)");
+  Updates.DeleteSQL.SetText("DELETE FROM T WHERE ID = :OLD_ID");
+  DataSet.SetCachedUpdates(true);
+  DataSet.Edit();
+  DataSet.FieldByName("ID")->SetAsInteger(10);
+  DataSet.Post();
+  PostEdit("diez");
+  DataSet.Next();
+  DataSet.Delete();
+  DataSet.Append();
+  DataSet.FieldByName("ID")->SetAsInteger(3);
+  DataSet.FieldByName("A")->SetAsString("three");
+  DataSet.Post();
+  EXPECT_TRUE(Driver.Executes.empty());
+
+  DataSet.ApplyUpdates();
+  ASSERT_EQ(Driver.Executes.size(), 3u);
+  const TRecordingExecute& Update = Driver.Executes[0];
+  EXPECT_EQ(Update.Param("ID").AsInteger(), 10);
+  EXPECT_EQ(Update.Param("A").AsString(), "diez");
+  EXPECT_EQ(Update.Param("OLD_ID").AsInteger(), 1);
+  EXPECT_EQ(Update.Param("OLD_A").AsString(), "one");
+  EXPECT_EQ(Driver.Executes[1].SQL.rfind("DELETE", 0), 0u);
+  EXPECT_EQ(Driver.Executes[1].Param("OLD_ID").AsInteger(), 2);
+  EXPECT_EQ(Driver.Executes[2].Param("ID").AsInteger(), 3);
+  EXPECT_EQ(Driver.Executes[2].Param("A").AsString(), "three");
+  EXPECT_FALSE(DataSet.Data()->GetUpdatesPending());
+}
+
+TEST_F(UpdateStatementsTest, AnApplyThatTouchesNoRowLeavesTheChangePending) {
+  Updates.ModifySQL.SetText("UPDATE T SET A = :A WHERE ID = :OLD_ID");
+  DataSet.SetCachedUpdates(true);
+  PostEdit("uno");
+  Driver.Result.RowsProcessed = 0;
+  EXPECT_EQ(ErrorOf([&] { DataSet.ApplyUpdates(); }), "Update Failed. Found 0 records");
+  EXPECT_TRUE(DataSet.Data()->GetUpdatesPending());
+  EXPECT_EQ(DataSet.UpdateStatus(), usModified);
+  EXPECT_EQ(A(), "uno");
+  EXPECT_EQ(Driver.CountOf("conn.Rollback"), 1);
+
+  Driver.Result.RowsProcessed = 1;
+  DataSet.ApplyUpdates();
+  EXPECT_EQ(Driver.Executes.size(), 2u);
+  EXPECT_EQ(Driver.Executes.back().Param("A").AsString(), "uno");
+  EXPECT_FALSE(DataSet.Data()->GetUpdatesPending());
+}
+
 } // namespace
