@@ -47,7 +47,8 @@ std::string SequenceName(sqlite3_value* value) {
 }
 
 // OCIEMU_NEXTVAL(name): a new value at each call (a key trigger's).
-// OCIEMU_NEXTVAL(name, occurrence, statement): one value per row (Sequences.h).
+// OCIEMU_NEXTVAL(name, occurrence, statement[, rowid]): one value per row
+// (Sequences.h).
 void NextValue(sqlite3_context* context, int argc, sqlite3_value** argv) {
   auto& database = *static_cast<TDatabase*>(sqlite3_user_data(context));
   TSessionState& session = database.State();
@@ -62,9 +63,11 @@ void NextValue(sqlite3_context* context, int argc, sqlite3_value** argv) {
     const int occurrence = std::min(sqlite3_value_int(argv[1]), 63);
     const unsigned long long bit = 1ULL << occurrence;
     TRowSequenceValue& row = session.RowSequenceValues[name];
+    // UPDATE names the row it makes: its rowid.
+    const sqlite3_int64 key = argc == 4 ? sqlite3_value_int64(argv[3]) : 0;
     const bool sameRow = row.Statement == sqlite3_value_int64(argv[2]) && row.Step == session.Steps &&
-                         (row.Occurrences & bit) == 0;
-    if (!sameRow) row = {sqlite3_value_int64(argv[2]), session.Steps, 0, take()};
+                         row.Row == key && (row.Occurrences & bit) == 0;
+    if (!sameRow) row = {sqlite3_value_int64(argv[2]), session.Steps, key, 0, take()};
     row.Occurrences |= bit;
     value = row.Value;
   }
@@ -215,6 +218,7 @@ void RegisterSequenceFunctions(TDatabase& database) {
   for (const TRegistration& function :
        {TRegistration{"OCIEMU_NEXTVAL", 1, GuardedSqlFunction<NextValue>},
         TRegistration{"OCIEMU_NEXTVAL", 3, GuardedSqlFunction<NextValue>},
+        TRegistration{"OCIEMU_NEXTVAL", 4, GuardedSqlFunction<NextValue>},
         TRegistration{"OCIEMU_CURRVAL", 1, GuardedSqlFunction<CurrentValue>}}) {
     const int rc = sqlite3_create_function_v2(database.Handle(), function.Name, function.Args, SQLITE_UTF8,
                                               &database, function.Call, nullptr, nullptr, nullptr);

@@ -21,8 +21,9 @@
 // statement) and S.CURRVAL into OCIEMU_CURRVAL('S') (or, in a statement
 // that names S.NEXTVAL, into the NEXTVAL call: both give the row's new
 // value). NEXTVAL advances the sequence once per row however often the row
-// names it: a call starts a new row when its statement or the session's step
-// changed, or when its occurrence was already evaluated for the row. A key
+// names it: a call starts a new row when its statement, the session's step
+// or the updated row (an UPDATE passes its rowid) changed, or when its
+// occurrence was already evaluated for the row. A key
 // trigger becomes OCIEMU_NEXTVAL('S'), one new value a call, in each INSERT
 // into its table (SqlTranslate.h).
 

@@ -14,6 +14,7 @@ enum class TDateLanguage { BrazilianPortuguese, American };
 struct TRowSequenceValue {
   long long Statement = -1;           // the translation whose calls made the row
   unsigned long long Step = 0;        // TSessionState::Steps when the row began
+  long long Row = 0;                  // the rowid of the row an UPDATE makes, else 0
   unsigned long long Occurrences = 0; // bit k: occurrence k was evaluated for the row
   long long Value = 0;
 };

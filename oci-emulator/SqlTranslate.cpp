@@ -98,7 +98,9 @@ void CheckSequencePlace(const TTokens& tokens, std::size_t at) {
 // that names NEXTVAL of its sequence is that row's value too.
 class TSequenceCalls {
 public:
-  explicit TSequenceCalls(const TTokens& tokens) : FStatement(++GTranslations) {
+  explicit TSequenceCalls(const TTokens& tokens)
+      : FStatement(++GTranslations),
+        FRowKey(FirstSig(tokens) != NoToken && IsWord(tokens[FirstSig(tokens)], "UPDATE") ? ", ROWID" : "") {
     for (std::size_t i = 0; i < tokens.size(); ++i) {
       const std::size_t member = SequenceMember(tokens, i);
       if (member == NoToken) continue;
@@ -111,13 +113,14 @@ public:
     if (IsWord(member, "CURRVAL") && FAdvanced.count(sequence) == 0)
       return "OCIEMU_CURRVAL(" + SqlText(sequence) + ")";
     return "OCIEMU_NEXTVAL(" + SqlText(sequence) + ", " + std::to_string(FOccurrences++) + ", " +
-           std::to_string(FStatement) + ")";
+           std::to_string(FStatement) + FRowKey + ")";
   }
 
 private:
   static inline std::atomic<long long> GTranslations{0};
   std::set<std::string> FAdvanced;
   const long long FStatement;
+  const std::string FRowKey; // ", ROWID" in an UPDATE, whose rows SQLite makes in one step
   int FOccurrences = 0;
 };
 

@@ -72,6 +72,12 @@ TEST_F(SequencesTest, NextvalIsTakenOncePerRow) {
   Run(FLogon, "UPDATE U SET B = S.NEXTVAL, A = S.NEXTVAL");
   EXPECT_EQ(Rows(FLogon, "SELECT COUNT(*), COUNT(DISTINCT A), MIN(A), MAX(A) FROM U WHERE A = B"),
             (TRows{{"4", "4", "13", "16"}}));
+  // Each row takes its value even where a CASE names the sequence in a branch
+  // the row does not take.
+  Run(FLogon, "UPDATE U SET A = CASE WHEN B > 14 THEN S.NEXTVAL ELSE 0 END, "
+              "B = CASE WHEN B > 14 THEN 0 ELSE S.NEXTVAL END");
+  EXPECT_EQ(Rows(FLogon, "SELECT COUNT(DISTINCT A + B), MIN(A + B), MAX(A + B) FROM U"),
+            (TRows{{"4", "17", "20"}}));
 
   // Array DML: a row per iteration.
   Run(FLogon, "DELETE FROM U");
@@ -85,7 +91,7 @@ TEST_F(SequencesTest, NextvalIsTakenOncePerRow) {
       << ErrorText();
   EXPECT_EQ(Attribute<ub4>(insert, OCI_ATTR_ROW_COUNT), 3u);
   OCIHandleFree(insert, OCI_HTYPE_STMT);
-  EXPECT_EQ(Rows(FLogon, "SELECT A, B FROM U ORDER BY A"), (TRows{{"17", "7"}, {"18", "8"}, {"19", "9"}}));
+  EXPECT_EQ(Rows(FLogon, "SELECT A, B FROM U ORDER BY A"), (TRows{{"21", "7"}, {"22", "8"}, {"23", "9"}}));
 }
 
 TEST_F(SequencesTest, ValuesNeitherWaitForOtherSessionsNorComeBackAfterARollback) {
