@@ -206,9 +206,13 @@ void TDataSet::AddRecord(const std::vector<Variant>& Values, bool Append) {
       CheckRequiredFields();
       InternalAddRecord(buffer, Append);
     } catch (...) {
-      std::rotate(first, first + 1, spare + 1);
-      FState = dsBrowse;
-      ForgetRecordChanges();
+      // A dataset closed on the way (its connection was lost) has no buffers
+      // left to put back and must stay inactive.
+      if (FActive) {
+        std::rotate(first, first + 1, spare + 1);
+        FState = dsBrowse;
+        ForgetRecordChanges();
+      }
       throw;
     }
     std::rotate(first, first + 1, spare + 1);

@@ -110,6 +110,8 @@ TEST(LostConnection, TheDataSetClosesAfterTheStoreHasPutItsRecordsBack) {
          LoseConnectionAt(Bed.Driver, "rs.ExecCommand");
        },
        Append, Stored},
+      {"insert by values", 25, LoseAt("cmd.Execute"),
+       [](TBed& Bed) { Bed.DataSet.AppendRecord({Variant(4), Variant("four")}); }, Stored},
       {"update", 25, LoseAt("cmd.Execute"), [](TBed& Bed) { Bed.SetA("uno"); }, Stored},
       {"delete", 25, LoseAt("cmd.Execute"),
        [](TBed& Bed) {
@@ -146,6 +148,7 @@ TEST(LostConnection, TheDataSetClosesAfterTheStoreHasPutItsRecordsBack) {
     ExpectLostConnection([&] { Each.Action(Bed); }, Each.Name);
     EXPECT_FALSE(Bed.Connection.Connected()) << Each.Name;
     EXPECT_FALSE(Bed.DataSet.Active()) << Each.Name;
+    EXPECT_EQ(Bed.DataSet.State(), dsInactive) << Each.Name;
     EXPECT_EQ(Bed.HeldAtClose, Each.HeldAtClose) << Each.Name;
     // Nothing of the failed call is left behind: the dataset opens as new.
     Bed.DataSet.Open();
