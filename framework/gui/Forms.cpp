@@ -1,6 +1,8 @@
 #include "framework/gui/Forms.h"
 
 #include "framework/base/Application.h"
+#include "framework/gui/Controls.h"
+#include "framework/gui/Guarded.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,15 +14,6 @@
 #include <utility>
 
 namespace {
-
-// Handlers called from Qt events must not throw through the event loop.
-template <class Action> void Guarded(Action&& action) {
-  try {
-    action();
-  } catch (...) {
-    HandleException();
-  }
-}
 
 class TLoopRunner : public TModalRunner {
 public:
@@ -39,6 +32,8 @@ TModalRunner& DefaultRunner() {
 class TFormWindow : public QWidget {
 public:
   explicit TFormWindow(TForm& form) : QWidget(nullptr, Qt::Window), FForm(form) {}
+
+  void FocusNext() { focusNextPrevChild(true); }
 
 protected:
   // The window's close button asks the form, which hides or frees the window
@@ -177,6 +172,11 @@ bool TForm::CloseQuery() {
   bool canClose = true;
   if (OnCloseQuery) OnCloseQuery(this, canClose);
   return canClose;
+}
+
+void TForm::SelectNext() {
+  if (TControl* control = ControlOf(FWindow->focusWidget())) control->ExitControl();
+  FWindow->FocusNext();
 }
 
 void TForm::RunModalLoop() {

@@ -18,6 +18,9 @@
 //   own close button takes the same path. During a modal session Close() only
 //   sets ModalResult to mrCancel; the session then closes the form the same way
 //   and goes on when the form refuses.
+// - SelectNext() is the platform's next-dialog-control: the program moves the
+//   focus on by itself (Enter as Tab, or before saving so that the editor in
+//   use hands over its text).
 // - With KeyPreview, the form sees every key aimed at its controls first:
 //   OnKeyDown with the key code (Keys.h), then OnKeyPress with the character it
 //   types. Setting the key to 0 in OnKeyDown consumes the key, OnKeyPress is
@@ -84,6 +87,10 @@ public:
   TModalResult ShowModal();
   // OnCloseQuery's answer; true when there is no handler.
   virtual bool CloseQuery();
+  // Moves the focus to the next control in tab order, as Tab does. The control
+  // that had it first does what leaving it does (a data-aware editor hands its
+  // text to its field); when that raises, the focus stays.
+  void SelectNext();
 
   // Runs a nested event loop until ModalResult is set or the application
   // quits; the real modal runner calls it.

@@ -62,6 +62,20 @@ public:
     return Null();
   }
 
+  // Exact matches of one column only.
+  bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions) override {
+    CheckBrowseMode();
+    std::size_t key = ColumnIndex(KeyFields);
+    for (const Row& row : FRows) {
+      if (!(Decode(row.Data.data(), key) == KeyValues)) continue;
+      TDataSetBookmark bookmark(4);
+      std::memcpy(bookmark.data(), &row.Id, 4);
+      GotoBookmark(bookmark);
+      return true;
+    }
+    return false;
+  }
+
   bool GetFieldData(TField* Field, void* Buffer) override {
     std::uint8_t* value = ValueOf(Field);
     if (!value || value[0] == 0) return false;

@@ -1,0 +1,202 @@
+#include "framework/gui/DBGrid.h"
+
+#include "framework/data/DataSet.h"
+#include "framework/data/DataSource.h"
+#include "framework/gui/DataSetTableModel.h"
+#include "framework/gui/Guarded.h"
+#include "framework/gui/Keys.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+// --- TColumn ----------------------------------------------------------------------
+
+std::string TColumn::Title() const {
+  if (!FTitle.empty()) return FTitle;
+  const TField* field = Field();
+  return field ? field->DisplayName() : FFieldName;
+}
+
+void TColumn::SetTitle(const std::string& Value) {
+  FTitle = Value;
+  FGrid.SetUpColumns();
+}
+
+int TColumn::Width() const {
+  for (int i = 0; i < FGrid.ColumnCount(); ++i)
+    if (&FGrid.Columns(i) == this) return FGrid.columnWidth(i);
+  return FWidth;
+}
+
+void TColumn::SetWidth(int Value) {
+  FWidth = Value;
+  for (int i = 0; i < FGrid.ColumnCount(); ++i)
+    if (&FGrid.Columns(i) == this) FGrid.ApplyColumn(i);
+}
+
+void TColumn::SetAlignment(Qt::Alignment Value) {
+  FAlignment = Value;
+  FGrid.SetUpColumns();
+}
+
+void TColumn::SetVisible(bool Value) {
+  FVisible = Value;
+  for (int i = 0; i < FGrid.ColumnCount(); ++i)
+    if (&FGrid.Columns(i) == this) FGrid.ApplyColumn(i);
+}
+
+// --- TDBGrid ----------------------------------------------------------------------
+
+class TDBGrid::TGridLink : public TDataLink {
+public:
+  explicit TGridLink(TDBGrid& grid) : FGrid(grid) {}
+
+protected:
+  void ActiveChanged() override { FGrid.SetUpColumns(); }
+  void LayoutChanged() override { FGrid.SetUpColumns(); }
+  void DataSetChanged() override {
+    if (FGrid.FModel->Reading()) return;
+    // A record being inserted or edited is not among the rows read: they are
+    // read again once it is posted or cancelled.
+    if (DataSet()->State() != dsBrowse) return;
+    FGrid.FModel->Reset(DataSet());
+    FGrid.ShowCurrentRecord();
+  }
+  void DataSetScrolled(int) override {
+    if (!FGrid.FModel->Reading()) FGrid.ShowCurrentRecord();
+  }
+  void RecordChanged(TField*) override {
+    if (!FGrid.FModel->Reading()) FGrid.FModel->RefreshCurrentRecord();
+  }
+
+private:
+  TDBGrid& FGrid;
+};
+
+TField* TColumn::Field() const {
+  TDataSet* dataSet = FGrid.FLink->DataSet();
+  return dataSet && dataSet->Active() ? dataSet->FindField(FFieldName) : nullptr;
+}
+
+TDBGrid::TDBGrid(QWidget* Parent)
+    : QTableView(Parent), FLink(std::make_unique<TGridLink>(*this)),
+      FModel(std::make_unique<TDataSetTableModel>()) {
+  setModel(FModel.get());
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  verticalHeader()->hide();
+  QObject::connect(selectionModel(), &QItemSelectionModel::currentRowChanged,
+                   [this](const QModelIndex& current) {
+                     if (!FSyncing && current.isValid()) Guarded([&] { RowChosen(current.row()); });
+                   });
+}
+
+// The view lets go of the model before the model goes.
+TDBGrid::~TDBGrid() {
+  setModel(nullptr);
+}
+
+TDataSource* TDBGrid::DataSource() const {
+  return FLink->DataSource();
+}
+
+void TDBGrid::SetDataSource(TDataSource* Value) {
+  FLink->SetDataSource(Value);
+  SetUpColumns();
+}
+
+TColumn& TDBGrid::AddColumn(const std::string& FieldName) {
+  if (!FOwnColumns) FColumns.clear();
+  FOwnColumns = true;
+  FColumns.push_back(std::make_unique<TColumn>(*this, FieldName));
+  SetUpColumns();
+  return *FColumns.back();
+}
+
+void TDBGrid::ClearColumns() {
+  FOwnColumns = false;
+  SetUpColumns();
+}
+
+bool TDBGrid::ShowTitles() const {
+  return horizontalHeader()->isVisible();
+}
+
+void TDBGrid::SetShowTitles(bool Value) {
+  horizontalHeader()->setVisible(Value);
+}
+
+void TDBGrid::SetRowSelect(bool Value) {
+  FRowSelect = Value;
+  setSelectionBehavior(Value ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void TDBGrid::SetUpColumns() {
+  TDataSet* dataSet = FLink->Active() ? FLink->DataSet() : nullptr;
+  if (!FOwnColumns) {
+    FColumns.clear();
+    if (dataSet)
+      for (TField* field : dataSet->Fields())
+        if (field->Visible()) FColumns.push_back(std::make_unique<TColumn>(*this, field->FieldName()));
+  }
+  std::vector<TDataSetTableModel::TColumnInfo> columns;
+  for (const auto& column : FColumns)
+    columns.push_back({column->Field(), QString::fromStdString(column->Title()), column->FAlignment});
+  FModel->Reset(dataSet);
+  FModel->SetColumns(std::move(columns));
+  for (int i = 0; i < ColumnCount(); ++i)
+    ApplyColumn(i);
+  if (OnSetUpColumns) OnSetUpColumns(this);
+  ShowCurrentRecord();
+}
+
+void TDBGrid::ApplyColumn(int Index) {
+  const TColumn& column = Columns(Index);
+  setColumnHidden(Index, !column.FVisible);
+  if (column.FWidth > 0) setColumnWidth(Index, column.FWidth);
+}
+
+void TDBGrid::ShowCurrentRecord() {
+  const int row = FModel->RowOfCurrentRecord();
+  FSyncing = true;
+  if (row < 0) {
+    selectionModel()->clearCurrentIndex();
+  } else {
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    const auto flags = QItemSelectionModel::ClearAndSelect |
+                       (FRowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
+    selectionModel()->setCurrentIndex(FModel->index(row, column), flags);
+  }
+  FSyncing = false;
+}
+
+// The dataset goes to the chosen row's record; when it cannot (a pending
+// change that does not post), the current row goes back to its record.
+void TDBGrid::RowChosen(int Row) {
+  TDataSet* dataSet = FLink->DataSet();
+  if (!dataSet || Row >= FModel->rowCount()) return;
+  try {
+    dataSet->GotoBookmark(FModel->Bookmark(Row));
+  } catch (...) {
+    ShowCurrentRecord();
+    throw;
+  }
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* Event) {
+  char32_t key = KeyCharOf(*Event);
+  if (key != 0 && OnKeyPress) {
+    Guarded([&] { OnKeyPress(this, key); });
+    if (key == 0) {
+      Event->accept();
+      return;
+    }
+  }
+  QTableView::keyPressEvent(Event);
+}
+
+void TDBGrid::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (OnDblClick) Guarded([this] { OnDblClick(this); });
+  QTableView::mouseDoubleClickEvent(Event);
+}
