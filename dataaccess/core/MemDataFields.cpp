@@ -299,16 +299,15 @@ void TData::PutField(int FieldNo, void* RecBuf, const void* Source) {
   }
   char* Address = FieldAddress(RecBuf, *Field);
   switch (Field->DataType) {
-  case dtString:
+  case dtString: {
+    const char* Text = static_cast<const char*>(Source);
     // An empty string is null; the old bytes stay as they were.
-    if (*static_cast<const char*>(Source) == 0) {
+    if (*Text == 0) {
       SetNull(FieldNo, RecBuf, true);
       return;
     }
-  {
     // Up to the terminator: callers may pass a text shorter than the field, or
     // longer, which is cut to the field with its zero kept.
-    const char* Text = static_cast<const char*>(Source);
     const std::size_t Length = FittingLength({Text, strnlen(Text, Field->Size)}, Field->Size);
     std::memcpy(Address, Text, Length);
     if (Length < Field->Size) Address[Length] = 0;

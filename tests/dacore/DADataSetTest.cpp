@@ -15,6 +15,7 @@
 namespace {
 
 using Calls = std::vector<std::string>;
+using Ids = std::vector<std::string>;
 
 TRecordingResult Table(const char* Column, std::vector<int> Values) {
   TRecordingResult Result{{{Column, dtInteger, 4}}, {}};
@@ -191,10 +192,11 @@ protected:
     DataSet.SetDataSource(&Source);
   }
 
-  std::vector<int> DetailIds() {
-    std::vector<int> Ids;
+  // The :ID of every run of the detail, as text ("" for null).
+  std::vector<std::string> DetailIds() {
+    std::vector<std::string> Ids;
     for (const TRecordingExecute& Each : Driver.Executes)
-      if (Each.SQL.find("FROM D") != std::string::npos) Ids.push_back(Each.Param("ID").AsInteger());
+      if (Each.SQL.find("FROM D") != std::string::npos) Ids.push_back(VarToStr(Each.Param("ID")));
     return Ids;
   }
 
@@ -206,11 +208,11 @@ TEST_F(MasterDetailTest, TheDetailRunsAgainOnlyWhenTheMastersValueChanges) {
   Driver.Results["SELECT ID FROM M"] = Table("ID", {1, 1, 2});
   Master.Open();
   DataSet.Open();
-  EXPECT_EQ(DetailIds(), std::vector<int>{1});
+  EXPECT_EQ(DetailIds(), Ids{"1"});
   Master.Next();
-  EXPECT_EQ(DetailIds(), std::vector<int>{1});
+  EXPECT_EQ(DetailIds(), Ids{"1"});
   Master.Next();
-  EXPECT_EQ(DetailIds(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(DetailIds(), (Ids{"1", "2"}));
   EXPECT_EQ(DataSet.ParamByName("OTHER")->AsInteger(), 5);
   EXPECT_EQ(DataSet.ParamByName("ID")->ParamType(), ptInput);
   EXPECT_EQ(DataSet.RowsProcessed(), -1);
@@ -221,24 +223,18 @@ TEST_F(MasterDetailTest, TheDetailFollowsAMasterThatInsertsClosesAndReopens) {
   Master.SetLocalUpdate(true);
   Master.Open();
   DataSet.Open();
-  const auto Runs = [this] {
-    std::vector<std::string> Ids;
-    for (const TRecordingExecute& Each : Driver.Executes)
-      if (Each.SQL.find("FROM D") != std::string::npos) Ids.push_back(VarToStr(Each.Param("ID")));
-    return Ids;
-  };
   // A new master row has no key yet: its details are none.
   Master.Insert();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"1", ""}));
+  EXPECT_EQ(DetailIds(), (Ids{"1", ""}));
   Master.FieldByName("ID")->SetAsInteger(3);
   Master.Post();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"1", "", "3"}));
+  EXPECT_EQ(DetailIds(), (Ids{"1", "", "3"}));
   EXPECT_TRUE(DataSet.Active());
 
   Master.Close();
   EXPECT_TRUE(DataSet.Active()) << "the details stay as they were";
   Master.Open();
-  EXPECT_EQ(Runs(), (std::vector<std::string>{"1", "", "3", "1"}));
+  EXPECT_EQ(DetailIds(), (Ids{"1", "", "3", "1"}));
   EXPECT_EQ(DataSet.ParamByName("ID")->AsInteger(), 1);
 }
 

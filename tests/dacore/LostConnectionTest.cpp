@@ -111,7 +111,10 @@ TEST(LostConnection, TheDataSetClosesAfterTheStoreHasPutItsRecordsBack) {
        },
        Append, Stored},
       {"insert by values", 25, LoseAt("cmd.Execute"),
-       [](TBed& Bed) { Bed.DataSet.AppendRecord({Variant(4), Variant("four")}); }, Stored},
+       [](TBed& Bed) {
+         Bed.DataSet.AppendRecord({Variant(4), Variant("four")});
+       },
+       Stored},
       {"update", 25, LoseAt("cmd.Execute"), [](TBed& Bed) { Bed.SetA("uno"); }, Stored},
       {"delete", 25, LoseAt("cmd.Execute"),
        [](TBed& Bed) {
@@ -119,13 +122,16 @@ TEST(LostConnection, TheDataSetClosesAfterTheStoreHasPutItsRecordsBack) {
          Bed.DataSet.Delete();
        },
        Stored},
-      {"apply, first record", 25,
+      {"apply, first record",
+       25,
        [&](TBed& Bed) {
          EditTwoCached(Bed);
          LoseConnectionAt(Bed.Driver, "cmd.Execute");
        },
-       [](TBed& Bed) { Bed.DataSet.ApplyUpdates(); }, {"uno", "dos", "three"}},
-      {"apply, middle record", 25,
+       [](TBed& Bed) { Bed.DataSet.ApplyUpdates(); },
+       {"uno", "dos", "three"}},
+      {"apply, middle record",
+       25,
        [&](TBed& Bed) {
          EditTwoCached(Bed);
          Bed.DataSet.Next();
@@ -136,10 +142,14 @@ TEST(LostConnection, TheDataSetClosesAfterTheStoreHasPutItsRecordsBack) {
            if (Bed.Driver.Executes.size() == FirstWrite) LoseConnectionAt(Bed.Driver, "cmd.Execute");
          };
        },
-       [](TBed& Bed) { Bed.DataSet.ApplyUpdates(); }, {"uno", "dos", "tres"}},
+       [](TBed& Bed) { Bed.DataSet.ApplyUpdates(); },
+       {"uno", "dos", "tres"}},
       {"fetch on Next", 1, LoseAt("rs.Fetch"), [](TBed& Bed) { Bed.DataSet.Next(); }, {"one"}},
-      {"Locate", 1, LoseAt("rs.Fetch"),
-       [](TBed& Bed) { Bed.DataSet.Locate("A", Variant("three"), 0); }, {"one"}},
+      {"Locate",
+       1,
+       LoseAt("rs.Fetch"),
+       [](TBed& Bed) { Bed.DataSet.Locate("A", Variant("three"), 0); },
+       {"one"}},
       {"Refresh", 25, LoseAt("rs.ExecCommand"), [](TBed& Bed) { Bed.DataSet.Refresh(); }, {}},
   };
   for (const Case& Each : Cases) {

@@ -81,19 +81,22 @@ TEST_F(MemDataSetRing, TheWindowFollowsInsertsDeletesAndCancels) {
          DataSet.GoTo("A");
          DataSet.Delete();
        },
-       {"B", "C", "D", "E"}, "B"},
+       {"B", "C", "D", "E"},
+       "B"},
       {"delete in the middle",
        [&] {
          DataSet.GoTo("C");
          DataSet.Delete();
        },
-       {"A", "B", "D", "E"}, "D"},
+       {"A", "B", "D", "E"},
+       "D"},
       {"delete the last",
        [&] {
          DataSet.GoTo("E");
          DataSet.Delete();
        },
-       {"A", "B", "C", "D"}, "D"},
+       {"A", "B", "C", "D"},
+       "D"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
