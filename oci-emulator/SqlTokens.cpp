@@ -92,6 +92,11 @@ TTokens TEdits::Apply(const TTokens& tokens) const {
   return Tokens(sql);
 }
 
+bool IsComparison(const TToken& token) {
+  static const std::set<std::string> operators = {"=", "<", ">", "<=", ">=", "<>", "!="};
+  return token.Kind == TSqlTokenKind::Symbol && operators.count(token.Text) == 1;
+}
+
 bool IsTextValue(const TToken& token) {
   return token.Kind == TSqlTokenKind::String || token.Kind == TSqlTokenKind::Placeholder;
 }

@@ -42,7 +42,8 @@ bool IsSymbol(const TToken& token, const char* symbol);
 bool IsKeyword(const TToken& token);
 // An identifier: a word that is no keyword, or a quoted name.
 bool IsName(const TToken& token);
-bool IsTextValue(const TToken& token); // a string literal or a placeholder
+bool IsTextValue(const TToken& token);  // a string literal or a placeholder
+bool IsComparison(const TToken& token); // =, <, >, <=, >=, <>, !=
 // A name as the catalogue knows it: upper-cased, or a quoted name's text.
 std::string NameOf(const TToken& token);
 std::string QuotedIdentifier(const std::string& name);

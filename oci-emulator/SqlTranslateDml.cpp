@@ -50,11 +50,6 @@ std::map<std::string, TColumns> NamedTables(const TTokens& tokens, sqlite3* db) 
   return tables;
 }
 
-bool IsComparison(const TToken& token) {
-  static const std::set<std::string> operators = {"=", "<", ">", "<=", ">=", "<>", "!="};
-  return token.Kind == TSqlTokenKind::Symbol && operators.count(token.Text) == 1;
-}
-
 void WrapDate(TEdits& edits, std::size_t value) {
   edits.Before[value] += "OCIEMU_DATE_IN(";
   edits.After[value] += ")";

@@ -13,9 +13,10 @@
 //
 // k follows from the comparison, with a number or a placeholder: ROWNUM
 // <= n lets floor(n) rows pass, < n ceil(n) - 1, = 1 one, > n none unless
-// n < 1 ... Any other use of ROWNUM is ORA-03001 (unimplemented feature):
-// under OR, compared with an expression, or limiting a join that is grouped
-// or ordered.
+// n < 1 ... ROWNUM in the select list of a grouped query is ORA-00979, as
+// in Oracle; any other use is ORA-03001 (unimplemented feature): under OR,
+// compared with an expression, or limiting a join that is grouped or
+// ordered.
 
 #include "oci-emulator/Errors.h"
 #include "oci-emulator/SqlTokens.h"
@@ -48,11 +49,6 @@ std::string RowLimit(std::string op, const std::string& value, bool rownumOnRigh
   if (op == ">") return "(CASE WHEN " + v + " < 1 THEN -1 ELSE 0 END)";
   if (op == ">=") return "(CASE WHEN " + v + " <= 1 THEN -1 ELSE 0 END)";
   return "(CASE WHEN " + v + " >= 1 AND " + v + " = " + whole + " THEN " + whole + " - 1 ELSE -1 END)";
-}
-
-bool IsComparison(const TToken& token) {
-  static const std::set<std::string> operators = {"=", "<", ">", "<=", ">=", "<>", "!="};
-  return token.Kind == TSqlTokenKind::Symbol && operators.count(token.Text) == 1;
 }
 
 bool IsLimitValue(const TToken& token) {
