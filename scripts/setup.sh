@@ -7,6 +7,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev libsqlite3-dev libssl-dev libjpeg-dev
   libgtest-dev libbenchmark-dev
+  qt6-translations-l10n fonts-dejavu-core
 )
 
 missing=()

@@ -7,6 +7,8 @@
 #include "framework/win/System.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace {
 
@@ -29,9 +31,15 @@ TQtApplication::TQtApplication()
       FPreviousDispatcher(SetMainThreadBackend(FDispatcher.get())),
       FPreviousTimers(SetTimerService(FTimers.get())), FPreviousScreen(SetScreen(FScreen.get())),
       FPreviousMessages(SetMessageService(FMessages.get())),
-      FPreviousHandler(SetExceptionHandler(ReportOnGuiThread)) {}
+      FPreviousHandler(SetExceptionHandler(ReportOnGuiThread)) {
+  auto translator = std::make_unique<QTranslator>();
+  if (translator->load("qtbase_pt_BR", QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator.get()))
+    FTranslator = std::move(translator);
+}
 
 TQtApplication::~TQtApplication() {
+  if (FTranslator) QCoreApplication::removeTranslator(FTranslator.get());
   SetExceptionHandler(FPreviousHandler);
   SetMessageService(FPreviousMessages);
   SetScreen(FPreviousScreen);

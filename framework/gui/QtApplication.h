@@ -8,7 +8,10 @@
 // - message boxes on QMessageBox;
 // - the default exception handler: an error box captioned with the
 //   application's title (the silent abort never reaches it). An exception
-//   reported on another thread is shown on the GUI thread.
+//   reported on another thread is shown on the GUI thread;
+// - Qt's own texts (the line edit's menu, standard buttons) in Portuguese,
+//   from Qt's pt_BR catalogue when it is installed; without it they stay in
+//   English.
 
 #include "framework/base/Application.h"
 
@@ -22,6 +25,7 @@ class TQtMessageService;
 class TQtScreen;
 class TQtTimerService;
 class TScreen;
+class QTranslator;
 
 class TQtApplication {
 public:
@@ -40,6 +44,7 @@ private:
   std::unique_ptr<TQtTimerService> FTimers;
   std::unique_ptr<TQtScreen> FScreen;
   std::unique_ptr<TQtMessageService> FMessages;
+  std::unique_ptr<QTranslator> FTranslator;
 
   TMainThreadBackend* FPreviousDispatcher;
   TTimerService* FPreviousTimers;

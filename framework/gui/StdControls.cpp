@@ -5,6 +5,7 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QRadioButton>
 
@@ -119,4 +120,39 @@ void TRadioGroup::ArrangeButtons() {
   const int rows = (count + FColumns - 1) / FColumns;
   for (int i = 0; i < count; ++i)
     FLayout->addWidget(FButtons->button(i), i % std::max(rows, 1), i / std::max(rows, 1));
+}
+
+TImage::TImage(QWidget* Parent) : QWidget(Parent) {
+  FPicture.OnChange = [this](TPersistent*) {
+    if (TGraphic* graphic = FPicture.Graphic()) graphic->SetTransparent(FTransparent);
+    update();
+  };
+}
+
+void TImage::SetCenter(bool Value) {
+  FCenter = Value;
+  update();
+}
+
+void TImage::SetStretch(bool Value) {
+  FStretch = Value;
+  update();
+}
+
+void TImage::SetTransparent(bool Value) {
+  FTransparent = Value;
+  if (TGraphic* graphic = FPicture.Graphic()) graphic->SetTransparent(Value);
+  update();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  const TGraphic* graphic = FPicture.Graphic();
+  if (!graphic || graphic->Empty()) return;
+  QPainter painter(this);
+  QRect target(0, 0, graphic->Width(), graphic->Height());
+  if (FStretch)
+    target = rect();
+  else if (FCenter)
+    target.moveCenter(rect().center());
+  graphic->Draw(painter, target);
 }

@@ -3,6 +3,7 @@
 // with the names and the few settings the windows use.
 
 #include "framework/gui/Controls.h"
+#include "framework/gui/Graphics.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -98,4 +99,29 @@ private:
   int FColumns = 1;
   QButtonGroup* FButtons;
   QGridLayout* FLayout;
+};
+
+// Shows a picture at its own size in the top-left corner, or centred
+// (Center), or stretched over the whole control (Stretch). Transparent draws
+// the picture see-through where its transparent colour is.
+class TImage : public QWidget, public TControl {
+public:
+  explicit TImage(QWidget* Parent);
+
+  TPicture& Picture() { return FPicture; }
+  bool Center() const { return FCenter; }
+  void SetCenter(bool Value);
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool Value);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+
+private:
+  TPicture FPicture;
+  bool FCenter = false;
+  bool FStretch = false;
+  bool FTransparent = false;
 };

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFont>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // Pictures of windows come out the same on every machine.
+  QApplication::setStyle("Fusion");
+  QApplication::setFont(QFont("DejaVu Sans", 9));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
