@@ -5,7 +5,7 @@
 #include "framework/data/Params.h"
 #include "framework/gui/QtApplication.h"
 #include "framework/win/Registry.h"
-#include "tests/gui/Scripted.h"
+#include "tests/support/Scripted.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

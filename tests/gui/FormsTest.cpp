@@ -1,7 +1,7 @@
 #include "framework/gui/Forms.h"
 #include "framework/gui/QtApplication.h"
 
-#include "Scripted.h"
+#include "tests/support/Scripted.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 #include "framework/win/MainThread.h"
 #include "framework/win/System.h"
 
-#include "Scripted.h"
+#include "tests/support/Scripted.h"
 
 #include <QCoreApplication>
 #include <QCursor>
