@@ -28,6 +28,8 @@ bool HoldsText(const TField* field) {
   return type == ftString || type == ftFixedChar || type == ftGuid;
 }
 
+} // namespace
+
 // A text field holds Size bytes of UTF-8: an entry that would pass them is
 // refused whole, so no character is ever cut in two.
 class TByteLimitValidator : public QValidator {
@@ -43,8 +45,6 @@ private:
   int FMaxBytes = 0;
 };
 
-} // namespace
-
 // --- TFieldBinding ----------------------------------------------------------------
 
 bool TFieldBinding::AcceptsInput() const {
@@ -54,8 +54,8 @@ bool TFieldBinding::AcceptsInput() const {
 
 // --- TDBEdit ----------------------------------------------------------------------
 
-TDBEdit::TDBEdit(QWidget* Parent) : QLineEdit(Parent) {
-  setValidator(new TByteLimitValidator(this));
+TDBEdit::TDBEdit(QWidget* Parent) : QLineEdit(Parent), FLimit(new TByteLimitValidator(this)) {
+  setValidator(FLimit);
   QObject::connect(this, &QLineEdit::textEdited, [this] { FDataLink.Modified(); });
   FDataLink.OnDataChange = [this] { ShowField(); };
   FDataLink.OnEditingChange = [this] { ShowField(); };
@@ -71,8 +71,7 @@ void TDBEdit::ShowField() {
   const TField* field = Field();
   QString shown;
   if (field) shown = Text(FDataLink.Editing() ? field->Text() : field->DisplayText());
-  static_cast<TByteLimitValidator*>(const_cast<QValidator*>(validator()))
-      ->SetMaxBytes(field && HoldsText(field) ? field->Size() : 0);
+  FLimit->SetMaxBytes(field && HoldsText(field) ? field->Size() : 0);
   if (text() != shown) setText(shown);
   UpdateInputState();
 }

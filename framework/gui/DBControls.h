@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class TByteLimitValidator;
 class TDataSet;
 
 // The binding every data-aware control shares.
@@ -60,6 +61,8 @@ protected:
 private:
   void ShowField();
   void UpdateInputState();
+
+  TByteLimitValidator* FLimit; // owned by the edit
 };
 
 class TDBMemo : public QPlainTextEdit, public TFieldControl {

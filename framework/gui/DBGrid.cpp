@@ -19,30 +19,27 @@ std::string TColumn::Title() const {
 
 void TColumn::SetTitle(const std::string& Value) {
   FTitle = Value;
-  FGrid.SetUpColumns();
+  FGrid.ApplyColumn(*this);
 }
 
 int TColumn::Width() const {
-  for (int i = 0; i < FGrid.ColumnCount(); ++i)
-    if (&FGrid.Columns(i) == this) return FGrid.columnWidth(i);
-  return FWidth;
+  const int index = FGrid.IndexOf(*this);
+  return index >= 0 ? FGrid.columnWidth(index) : FWidth;
 }
 
 void TColumn::SetWidth(int Value) {
   FWidth = Value;
-  for (int i = 0; i < FGrid.ColumnCount(); ++i)
-    if (&FGrid.Columns(i) == this) FGrid.ApplyColumn(i);
+  FGrid.ApplyColumn(*this);
 }
 
 void TColumn::SetAlignment(Qt::Alignment Value) {
   FAlignment = Value;
-  FGrid.SetUpColumns();
+  FGrid.ApplyColumn(*this);
 }
 
 void TColumn::SetVisible(bool Value) {
   FVisible = Value;
-  for (int i = 0; i < FGrid.ColumnCount(); ++i)
-    if (&FGrid.Columns(i) == this) FGrid.ApplyColumn(i);
+  FGrid.ApplyColumn(*this);
 }
 
 // --- TDBGrid ----------------------------------------------------------------------
@@ -144,16 +141,26 @@ void TDBGrid::SetUpColumns() {
     columns.push_back({column->Field(), QString::fromStdString(column->Title()), column->FAlignment});
   FModel->Reset(dataSet);
   FModel->SetColumns(std::move(columns));
-  for (int i = 0; i < ColumnCount(); ++i)
-    ApplyColumn(i);
+  for (const auto& column : FColumns)
+    ApplyColumn(*column);
   if (OnSetUpColumns) OnSetUpColumns(this);
   ShowCurrentRecord();
 }
 
-void TDBGrid::ApplyColumn(int Index) {
-  const TColumn& column = Columns(Index);
-  setColumnHidden(Index, !column.FVisible);
-  if (column.FWidth > 0) setColumnWidth(Index, column.FWidth);
+int TDBGrid::IndexOf(const TColumn& Column) const {
+  for (int i = 0; i < ColumnCount(); ++i)
+    if (&Columns(i) == &Column) return i;
+  return -1;
+}
+
+// One column's settings reach the view without setting the columns up again,
+// so that the set-up hook may change them.
+void TDBGrid::ApplyColumn(const TColumn& Column) {
+  const int index = IndexOf(Column);
+  if (index < 0 || index >= FModel->columnCount()) return;
+  FModel->SetColumnLook(index, QString::fromStdString(Column.Title()), Column.FAlignment);
+  setColumnHidden(index, !Column.FVisible);
+  if (Column.FWidth > 0) setColumnWidth(index, Column.FWidth);
 }
 
 void TDBGrid::ShowCurrentRecord() {

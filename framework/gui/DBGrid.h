@@ -100,7 +100,8 @@ private:
   // Makes the default columns when the program added none, binds the columns
   // to the fields and shows them.
   void SetUpColumns();
-  void ApplyColumn(int Index);
+  int IndexOf(const TColumn& Column) const;
+  void ApplyColumn(const TColumn& Column);
   // Puts the current row on the dataset's current record.
   void ShowCurrentRecord();
   void RowChosen(int Row);

@@ -21,6 +21,14 @@ void TDataSetTableModel::SetColumns(std::vector<TColumnInfo> Columns) {
   endResetModel();
 }
 
+void TDataSetTableModel::SetColumnLook(int Index, const QString& Title, Qt::Alignment Alignment) {
+  TColumnInfo& column = FColumns.at(static_cast<std::size_t>(Index));
+  column.Title = Title;
+  column.Alignment = Alignment;
+  emit headerDataChanged(Qt::Horizontal, Index, Index);
+  if (rowCount() > 0) emit dataChanged(index(0, Index), index(rowCount() - 1, Index), {Qt::TextAlignmentRole});
+}
+
 bool TDataSetTableModel::CanRead() const {
   return !FAtEnd && !FReading && FDataSet && FDataSet->Active() && FDataSet->State() == dsBrowse;
 }

@@ -27,6 +27,8 @@ public:
   // first record as the view asks.
   void Reset(TDataSet* DataSet);
   void SetColumns(std::vector<TColumnInfo> Columns);
+  // A new title or alignment for one column; its texts stay.
+  void SetColumnLook(int Index, const QString& Title, Qt::Alignment Alignment);
   // The row of the dataset's current record, reading on until it is found;
   // -1 when it cannot be found.
   int RowOfCurrentRecord();

@@ -88,11 +88,15 @@ TEST_F(DBGridTest, ColumnsFollowTheFieldsOrTheProgramsChoice) {
   int setUps = 0;
   Grid->OnSetUpColumns = [&](TPersistent*) {
     ++setUps;
-    if (Grid->ColumnCount() > 1 && Grid->Columns(1).Title() == "NAME") Grid->Columns(1).SetWidth(100);
+    if (Grid->ColumnCount() < 2 || Grid->Columns(1).Title() != "NAME") return;
+    Grid->Columns(1).SetWidth(100);
+    Grid->Columns(1).SetAlignment(Qt::AlignRight);
   };
   Grid->SetDataSource(&Source);
   ASSERT_EQ(Grid->ColumnCount(), 2) << "a hidden field makes no column";
   EXPECT_EQ(Grid->Columns(1).Width(), 100);
+  EXPECT_EQ(Grid->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
+            Qt::Alignment(Qt::AlignRight));
   EXPECT_GE(setUps, 1);
 
   Grid->SetShowTitles(false);
