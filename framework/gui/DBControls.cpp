@@ -52,6 +52,19 @@ bool TFieldBinding::AcceptsInput() const {
   return FDataLink.Editing() || (DataSource() && DataSource()->AutoEdit());
 }
 
+bool TFieldBinding::FilterKey(QKeyEvent& Event) {
+  if (Event.key() == Qt::Key_Escape) {
+    FDataLink.Reset();
+    Event.accept();
+    return true;
+  }
+  if (ChangesText(Event) && (!AcceptsInput() || !StartEditing())) {
+    Event.accept();
+    return true;
+  }
+  return false;
+}
+
 // --- TDBEdit ----------------------------------------------------------------------
 
 TDBEdit::TDBEdit(QWidget* Parent) : QLineEdit(Parent), FLimit(new TByteLimitValidator(this)) {
@@ -81,17 +94,11 @@ void TDBEdit::UpdateInputState() {
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_Escape) {
-    FDataLink.Reset();
-    selectAll();
-    Event->accept();
+  if (!FilterKey(*Event)) {
+    QLineEdit::keyPressEvent(Event);
     return;
   }
-  if (ChangesText(*Event) && (!AcceptsInput() || !StartEditing())) {
-    Event->accept();
-    return;
-  }
-  QLineEdit::keyPressEvent(Event);
+  if (Event->key() == Qt::Key_Escape) selectAll();
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* Event) {
@@ -124,16 +131,7 @@ void TDBMemo::ShowField() {
 }
 
 void TDBMemo::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_Escape) {
-    FDataLink.Reset();
-    Event->accept();
-    return;
-  }
-  if (ChangesText(*Event) && (!AcceptsInput() || !StartEditing())) {
-    Event->accept();
-    return;
-  }
-  QPlainTextEdit::keyPressEvent(Event);
+  if (!FilterKey(*Event)) QPlainTextEdit::keyPressEvent(Event);
 }
 
 void TDBMemo::focusOutEvent(QFocusEvent* Event) {
@@ -190,16 +188,7 @@ void TDBComboBox::showPopup() {
 }
 
 void TDBComboBox::keyPressEvent(QKeyEvent* Event) {
-  if (Event->key() == Qt::Key_Escape) {
-    FDataLink.Reset();
-    Event->accept();
-    return;
-  }
-  if (ChangesText(*Event) && (!AcceptsInput() || !StartEditing())) {
-    Event->accept();
-    return;
-  }
-  QComboBox::keyPressEvent(Event);
+  if (!FilterKey(*Event)) QComboBox::keyPressEvent(Event);
 }
 
 void TDBComboBox::focusOutEvent(QFocusEvent* Event) {

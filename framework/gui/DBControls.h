@@ -40,6 +40,10 @@ protected:
   bool StartEditing() { return FDataLink.Edit(); }
   // Whether the control takes keys at all in the dataset's state.
   bool AcceptsInput() const;
+  // The keys every data-aware editor treats alike: Esc drops the user's
+  // change; a key that would change the text is swallowed unless editing is
+  // under way or may start. True when the key was dealt with here.
+  bool FilterKey(QKeyEvent& Event);
 
   TFieldDataLink FDataLink;
 };
