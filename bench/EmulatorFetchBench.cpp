@@ -7,8 +7,8 @@
 // ratio_vs_sqlite = time through OCI / time of the bare loop. Only the query and
 // its fetch are timed; building the database is not.
 
-#include "oci-emulator/Admin.h"
-#include "oci-emulator/OciExports.h"
+#include "oci-emulator/admin/Admin.h"
+#include "oci-emulator/oci/OciExports.h"
 
 #include "bench/Ratio.h"
 

@@ -4,8 +4,8 @@
 // (TNS_ADMIN points there), and helpers that make the OCI calls the way the
 // Oracle layer makes them.
 
-#include "oci-emulator/Admin.h"
-#include "oci-emulator/OciExports.h"
+#include "oci-emulator/admin/Admin.h"
+#include "oci-emulator/oci/OciExports.h"
 
 #include <gtest/gtest.h>
 

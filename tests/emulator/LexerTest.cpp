@@ -1,6 +1,6 @@
 // The Oracle SQL lexer: statement kinds, placeholders and script splitting.
 
-#include "oci-emulator/SqlLexer.h"
+#include "oci-emulator/sql/SqlLexer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Date format models both ways, in both languages the server knows.
 
-#include "oci-emulator/NlsDates.h"
-#include "oci-emulator/Errors.h"
+#include "oci-emulator/sql/NlsDates.h"
+#include "oci-emulator/server/Errors.h"
 
 #include <gtest/gtest.h>
 

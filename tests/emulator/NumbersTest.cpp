@@ -4,8 +4,8 @@
 
 #include "EmuFixture.h"
 
-#include "oci-emulator/Errors.h"
-#include "oci-emulator/Numbers.h"
+#include "oci-emulator/server/Errors.h"
+#include "oci-emulator/sql/Numbers.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 
 #include "EmuFixture.h"
 
-#include "oci-emulator/Admin.h"
-#include "oci-emulator/Errors.h"
+#include "oci-emulator/admin/Admin.h"
+#include "oci-emulator/server/Errors.h"
 
 #include <cstdint>
 

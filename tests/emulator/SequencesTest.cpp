@@ -5,8 +5,8 @@
 
 #include "EmuFixture.h"
 
-#include "oci-emulator/Database.h"
-#include "oci-emulator/Sequences.h"
+#include "oci-emulator/server/Database.h"
+#include "oci-emulator/server/Sequences.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

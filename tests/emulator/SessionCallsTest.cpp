@@ -4,7 +4,7 @@
 
 #include "EmuFixture.h"
 
-#include "oci-emulator/Database.h"
+#include "oci-emulator/server/Database.h"
 
 #include <chrono>
 #include <future>

@@ -3,7 +3,7 @@
 
 #include "EmuFixture.h"
 
-#include "oci-emulator/Database.h"
+#include "oci-emulator/server/Database.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // The storage conventions' conversions: dates and numbers as text.
 
-#include "oci-emulator/Storage.h"
-#include "oci-emulator/Errors.h"
+#include "oci-emulator/server/Storage.h"
+#include "oci-emulator/server/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "EmuFixture.h"
 
-#include "oci-emulator/Database.h"
-#include "oci-emulator/Errors.h"
-#include "oci-emulator/RowLocks.h"
+#include "oci-emulator/server/Database.h"
+#include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/RowLocks.h"
 
 class TransactionTest : public EmuTest {
 protected:

@@ -4,8 +4,8 @@
 // server accepts must format a date, and a date it formats under an accepted
 // model must read back without escaping anything but an Oracle error.
 
-#include "oci-emulator/Errors.h"
-#include "oci-emulator/NlsDates.h"
+#include "oci-emulator/server/Errors.h"
+#include "oci-emulator/sql/NlsDates.h"
 
 #include <cstdint>
 #include <string>

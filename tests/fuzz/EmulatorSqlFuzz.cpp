@@ -3,7 +3,7 @@
 // classification, placeholder rewrite and script split must never read past
 // the text or fail on it.
 
-#include "oci-emulator/SqlLexer.h"
+#include "oci-emulator/sql/SqlLexer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // statement a client sends. Refusing the text with an Oracle error is a
 // correct answer; anything else escaping, or a sanitizer finding, is a fault.
 
-#include "oci-emulator/Errors.h"
-#include "oci-emulator/SessionState.h"
-#include "oci-emulator/SqlTranslate.h"
+#include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/SessionState.h"
+#include "oci-emulator/sql/SqlTranslate.h"
 
 #include <sqlite3.h>
 

@@ -7,7 +7,7 @@
 
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClasses.h"
-#include "oci-emulator/TestHook.h"
+#include "oci-emulator/oci/TestHook.h"
 #include "tests/oracle/OracleClientFixture.h"
 
 #include <cstring>

@@ -1,0 +1,318 @@
+#include "oci-emulator/oci/BindDefine.h"
+
+#include "oci-emulator/sql/NlsDates.h"
+#include "oci-emulator/sql/Numbers.h"
+#include "oci-emulator/server/Storage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace {
+
+constexpr ub2 TruncatedCode = 1406; // ORA-01406 as a column's return code
+constexpr ub2 NullCode = 1405;
+
+// The indicator of a cut value holds its original length, or -2 when that
+// does not fit the indicator.
+sb2 TruncatedIndicator(std::size_t length) {
+  return length > std::size_t(std::numeric_limits<sb2>::max()) ? sb2(-2) : static_cast<sb2>(length);
+}
+
+template <class T> T* At(T* base, ub4 index, ub4 skip) {
+  if (base == nullptr) return nullptr;
+  const ub4 step = skip != 0 ? skip : static_cast<ub4>(sizeof(T));
+  return reinterpret_cast<T*>(
+      reinterpret_cast<std::conditional_t<std::is_const_v<T>, const char*, char*>>(base) +
+      std::size_t(index) * step);
+}
+
+template <class T> T ReadValue(const void* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+template <class T> void WriteValue(void* at, T value) {
+  std::memcpy(at, &value, sizeof value);
+}
+
+// The external types values travel in, both ways.
+bool IsTransferType(ub2 dty) {
+  switch (dty) {
+  case SQLT_CHR:
+  case SQLT_INT:
+  case SQLT_FLT:
+  case SQLT_STR:
+  case SQLT_LNG:
+  case SQLT_DAT:
+  case SQLT_BIN:
+  case SQLT_LBI:
+  case SQLT_AFC:
+  case SQLT_AVC:
+    return true;
+  default:
+    return false;
+  }
+}
+
+EOciError UnsupportedType(const char* what, ub2 dty) {
+  return EOciError(OraInconsistentTypes, "inconsistent datatypes: external type " + std::to_string(dty) +
+                                             " is not supported for " + what);
+}
+
+void BindNumber(sqlite3_stmt* stmt, int index, double value) {
+  // Integral numbers are stored as INTEGER, the rest to 15 digits (Storage.h).
+  value = KeptNumber(value);
+  if (std::nearbyint(value) == value && std::fabs(value) < 9.2e18)
+    sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(value));
+  else
+    sqlite3_bind_double(stmt, index, value);
+}
+
+// Oracle has no empty string: '' is NULL.
+void BindText(sqlite3_stmt* stmt, int index, const char* text, std::size_t size) {
+  if (size == 0)
+    sqlite3_bind_null(stmt, index);
+  else
+    sqlite3_bind_text64(stmt, index, text, size, SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// The values below are read through sqlite3_column_value with the
+// connection's mutex held by the caller (TConnectionLock), so that a value
+// costs one call into the connection instead of one for its type and one or
+// two for its contents.
+
+// The value as the text a character define receives.
+std::string ValueText(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+  case SQLITE_INTEGER:
+    return std::to_string(sqlite3_value_int64(value));
+  case SQLITE_FLOAT:
+    return NumberText(sqlite3_value_double(value));
+  case SQLITE_BLOB:
+    return HexText(sqlite3_value_blob(value), static_cast<std::size_t>(sqlite3_value_bytes(value)));
+  default:
+    return std::string(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                       static_cast<std::size_t>(sqlite3_value_bytes(value)));
+  }
+}
+
+double ValueNumber(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+  case SQLITE_INTEGER:
+  case SQLITE_FLOAT:
+    return sqlite3_value_double(value);
+  case SQLITE_TEXT:
+    return NumberFromText(reinterpret_cast<const char*>(sqlite3_value_text(value)));
+  default:
+    throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected NUMBER got BINARY");
+  }
+}
+
+sqlite3_int64 ValueInteger(sqlite3_value* value, sb4 size) {
+  sqlite3_int64 result = 0;
+  if (sqlite3_value_type(value) == SQLITE_INTEGER) {
+    result = sqlite3_value_int64(value);
+  } else {
+    const double number = std::round(ValueNumber(value));
+    if (std::fabs(number) >= 9.2e18) throw EOciError(OraIntegerOverflow);
+    result = static_cast<sqlite3_int64>(number);
+  }
+  const int bits = size * 8;
+  if (bits < 64 && (result < -(sqlite3_int64(1) << (bits - 1)) || result >= (sqlite3_int64(1) << (bits - 1))))
+    throw EOciError(OraIntegerOverflow);
+  return result;
+}
+
+} // namespace
+
+void TBindHandle::CheckType(ub2 dty) {
+  if (!IsTransferType(dty)) throw UnsupportedType("binds", dty);
+}
+
+void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
+  const sb2* indicator = At(Indicator, iteration, IndicatorSkip);
+  if (indicator != nullptr && *indicator < 0) {
+    sqlite3_bind_null(stmt, index);
+    return;
+  }
+  const char* value = static_cast<const char*>(Value) +
+                      std::size_t(iteration) * (ValueSkip != 0 ? ValueSkip : static_cast<ub4>(ValueSize));
+  const ub2* length = At(Lengths, iteration, LengthSkip);
+  const std::size_t size =
+      length != nullptr ? *length : static_cast<std::size_t>(std::max<sb4>(ValueSize, 0));
+  if (value == nullptr && size > 0) throw EOciError(OraNotAllBound);
+  switch (Dty) {
+  case SQLT_STR:
+  case SQLT_AVC:
+    BindText(stmt, index, value, strnlen(value, size));
+    return;
+  case SQLT_CHR:
+  case SQLT_LNG:
+  case SQLT_AFC:
+    BindText(stmt, index, value, size);
+    return;
+  case SQLT_INT:
+    if (size == 1)
+      sqlite3_bind_int64(stmt, index, ReadValue<signed char>(value));
+    else if (size == 2)
+      sqlite3_bind_int64(stmt, index, ReadValue<std::int16_t>(value));
+    else if (size == 4)
+      sqlite3_bind_int64(stmt, index, ReadValue<std::int32_t>(value));
+    else if (size == 8)
+      sqlite3_bind_int64(stmt, index, ReadValue<std::int64_t>(value));
+    else
+      throw UnsupportedType("integer binds of this size", Dty);
+    return;
+  case SQLT_FLT:
+    if (size == 4)
+      BindNumber(stmt, index, ReadValue<float>(value));
+    else if (size == 8)
+      BindNumber(stmt, index, ReadValue<double>(value));
+    else
+      throw UnsupportedType("float binds of this size", Dty);
+    return;
+  case SQLT_DAT: {
+    if (size < OciDateSize) throw EOciError(OraDateFormatMismatch);
+    const std::string text = DateTextFromOci(reinterpret_cast<const unsigned char*>(value));
+    sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    return;
+  }
+  default: // SQLT_BIN, SQLT_LBI
+    if (size == 0)
+      sqlite3_bind_null(stmt, index);
+    else
+      sqlite3_bind_blob64(stmt, index, value, size, SQLITE_TRANSIENT);
+    return;
+  }
+}
+
+void TDefineHandle::CheckType(ub2 dty) {
+  if (!IsTransferType(dty)) throw UnsupportedType("defines", dty);
+}
+
+bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row, const TColumnType& type,
+                          const TSessionState& session) const {
+  TValueBuffer buffer;
+  buffer.Value = static_cast<char*>(Value) + std::size_t(row) * (ValueSkip != 0 ? ValueSkip : ValueSize);
+  buffer.ValueSize = ValueSize;
+  buffer.Dty = Dty;
+  buffer.Indicator = At(Indicator, row, IndicatorSkip);
+  buffer.ReturnLength = At(ReturnLength, row, LengthSkip);
+  buffer.ReturnCode = At(ReturnCode, row, CodeSkip);
+  return StoreColumn(stmt, column, buffer, type, session);
+}
+
+TValueBuffer TBindHandle::Output() const {
+  TValueBuffer buffer;
+  buffer.Value = Value;
+  buffer.ValueSize = ValueSize;
+  buffer.Dty = Dty;
+  buffer.Indicator = Indicator;
+  buffer.ReturnLength = Lengths;
+  return buffer;
+}
+
+bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, const TColumnType& type,
+                 const TSessionState& session) {
+  char* value = static_cast<char*>(buffer.Value);
+  sb2* indicator = buffer.Indicator;
+  ub2* returnLength = buffer.ReturnLength;
+  ub2* returnCode = buffer.ReturnCode;
+  const auto report = [&](sb2 indicatorValue, std::size_t length, ub2 code) {
+    if (indicator != nullptr) *indicator = indicatorValue;
+    if (returnLength != nullptr)
+      *returnLength = static_cast<ub2>(std::min<std::size_t>(length, std::numeric_limits<ub2>::max()));
+    if (returnCode != nullptr) *returnCode = code;
+  };
+
+  sqlite3_value* const column = sqlite3_column_value(stmt, index);
+  const int sqlType = sqlite3_value_type(column);
+  if (sqlType == SQLITE_NULL) {
+    if (indicator == nullptr) throw EOciError(OraFetchedNull);
+    report(-1, 0, NullCode);
+    return false;
+  }
+  const std::size_t capacity = static_cast<std::size_t>(std::max<sb4>(buffer.ValueSize, 0));
+  switch (buffer.Dty) {
+  case SQLT_INT: {
+    const sqlite3_int64 number = ValueInteger(column, buffer.ValueSize);
+    if (buffer.ValueSize == 1)
+      WriteValue(value, static_cast<signed char>(number));
+    else if (buffer.ValueSize == 2)
+      WriteValue(value, static_cast<std::int16_t>(number));
+    else if (buffer.ValueSize == 4)
+      WriteValue(value, static_cast<std::int32_t>(number));
+    else if (buffer.ValueSize == 8)
+      WriteValue(value, static_cast<std::int64_t>(number));
+    else
+      throw UnsupportedType("integer defines of this size", buffer.Dty);
+    report(0, capacity, 0);
+    return false;
+  }
+  case SQLT_FLT:
+    if (buffer.ValueSize == 4)
+      WriteValue(value, static_cast<float>(ValueNumber(column)));
+    else if (buffer.ValueSize == 8)
+      WriteValue(value, ValueNumber(column));
+    else
+      throw UnsupportedType("float defines of this size", buffer.Dty);
+    report(0, capacity, 0);
+    return false;
+  case SQLT_DAT:
+    if (sqlType != SQLITE_TEXT)
+      throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected DATE got NUMBER");
+    if (capacity < OciDateSize) throw UnsupportedType("date defines shorter than 7 bytes", buffer.Dty);
+    OciDateFromText(reinterpret_cast<const char*>(sqlite3_value_text(column)),
+                    reinterpret_cast<unsigned char*>(value));
+    report(0, OciDateSize, 0);
+    return false;
+  case SQLT_BIN:
+  case SQLT_LBI: {
+    if (sqlType != SQLITE_BLOB && sqlType != SQLITE_TEXT)
+      throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected BINARY got NUMBER");
+    const void* bytes = sqlite3_value_blob(column);
+    const std::size_t size = static_cast<std::size_t>(sqlite3_value_bytes(column));
+    const std::size_t copied = std::min(size, capacity);
+    std::memcpy(value, bytes, copied);
+    const bool cut = copied < size;
+    report(cut ? TruncatedIndicator(size) : 0, copied, cut ? TruncatedCode : 0);
+    return cut;
+  }
+  default: {
+    // Character types: SQLT_STR and SQLT_AVC end with a NUL, SQLT_AFC and
+    // SQLT_AVC are blank-padded to the buffer.
+    // Stored text is copied straight from SQLite; only other values and dates
+    // are made into text of their own first.
+    std::string converted;
+    std::string_view text;
+    TDateParts date;
+    if (sqlType == SQLITE_TEXT && type.DataType != OraTypeDate) {
+      text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(column)),
+                              static_cast<std::size_t>(sqlite3_value_bytes(column)));
+    } else {
+      converted = ValueText(column);
+      if (type.DataType == OraTypeDate && DatePartsFromStored(converted, date))
+        converted = FormatDate(date, session.DateFormat, session.DateLanguage);
+      text = converted;
+    }
+    const bool terminated = buffer.Dty == SQLT_STR || buffer.Dty == SQLT_AVC;
+    const std::size_t room = terminated ? (capacity > 0 ? capacity - 1 : 0) : capacity;
+    const std::size_t copied = Utf8Prefix(text, room);
+    std::memcpy(value, text.data(), copied);
+    std::size_t length = copied;
+    if (buffer.Dty == SQLT_AFC || buffer.Dty == SQLT_AVC) {
+      std::memset(value + copied, ' ', room - copied);
+      length = room;
+    }
+    if (terminated && capacity > 0) value[length] = '\0';
+    const bool cut = copied < text.size();
+    report(cut ? TruncatedIndicator(text.size()) : 0, length, cut ? TruncatedCode : 0);
+    return cut;
+  }
+  }
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Binds, defines and column parameters: the handles through which a
+// statement's values travel between the caller's buffers and SQLite, converted
+// by the storage conventions of Storage.h.
+//
+// Arrays: the value of iteration (bind) or row (define) i lies at
+// buffer + i * skip. A skip of 0 means the plain array: the value size for
+// values, the element size for indicators (sb2), lengths (ub2) and return
+// codes (ub2).
+
+#include "oci-emulator/server/ColumnTypes.h"
+#include "oci-emulator/oci/Handles.h"
+#include "oci-emulator/server/SessionState.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+// Where one value goes in the caller's memory.
+struct TValueBuffer {
+  void* Value = nullptr;
+  sb4 ValueSize = 0;
+  ub2 Dty = 0;
+  sb2* Indicator = nullptr;
+  ub2* ReturnLength = nullptr;
+  ub2* ReturnCode = nullptr;
+};
+
+// Stores column `column` of the statement's current row, described as `type`,
+// into the buffer. True when the value had to be cut to fit. A NULL without
+// an indicator throws ORA-01405. A DATE fetched as text takes the session's
+// date format.
+// The caller holds the connection's mutex (TConnectionLock).
+bool StoreColumn(sqlite3_stmt* stmt, int column, const TValueBuffer& buffer, const TColumnType& type,
+                 const TSessionState& session);
+
+// Holds a statement's connection mutex for a scope: values of the current row
+// are then read through sqlite3_column_value and the sqlite3_value routines,
+// which need it held, with one call into the connection each.
+class TConnectionLock {
+public:
+  explicit TConnectionLock(sqlite3_stmt* stmt) : FMutex(sqlite3_db_mutex(sqlite3_db_handle(stmt))) {
+    sqlite3_mutex_enter(FMutex);
+  }
+  ~TConnectionLock() { sqlite3_mutex_leave(FMutex); }
+  TConnectionLock(const TConnectionLock&) = delete;
+  TConnectionLock& operator=(const TConnectionLock&) = delete;
+
+private:
+  sqlite3_mutex* FMutex;
+};
+
+struct TBindHandle : THandle {
+  TBindHandle(TEnvHandle* env, std::string name) : THandle(OCI_HTYPE_BIND, env), Name(std::move(name)) {}
+
+  // Throws ORA-00932 for an external type the emulator does not bind.
+  static void CheckType(ub2 dty);
+  // Sets SQLite parameter `index` from the caller's buffers, read now (the
+  // caller may change them between executes).
+  void Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const;
+  // The buffers of iteration 0, for a value the server returns (SELECT INTO).
+  TValueBuffer Output() const;
+
+  const std::string Name; // upper-cased, no colon
+  void* Value = nullptr;
+  sb4 ValueSize = 0;
+  ub2 Dty = 0;
+  sb2* Indicator = nullptr; // -1: NULL
+  ub2* Lengths = nullptr;   // actual lengths, else ValueSize
+  ub4 ValueSkip = 0;
+  ub4 IndicatorSkip = 0;
+  ub4 LengthSkip = 0;
+};
+
+struct TDefineHandle : THandle {
+  explicit TDefineHandle(TEnvHandle* env) : THandle(OCI_HTYPE_DEFINE, env) {}
+
+  // Throws ORA-00932 for an external type the emulator does not define
+  // (among them SQLT_NUM: the 22-byte internal number is not produced).
+  static void CheckType(ub2 dty);
+  // Stores column `column` of the current row into row slot `row`
+  // (StoreColumn).
+  bool Store(sqlite3_stmt* stmt, int column, ub4 row, const TColumnType& type,
+             const TSessionState& session) const;
+
+  ub4 Position = 0;
+  void* Value = nullptr;
+  sb4 ValueSize = 0;
+  ub2 Dty = 0;
+  sb2* Indicator = nullptr;
+  ub2* ReturnLength = nullptr;
+  ub2* ReturnCode = nullptr;
+  ub4 ValueSkip = 0;
+  ub4 IndicatorSkip = 0;
+  ub4 LengthSkip = 0;
+  ub4 CodeSkip = 0;
+};
+
+// One select-list column as describe reports it.
+struct TParamHandle : THandle {
+  TParamHandle(TEnvHandle* env, std::string name, const TColumnType& type, bool nullable)
+      : THandle(OCI_DTYPE_PARAM, env), Name(std::move(name)), Type(type), Nullable(nullable) {}
+
+  const std::string Name;
+  const TColumnType Type;
+  const bool Nullable;
+};

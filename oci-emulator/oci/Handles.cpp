@@ -1,0 +1,156 @@
+#include "oci-emulator/oci/Handles.h"
+
+#include "oci-emulator/oci/TestHook.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct TRegistry {
+  std::recursive_mutex Lock;
+  std::unordered_map<const void*, THandle*> Live;
+  std::unordered_map<const void*, std::unique_ptr<THandle>> Adopted;
+};
+
+// Created on first use and kept while any handle lives, so that a handle
+// freed late in the process's exit still finds it; an empty one goes when the
+// library is unloaded.
+TRegistry* GRegistry = nullptr;
+std::mutex GRegistryCreation;
+
+TRegistry& Registry() {
+  std::lock_guard guard(GRegistryCreation);
+  if (GRegistry == nullptr) GRegistry = new TRegistry;
+  return *GRegistry;
+}
+
+__attribute__((destructor)) void ReleaseEmptyRegistry() {
+  std::lock_guard guard(GRegistryCreation);
+  if (GRegistry != nullptr && GRegistry->Live.empty()) {
+    delete GRegistry;
+    GRegistry = nullptr;
+  }
+}
+
+} // namespace
+
+THandle::THandle(ub4 type, TEnvHandle* env) : Type(type), Env(env) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  registry.Live[this] = this;
+}
+
+THandle::~THandle() {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  registry.Live.erase(this);
+}
+
+void HandleRegistry::Adopt(std::unique_ptr<THandle> handle) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  const void* key = handle.get();
+  registry.Adopted[key] = std::move(handle);
+}
+
+bool HandleRegistry::Free(const void* pointer, ub4 type) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  const auto live = registry.Live.find(pointer);
+  if (live == registry.Live.end()) return false;
+  const auto it = registry.Adopted.find(live->second);
+  if (it == registry.Adopted.end() || it->second->Type != type) return false;
+  std::unique_ptr<THandle> freed = std::move(it->second);
+  registry.Adopted.erase(it);
+  if (type == OCI_HTYPE_ENV) {
+    // Statements before sessions, sessions before servers: each lets go of
+    // what the next one owns.
+    for (ub4 childType : {OCI_HTYPE_STMT, OCI_DTYPE_ROWID, OCI_HTYPE_SVCCTX, OCI_HTYPE_SESSION,
+                          OCI_HTYPE_SERVER, OCI_HTYPE_ERROR}) {
+      std::vector<const void*> children;
+      for (const auto& [key, child] : registry.Adopted)
+        if (child->Env == freed.get() && child->Type == childType) children.push_back(key);
+      for (const void* key : children)
+        registry.Adopted.erase(key);
+    }
+  }
+  return true;
+}
+
+THandle* HandleRegistry::Find(const void* pointer, ub4 type) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  const auto it = registry.Live.find(pointer);
+  if (it == registry.Live.end() || it->second->Type != type) return nullptr;
+  return it->second;
+}
+
+void HandleRegistry::AddAlias(const void* address, THandle* handle) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  registry.Live[address] = handle;
+}
+
+void HandleRegistry::RemoveAlias(const void* address) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  registry.Live.erase(address);
+}
+
+void HandleRegistry::ForEach(ub4 type, const std::function<void(THandle&)>& action) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  std::vector<THandle*> matching;
+  for (const auto& [key, handle] : registry.Live)
+    if (handle->Type == type && key == handle) matching.push_back(handle);
+  for (THandle* handle : matching)
+    action(*handle);
+}
+
+TRowidHandle::TRowidHandle(TEnvHandle* env) : THandle(OCI_DTYPE_ROWID, env) {
+  Descriptor.Data = Bytes;
+  HandleRegistry::AddAlias(&Descriptor, this);
+}
+
+TRowidHandle::~TRowidHandle() {
+  HandleRegistry::RemoveAlias(&Descriptor);
+}
+
+void TServerHandle::CheckConnected() {
+  if (Lost || DatabasePath.empty()) throw EOciError(OraNotConnected);
+  if (Fault.Kind != OciEmuLoseConnection) return;
+  const int number = Fault.Number;
+  Fault = {};
+  LoseConnection();
+  throw EOciError(number);
+}
+
+void TServerHandle::LoseConnection() {
+  Lost = true;
+  // What the sessions had not committed dies with the connection.
+  HandleRegistry::ForEach(OCI_HTYPE_SESSION, [this](THandle& handle) {
+    auto& session = static_cast<TSessionHandle&>(handle);
+    if (session.Server != this || !session.Database) return;
+    try {
+      session.Database->Rollback();
+    } catch (const EOciError&) {
+      // The connection is gone either way.
+    }
+    session.Database.reset();
+  });
+}
+
+TServerHandle& TSvcCtxHandle::ConnectedServer() {
+  if (Server == nullptr || HandleRegistry::Find(Server, OCI_HTYPE_SERVER) == nullptr)
+    throw EOciError(OraNotConnected);
+  Server->CheckConnected();
+  return *Server;
+}
+
+TDatabase& TSvcCtxHandle::SessionDatabase() {
+  if (Session == nullptr || HandleRegistry::Find(Session, OCI_HTYPE_SESSION) == nullptr || !Session->Database)
+    throw EOciError(OraNotLoggedOn);
+  return *Session->Database;
+}

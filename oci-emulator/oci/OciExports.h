@@ -1,0 +1,47 @@
+#pragma once
+// Every function oci.so exports, declared with the function types of the
+// shared OCI declarations, so that a signature that differs from the one the
+// Oracle layer calls through fails to compile. Tests that call the entry
+// points directly include this too.
+
+#include "dataaccess/oracle/OciDefs.h"
+#include "oci-emulator/oci/TestHook.h"
+
+#define OCIEMU_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+OCIEMU_EXPORT OCIEnvCreate_t OCIEnvCreate;
+OCIEMU_EXPORT OCIInitialize_t OCIInitialize;
+OCIEMU_EXPORT OCIEnvInit_t OCIEnvInit;
+OCIEMU_EXPORT OCIHandleAlloc_t OCIHandleAlloc;
+OCIEMU_EXPORT OCIHandleFree_t OCIHandleFree;
+OCIEMU_EXPORT OCIDescriptorAlloc_t OCIDescriptorAlloc;
+OCIEMU_EXPORT OCIDescriptorFree_t OCIDescriptorFree;
+OCIEMU_EXPORT OCIErrorGet_t OCIErrorGet;
+OCIEMU_EXPORT OCIServerAttach_t OCIServerAttach;
+OCIEMU_EXPORT OCIServerDetach_t OCIServerDetach;
+OCIEMU_EXPORT OCIServerVersion_t OCIServerVersion;
+OCIEMU_EXPORT OCISessionBegin_t OCISessionBegin;
+OCIEMU_EXPORT OCISessionEnd_t OCISessionEnd;
+OCIEMU_EXPORT OCITransCommit_t OCITransCommit;
+OCIEMU_EXPORT OCITransRollback_t OCITransRollback;
+OCIEMU_EXPORT OCIAttrGet_t OCIAttrGet;
+OCIEMU_EXPORT OCIAttrSet_t OCIAttrSet;
+OCIEMU_EXPORT OCIStmtPrepare_t OCIStmtPrepare;
+OCIEMU_EXPORT OCIBindByName_t OCIBindByName;
+OCIEMU_EXPORT OCIStmtExecute_t OCIStmtExecute;
+OCIEMU_EXPORT OCIParamGet_t OCIParamGet;
+OCIEMU_EXPORT OCIDefineByPos_t OCIDefineByPos;
+OCIEMU_EXPORT OCIDefineArrayOfStruct_t OCIDefineArrayOfStruct;
+OCIEMU_EXPORT OCIStmtFetch_t OCIStmtFetch;
+OCIEMU_EXPORT OCIBreak_t OCIBreak;
+OCIEMU_EXPORT OCISvcCtxToLda_t OCISvcCtxToLda;
+OCIEMU_EXPORT opinit_t opinit;
+OCIEMU_EXPORT olog_t olog;
+OCIEMU_EXPORT ologof_t ologof;
+OCIEMU_EXPORT ocom_t ocom;
+OCIEMU_EXPORT orol_t orol;
+OCIEMU_EXPORT obreak_t obreak;
+OCIEMU_EXPORT oerhms_t oerhms;
+OCIEMU_EXPORT ociemu_inject_t ociemu_inject;
+}

@@ -1,0 +1,466 @@
+#include "oci-emulator/oci/Statement.h"
+
+#include "oci-emulator/server/AlterSession.h"
+#include "oci-emulator/server/ColumnChecks.h"
+#include "oci-emulator/sql/NlsDates.h"
+#include "oci-emulator/sql/PlSqlBlocks.h"
+#include "oci-emulator/server/RowLocks.h"
+#include "oci-emulator/server/SchemaStatements.h"
+#include "oci-emulator/sql/TextCase.h"
+
+#include <cctype>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The name of SAVEPOINT name and of ROLLBACK [WORK] TO [SAVEPOINT] name;
+// ORA-00933 when the statement does not end with one name.
+std::string SavepointName(std::string_view sql) {
+  std::vector<std::string> words;
+  for (const TSqlToken& token : TokenizeSql(sql)) {
+    if (token.Kind == TSqlTokenKind::Space || token.Kind == TSqlTokenKind::Comment) continue;
+    const std::string text = UpperText(sql.substr(token.Offset, token.Length));
+    if (text == ";") continue;
+    if (token.Kind != TSqlTokenKind::Word) throw EOciError(OraNotProperlyEnded);
+    words.push_back(text);
+  }
+  std::size_t at = 1;
+  if (words[0] == "ROLLBACK") {
+    if (at < words.size() && words[at] == "WORK") ++at;
+    ++at; // TO
+    if (at < words.size() && words[at] == "SAVEPOINT" && at + 1 < words.size()) ++at;
+  }
+  if (at + 1 != words.size()) throw EOciError(OraNotProperlyEnded);
+  return words[at];
+}
+
+// The type of an expression the translation could not type, from its value
+// in the first row: a number, a DATE in the stored form, else a text.
+TColumnType ValueColumn(sqlite3_stmt* stmt, int column) {
+  const int stored = sqlite3_column_type(stmt, column);
+  if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) return DefaultNumberColumn();
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  TDateParts date;
+  if (stored == SQLITE_TEXT && DatePartsFromStored(text, date)) return {OraTypeDate, 7, 0, 0};
+  return DefaultTextColumn();
+}
+
+bool IsBlank(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (!std::isspace(static_cast<unsigned char>(*text))) return false;
+  return true;
+}
+
+} // namespace
+
+TStmtHandle::~TStmtHandle() {
+  Finalize();
+}
+
+void TStmtHandle::Finalize() {
+  sqlite3_finalize(FStmt);
+  FStmt = nullptr;
+  FDatabase.reset();
+}
+
+void TStmtHandle::Prepare(std::string sql) {
+  Finalize();
+  FBinds.clear();
+  FDefines.clear();
+  FParams.clear();
+  FExecuted = false;
+  FRowPending = false;
+  FEndOfData = false;
+  FFetchedToEnd = false;
+  FRowCount = 0;
+  FHasRowid = false;
+  FSql = std::move(sql);
+  FClass = ClassifySql(FSql);
+  // Oracle takes no placeholders in DDL, where ":" can appear in a trigger
+  // body's :NEW and :OLD.
+  if (FClass.Kind == TSqlKind::Ddl)
+    FPlaceholders = {FSql, {}};
+  else
+    FPlaceholders = RewritePlaceholders(FSql);
+}
+
+TBindHandle& TStmtHandle::BindByName(const std::string& name) {
+  if (FSql.empty()) throw EOciError(OraNotPrepared);
+  const std::string key = UpperText(name);
+  bool known = false;
+  for (const std::string& placeholder : FPlaceholders.Names)
+    known = known || placeholder == key;
+  if (!known) throw EOciError(OraIllegalVariable);
+  std::unique_ptr<TBindHandle>& bind = FBinds[key];
+  if (!bind) bind = std::make_unique<TBindHandle>(Env, key);
+  return *bind;
+}
+
+TDefineHandle& TStmtHandle::DefineByPos(ub4 position) {
+  if (position == 0 || (FExecuted && position > FParams.size())) throw EOciError(OraNotInSelectList);
+  std::unique_ptr<TDefineHandle>& define = FDefines[position];
+  if (!define) define = std::make_unique<TDefineHandle>(Env);
+  define->Position = position;
+  return *define;
+}
+
+TParamHandle& TStmtHandle::Param(ub4 position) {
+  if (position == 0 || position > FParams.size()) throw EOciError(OraNoDescriptor);
+  return *FParams[position - 1];
+}
+
+void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database) {
+  if (FStmt != nullptr && FDatabase == database) {
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+    return;
+  }
+  Finalize();
+  if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
+    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State());
+    FExpressionTypes = std::move(translation.ExpressionTypes);
+    FSelectListNames = std::move(translation.SelectListNames);
+    FLockedRows = std::move(translation.LockedRows);
+    FRowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(translation.Sql, database->Handle());
+    FPlaceholders = RewritePlaceholders(translation.Sql);
+  }
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(database->Handle(), FPlaceholders.Sql.c_str(),
+                                    static_cast<int>(FPlaceholders.Sql.size()), &FStmt, &tail);
+  if (rc != SQLITE_OK) throw SqliteError(database->Handle(), rc, FClass.FunctionCode);
+  if (FStmt == nullptr) throw EOciError(OraInvalidSql);
+  // Oracle runs one statement per call; a second one is text it cannot parse.
+  if (tail != nullptr && !IsBlank(tail)) {
+    Finalize();
+    throw EOciError(OraNotProperlyEnded);
+  }
+  // WITH before anything but a query is SQLite's syntax, not Oracle's.
+  if (FClass.Kind == TSqlKind::Query && sqlite3_stmt_readonly(FStmt) == 0) {
+    Finalize();
+    throw EOciError(OraInvalidSql);
+  }
+  FDatabase = database;
+}
+
+void TStmtHandle::BindValues(ub4 iteration, bool requireAll) {
+  for (std::size_t i = 0; i < FPlaceholders.Names.size(); ++i) {
+    const auto it = FBinds.find(FPlaceholders.Names[i]);
+    if (it == FBinds.end()) {
+      if (requireAll) throw EOciError(OraNotAllBound);
+      continue;
+    }
+    it->second->Apply(FStmt, static_cast<int>(i + 1), iteration);
+  }
+}
+
+bool TStmtHandle::Step() {
+  // Each step makes a new row for NEXTVAL (Sequences.h).
+  ++FDatabase->State().Steps;
+  const int rc = sqlite3_step(FStmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const EOciError error = SqliteError(FDatabase->Handle(), rc, FClass.FunctionCode);
+  sqlite3_reset(FStmt);
+  FDatabase->CheckBreak();
+  throw error;
+}
+
+void TStmtHandle::Describe() {
+  FParams.clear();
+  sqlite3* db = FDatabase->Handle();
+  const int count = sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0);
+  for (int i = 0; i < count; ++i) {
+    TColumnType type;
+    const char* declared = sqlite3_column_decltype(FStmt, i);
+    const std::string name = sqlite3_column_name(FStmt, i);
+    const auto known = FExpressionTypes.find(name);
+    const bool typed = declared != nullptr && ColumnTypeFromDeclared(declared, type);
+    if (!typed && known != FExpressionTypes.end()) {
+      type = known->second;
+    } else if (!typed) {
+      type = FRowPending ? ValueColumn(FStmt, i) : DefaultTextColumn();
+    }
+    bool nullable = true;
+    const char* table = sqlite3_column_table_name(FStmt, i);
+    const char* origin = sqlite3_column_origin_name(FStmt, i);
+    if (table != nullptr && origin != nullptr) {
+      int notNull = 0;
+      if (sqlite3_table_column_metadata(db, sqlite3_column_database_name(FStmt, i), table, origin, nullptr,
+                                        nullptr, &notNull, nullptr, nullptr) == SQLITE_OK)
+        nullable = notNull == 0;
+    }
+    const bool named = FSelectListNames.count(name) == 1;
+    FParams.push_back(std::make_unique<TParamHandle>(Env, named ? name : UpperText(name), type, nullable));
+  }
+}
+
+void TStmtHandle::ExecuteQuery(bool describeOnly) {
+  if (FLockedRows.Active && !describeOnly) LockRows(*FDatabase);
+  BindValues(0, !describeOnly);
+  if (!describeOnly) {
+    FRowPending = Step();
+    FEndOfData = !FRowPending;
+    Describe();
+    return;
+  }
+  // Describe steps to the first row for the expressions' types, and nothing
+  // that row did stands: NEXTVAL only looks at the value it would take, and
+  // CURRVAL is left as it was.
+  TDatabase& database = *FDatabase;
+  const auto sequenceValues = database.State().SequenceValues;
+  database.Execute("SAVEPOINT OCIEMU_DESCRIBE");
+  database.State().PeekSequences = true;
+  const auto undo = [&](bool checked) {
+    sqlite3_reset(FStmt);
+    database.State().SequenceValues = sequenceValues;
+    database.State().PeekSequences = false;
+    FRowPending = false;
+    FEndOfData = false;
+    for (const char* sql : {"ROLLBACK TO OCIEMU_DESCRIBE", "RELEASE OCIEMU_DESCRIBE"}) {
+      // After a failed step SQLite may have ended the transaction itself.
+      if (checked)
+        database.Execute(sql);
+      else
+        sqlite3_exec(database.Handle(), sql, nullptr, nullptr, nullptr);
+    }
+  };
+  try {
+    FRowPending = Step();
+    Describe();
+  } catch (...) {
+    undo(false);
+    throw;
+  }
+  undo(true);
+}
+
+void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
+  switch (FClass.Kind) {
+  case TSqlKind::Dml:
+    database.BeginWork();
+    for (ub4 iteration = 0; iteration < iters; ++iteration) {
+      sqlite3_reset(FStmt);
+      BindValues(iteration, true);
+      // UPDATE and DELETE return the rowids of their rows (SqlTranslate.h).
+      while (Step()) {
+        FLastRowid = sqlite3_column_int64(FStmt, 0);
+        FHasRowid = true;
+      }
+      const int changes = sqlite3_changes(database.Handle());
+      FRowCount += static_cast<ub4>(changes);
+      if (FClass.StatementType == OCI_STMT_INSERT && changes > 0) {
+        FLastRowid = sqlite3_last_insert_rowid(database.Handle());
+        FHasRowid = true;
+      }
+    }
+    return;
+  case TSqlKind::Ddl:
+    while (Step()) {
+    }
+    RefreshColumnChecks(database.Handle());
+    return;
+  default:
+    BindValues(0, true);
+    while (Step()) {
+    }
+    return;
+  }
+}
+
+sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly) {
+  if (FSql.empty()) throw EOciError(OraNotPrepared);
+  service.ConnectedServer();
+  TDatabase& database = service.SessionDatabase();
+  if (iters == 0 && FClass.Kind != TSqlKind::Query && !describeOnly) throw EOciError(OraZeroIterations);
+  const TRunningCall running(database);
+  FService = &service;
+  FExecuted = false;
+  FRowPending = false;
+  FEndOfData = false;
+  FFetchedToEnd = false;
+  FRowCount = 0;
+  FHasRowid = false;
+  FParams.clear();
+  // Only what the server knows runs: SQLite's own statements never reach it.
+  if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
+  RefuseSemicolon(FSql);
+  if (FClass.Kind == TSqlKind::Commit) {
+    if (!describeOnly) database.Commit();
+    FExecuted = true;
+    return OCI_SUCCESS;
+  }
+  if (FClass.Kind == TSqlKind::Rollback) {
+    if (!describeOnly) database.Rollback();
+    FExecuted = true;
+    return OCI_SUCCESS;
+  }
+  if (FClass.Kind == TSqlKind::PlSql) {
+    if (!describeOnly) ExecuteBlock(database);
+    FExecuted = true;
+    return OCI_SUCCESS;
+  }
+  if (FClass.Kind == TSqlKind::Ddl && !describeOnly) {
+    // DDL commits the work before it, as Oracle's does.
+    database.Commit();
+    if (RunSchemaStatement(database, FSql)) {
+      RefreshColumnChecks(database.Handle());
+      FExecuted = true;
+      return OCI_SUCCESS;
+    }
+  }
+  constexpr int SavepointCode = 56, RollbackCode = 55;
+  if (FClass.Kind == TSqlKind::Other &&
+      (FClass.FunctionCode == SavepointCode || FClass.FunctionCode == RollbackCode)) {
+    if (!describeOnly && FClass.FunctionCode == SavepointCode) database.Savepoint(SavepointName(FSql));
+    if (!describeOnly && FClass.FunctionCode == RollbackCode) database.RollbackTo(SavepointName(FSql));
+    FExecuted = true;
+    return OCI_SUCCESS;
+  }
+  if (FClass.Kind == TSqlKind::Other) {
+    if (!describeOnly && !AlterSession(FSql, database.State())) throw EOciError(OraInvalidSql);
+    FExecuted = true;
+    return OCI_SUCCESS;
+  }
+  Compile(service.Session->Database);
+  if (FClass.Kind == TSqlKind::Query) {
+    ExecuteQuery(describeOnly);
+    FExecuted = true;
+    if (describeOnly || iters == 0) return OCI_SUCCESS;
+    return FetchRows(iters);
+  }
+  if (!describeOnly) ExecuteChange(database, iters);
+  FExecuted = true;
+  return OCI_SUCCESS;
+}
+
+sword TStmtHandle::Fetch(ub4 rows) {
+  if (!FExecuted || FClass.Kind != TSqlKind::Query || FStmt == nullptr) throw EOciError(OraNotExecuted);
+  if (FService == nullptr || HandleRegistry::Find(FService, OCI_HTYPE_SVCCTX) == nullptr)
+    throw EOciError(OraNotConnected);
+  FService->ConnectedServer();
+  // A cursor does not outlive its session.
+  if (&FService->SessionDatabase() != FDatabase.get()) throw EOciError(OraInvalidCursor);
+  // The end of the data was reported (or the cursor cancelled): the cursor
+  // has nothing more until it is executed again.
+  if (FFetchedToEnd) throw EOciError(OraFetchOutOfSequence);
+  const TRunningCall running(*FDatabase);
+  return FetchRows(rows);
+}
+
+sword TStmtHandle::FetchRows(ub4 rows) {
+  if (rows == 0) {
+    // Fetching no rows is how a client cancels the cursor.
+    FRowPending = false;
+    FEndOfData = true;
+    FFetchedToEnd = true;
+    return OCI_SUCCESS;
+  }
+  const auto columns = static_cast<int>(FParams.size());
+  bool cut = false;
+  ub4 delivered = 0;
+  // The defines in column order, checked once per block rather than per row.
+  std::vector<std::pair<int, const TDefineHandle*>> defines;
+  defines.reserve(FDefines.size());
+  for (const auto& [position, define] : FDefines) {
+    if (static_cast<int>(position) > columns) throw EOciError(OraNotInSelectList);
+    defines.emplace_back(static_cast<int>(position) - 1, define.get());
+  }
+  const TConnectionLock lock(FStmt);
+  while (delivered < rows) {
+    if (!FRowPending) {
+      if (FEndOfData || !Step()) {
+        FEndOfData = true;
+        break;
+      }
+    }
+    FRowPending = false;
+    for (const auto& [column, define] : defines)
+      cut = define->Store(FStmt, column, delivered, FParams[column]->Type, FDatabase->State()) || cut;
+    // An aggregate over no rows has no rowid.
+    if (FRowidColumn) {
+      sqlite3_value* const rowid = sqlite3_column_value(FStmt, columns);
+      FHasRowid = sqlite3_value_type(rowid) == SQLITE_INTEGER;
+      FLastRowid = sqlite3_value_int64(rowid);
+    }
+    ++delivered;
+    ++FRowCount;
+  }
+  if (delivered < rows) {
+    FFetchedToEnd = true;
+    return OCI_NO_DATA;
+  }
+  return cut ? OCI_SUCCESS_WITH_INFO : OCI_SUCCESS;
+}
+
+void TStmtHandle::ExecuteBlock(TDatabase& database) {
+  const TBlockPlan plan = PlanBlock(FSql);
+  const auto target = [&](const std::string& name) -> TBindHandle& {
+    const auto it = FBinds.find(name);
+    if (it == FBinds.end()) throw EOciError(OraNotAllBound);
+    return *it->second;
+  };
+  if (plan.CompileErrors) {
+    for (const std::string& name : plan.Targets)
+      if (sb2* indicator = target(name).Indicator) *indicator = -1;
+    return;
+  }
+  sqlite3* db = database.Handle();
+  const TTranslation translation = TranslateSql(plan.Query, db, database.State());
+  const auto query = PrepareBound(db, translation.Sql);
+  const auto step = [&] {
+    const int result = sqlite3_step(query.get());
+    if (result != SQLITE_ROW && result != SQLITE_DONE) throw SqliteError(db, result, 0);
+    return result == SQLITE_ROW;
+  };
+  if (!step()) throw EOciError(OraNoDataFound);
+  const auto columns = static_cast<std::size_t>(sqlite3_column_count(query.get()));
+  if (columns < plan.Targets.size()) throw EOciError(OraNotEnoughValues);
+  if (columns > plan.Targets.size()) throw EOciError(OraTooManyValues);
+  const TConnectionLock lock(query.get());
+  for (std::size_t i = 0; i < columns; ++i) {
+    TColumnType type = DefaultTextColumn();
+    const char* declared = sqlite3_column_decltype(query.get(), static_cast<int>(i));
+    const auto known =
+        translation.ExpressionTypes.find(sqlite3_column_name(query.get(), static_cast<int>(i)));
+    if (declared == nullptr || !ColumnTypeFromDeclared(declared, type))
+      if (known != translation.ExpressionTypes.end()) type = known->second;
+    StoreColumn(query.get(), static_cast<int>(i), target(plan.Targets[i]).Output(), type, database.State());
+  }
+  if (step()) throw EOciError(OraTooManyRows);
+}
+
+TSqliteStatement TStmtHandle::PrepareBound(sqlite3* db, const std::string& sql) {
+  const TPlaceholderText text = RewritePlaceholders(sql);
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db, text.Sql.c_str(), static_cast<int>(text.Sql.size()), &raw, nullptr);
+  TSqliteStatement stmt(raw, sqlite3_finalize);
+  if (rc != SQLITE_OK) throw SqliteError(db, rc, FClass.FunctionCode);
+  for (std::size_t i = 0; i < text.Names.size(); ++i) {
+    const auto bind = FBinds.find(text.Names[i]);
+    if (bind == FBinds.end()) throw EOciError(OraNotAllBound);
+    bind->second->Apply(stmt.get(), static_cast<int>(i + 1), 0);
+  }
+  return stmt;
+}
+
+void TStmtHandle::LockRows(TDatabase& database) {
+  if (FLockedRows.Table.empty()) throw EOciError(OraMissingExpression);
+  const auto query = PrepareBound(database.Handle(), FLockedRows.RowidQuery);
+  std::vector<sqlite3_int64> rowids;
+  int rc = SQLITE_ROW;
+  while ((rc = sqlite3_step(query.get())) == SQLITE_ROW)
+    rowids.push_back(sqlite3_column_int64(query.get(), 0));
+  if (rc != SQLITE_DONE) throw SqliteError(database.Handle(), rc, FClass.FunctionCode);
+  // Locked rows belong to a transaction, as in Oracle: it opens first, so a
+  // lock that fails registers no rows, and a transaction opened here for
+  // nothing ends again.
+  const bool opened = !database.InTransaction();
+  database.BeginWork(FLockedRows.NoWait);
+  try {
+    ::LockRows(database, FLockedRows.Table, rowids, FLockedRows.NoWait);
+  } catch (...) {
+    if (opened) database.Rollback();
+    throw;
+  }
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The statement handle: one SQL text, prepared once, executed any number of
+// times on a service context's session, with its binds, defines and the
+// columns describe found.
+//
+// Life of a query: Prepare keeps the text and classifies it; Execute translates
+// it (SqlTranslate.h) and compiles it for the session's SQLite connection
+// (once per connection), binds the
+// current values, steps to the first row (so that expression columns can be
+// typed from a value) and describes; Fetch hands out rows into the defines,
+// counting them cumulatively, and answers OCI_NO_DATA once the rows run out.
+// A describe-only execute does the same without keeping the position or
+// anything the first row did (it steps inside a savepoint it rolls back), so
+// the next execute starts afresh; so does any re-execute. Statements the
+// server does not know are ORA-00900 and never reach SQLite.
+//
+// ALTER SESSION changes the session's settings (AlterSession.h) and anonymous
+// PL/SQL runs as PlSqlBlocks.h plans it; neither reaches SQLite as written.
+
+#include "oci-emulator/oci/BindDefine.h"
+#include "oci-emulator/sql/SqlLexer.h"
+#include "oci-emulator/sql/SqlTranslate.h"
+#include "oci-emulator/server/SqliteStatement.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct TStmtHandle : THandle {
+  explicit TStmtHandle(TEnvHandle* env) : THandle(OCI_HTYPE_STMT, env) {}
+  ~TStmtHandle() override;
+
+  void Prepare(std::string sql);
+  // Binds a placeholder (an existing bind of the same name is updated and
+  // returned). Throws ORA-01036 for a name the text does not hold.
+  TBindHandle& BindByName(const std::string& name);
+  TDefineHandle& DefineByPos(ub4 position);
+  // OCI_SUCCESS or OCI_NO_DATA (a query executed with iters > 0 that found
+  // fewer rows).
+  sword Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly);
+  // OCI_SUCCESS, OCI_SUCCESS_WITH_INFO (a value was cut) or OCI_NO_DATA.
+  // ORA-01002 once OCI_NO_DATA was answered, until the next execute.
+  sword Fetch(ub4 rows);
+  TParamHandle& Param(ub4 position);
+
+  ub2 StatementType() const { return static_cast<ub2>(FClass.StatementType); }
+  ub2 FunctionCode() const { return FExecuted ? static_cast<ub2>(FClass.FunctionCode) : 0; }
+  ub4 RowCount() const { return FRowCount; }
+  ub4 ParamCount() const { return static_cast<ub4>(FParams.size()); }
+  // The row the last DML processed last, or the last row fetched (SQLite's
+  // rowid).
+  bool HasRowid() const { return FHasRowid; }
+  sqlite3_int64 LastRowid() const { return FLastRowid; }
+
+private:
+  void Compile(const std::shared_ptr<TDatabase>& database);
+  void BindValues(ub4 iteration, bool requireAll);
+  void Describe();
+  // Steps to the next row; false at the end.
+  bool Step();
+  void ExecuteQuery(bool describeOnly);
+  sword FetchRows(ub4 rows);
+  void ExecuteChange(TDatabase& database, ub4 iters);
+  void ExecuteBlock(TDatabase& database);
+  void LockRows(TDatabase& database);
+  // Prepares translated text on db, its placeholders bound from this
+  // statement's binds by name.
+  TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql);
+  void Finalize();
+
+  std::string FSql;
+  TSqlClass FClass;
+  TPlaceholderText FPlaceholders; // of the original text until compiled, then of the translation
+  std::map<std::string, TColumnType> FExpressionTypes;
+  std::set<std::string> FSelectListNames;
+  TLockedRows FLockedRows;
+  bool FRowidColumn = false; // FStmt's last column is the row's rowid (AppendRowidColumn)
+  std::map<std::string, std::unique_ptr<TBindHandle>> FBinds;
+  std::map<ub4, std::unique_ptr<TDefineHandle>> FDefines;
+  std::vector<std::unique_ptr<TParamHandle>> FParams;
+
+  std::shared_ptr<TDatabase> FDatabase; // the connection FStmt was compiled for
+  sqlite3_stmt* FStmt = nullptr;
+  TSvcCtxHandle* FService = nullptr; // of the last execute; checked when used
+  bool FExecuted = false;
+  bool FRowPending = false; // FStmt stands on a row not yet handed out
+  bool FEndOfData = false;
+  bool FFetchedToEnd = false; // OCI_NO_DATA answered, or the cursor cancelled
+  ub4 FRowCount = 0;
+  bool FHasRowid = false;
+  sqlite3_int64 FLastRowid = 0;
+};

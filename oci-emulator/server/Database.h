@@ -1,0 +1,103 @@
+#pragma once
+// One session's connection to the database file, and the session's
+// transaction as Oracle runs it: the first DML opens a transaction, nothing is
+// visible to other sessions before the commit, DDL commits what is pending
+// before it runs, and closing the connection rolls back what is left.
+//
+// Each session has its own SQLite connection in WAL mode, so readers never
+// wait and see only committed data. SQLite has one writer per database where
+// Oracle locks rows: a session that wants to write while another session's
+// transaction is open waits up to WriteLockWaitMs, then fails with
+// ORA-30006, Oracle's error for a lock wait with a time limit that ran out
+// (the layer above expects an Oracle error, and a session blocked for ever
+// would hang the program). A break ends the wait with ORA-01013.
+//
+// Not shared between threads: the client serialises the calls on a session.
+// The one exception is Break, which another thread may call while a call of
+// the session runs.
+
+#include "oci-emulator/server/SessionState.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+constexpr int WriteLockWaitMs = 3000;
+
+class TSequenceStore;
+
+class TDatabase {
+public:
+  // Throws ORA-01034 when the file cannot be opened as a database.
+  explicit TDatabase(const std::string& path);
+  ~TDatabase();
+  TDatabase(const TDatabase&) = delete;
+  TDatabase& operator=(const TDatabase&) = delete;
+
+  sqlite3* Handle() const { return FDb; }
+  TSessionState& State() { return FState; }
+  // The data file's sequences, outside its transactions (Sequences.h).
+  TSequenceStore& Sequences() { return *FSequences; }
+  // Read from SQLite itself, which ends a transaction on some errors.
+  bool InTransaction() const { return sqlite3_get_autocommit(FDb) == 0; }
+
+  // Opens the transaction when none is open (before a DML statement). With
+  // noWait, another session's open transaction is ORA-00054 at once.
+  void BeginWork(bool noWait = false);
+  // Both end the transaction and release its row locks (RowLocks.h).
+  void Commit();
+  void Rollback();
+  // SAVEPOINT name opens the transaction when none is open; ROLLBACK TO
+  // keeps it open and releases the row locks taken since. An unknown name is
+  // ORA-01086. name is an identifier the caller checked.
+  void Savepoint(const std::string& name);
+  void RollbackTo(const std::string& name);
+
+  // Runs a statement, outside the statement engine (the administration
+  // tool's scripts); its SQL function code picks the words of an error
+  // (SqliteError).
+  void Execute(const std::string& sql, int sqlFunctionCode = 0);
+
+  // Interrupts the client's call running on the session (TRunningCall), from
+  // any thread: its SQLite work then fails with ORA-01013. With no call
+  // running it does nothing, now or later. (sqlite3_interrupt would not do:
+  // it stays pending for as long as any cursor of the connection is open.)
+  void Break();
+  // ORA-01013 when a break reached the running call: a failure it caused (a
+  // lock wait given up) is the cancel the client asked for.
+  void CheckBreak() const;
+
+private:
+  friend class TRunningCall;
+  static int BreakRequested(void* database);
+  // SQLite's busy handler: waits for another session's write lock up to
+  // WriteLockWaitMs, not at all under NOWAIT, and no longer once a break
+  // came in.
+  static int WaitForLock(void* database, int attempts);
+
+  sqlite3* FDb = nullptr;
+  TSessionState FState; // read by the connection's functions and views
+  std::unique_ptr<TSequenceStore> FSequences;
+  std::mutex FCallLock;                             // guards FCallRunning against Break
+  bool FCallRunning = false;                        // a client's call runs on the session
+  std::atomic<bool> FBreak{false};                  // read by the progress handler while a call runs
+  bool FNoWait = false;                             // BeginWork(noWait) runs: the lock is not waited for
+  std::chrono::steady_clock::time_point FWaitStart; // of the lock wait under way
+};
+
+// Marks a client's call (execute, fetch) as running on the session for its
+// scope, so that Break reaches it; a break that came in is gone with it.
+class TRunningCall {
+public:
+  explicit TRunningCall(TDatabase& database);
+  ~TRunningCall();
+  TRunningCall(const TRunningCall&) = delete;
+  TRunningCall& operator=(const TRunningCall&) = delete;
+
+private:
+  TDatabase& FDatabase;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The server's own objects that every session sees: DUAL, the session's
+// parameters and the data dictionary views clients read
+// (PRODUCT_COMPONENT_VERSION, ALL_TAB_COLUMNS, USER_ERRORS). They are server
+// views (ServerViews.h) computed from the session's state and SQLite's own
+// catalogue, so a database file holds nothing but the application's objects.
+//
+// USER_ERRORS is always empty: the server compiles no stored PL/SQL, so no
+// unit ever has compilation errors to show.
+
+#include "oci-emulator/server/SessionState.h"
+
+#include <sqlite3.h>
+
+// Registers the views on a newly opened connection; state must outlive it.
+void InstallDictionary(sqlite3* db, const TSessionState& state);
+
+// The text of NLS_DATE_LANGUAGE for a language, and the reverse (false for a
+// language the server does not know).
+const char* DateLanguageName(TDateLanguage language);
+bool DateLanguageFromName(const std::string& name, TDateLanguage& language);

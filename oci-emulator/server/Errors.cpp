@@ -1,0 +1,177 @@
+#include "oci-emulator/server/Errors.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+// Oracle's public message texts, as the server words them.
+const std::map<int, const char*>& MessageTable() {
+  static const std::map<int, const char*> table = {
+      {OraUniqueConstraint, "unique constraint violated"},
+      {OraInternal, "internal error code, arguments: []"},
+      {OraInvalidSql, "invalid SQL statement"},
+      {OraMissingNull, "missing NULL keyword"},
+      {OraNotGroupByExpression, "not a GROUP BY expression"},
+      {OraAmbiguousColumn, "column ambiguously defined"},
+      {OraInvalidCharacter, "invalid character"},
+      {OraInvalidRelationalOperator, "invalid relational operator"},
+      {OraFromNotFound, "FROM keyword not found where expected"},
+      {OraUnimplementedFeature, "unimplemented feature"},
+      {OraOuterJoinedToEachOther, "two tables cannot be outer-joined to each other"},
+      {OraOuterJoinToTwoTables, "a table may be outer joined to at most one other table"},
+      {OraOuterJoinBothSides, "a predicate may reference only one outer-joined table"},
+      {OraOuterJoinWithOr, "outer join operator (+) not allowed in operand of OR or IN"},
+      {OraInvalidIdentifier, "invalid identifier"},
+      {OraInconsistentTypes, "inconsistent datatypes"},
+      {OraNotProperlyEnded, "SQL command not properly ended"},
+      {OraTableNotFound, "table or view does not exist"},
+      {OraNameInUse, "name is already used by an existing object"},
+      {OraTooManyValues, "too many values"},
+      {OraNotEnoughValues, "not enough values"},
+      {OraMissingOption, "missing or invalid option"},
+      {OraMissingExpression, "missing expression"},
+      {OraInvalidRowid, "invalid ROWID"},
+      {OraResourceBusy, "resource busy and acquire with NOWAIT specified"},
+      {OraSequenceNotFound, "sequence does not exist"},
+      {OraSequenceNotAllowed, "sequence number not allowed here"},
+      {OraTriggerExists, "trigger already exists"},
+      {OraTriggerNotFound, "trigger does not exist"},
+      {OraValueTooLarge, "value too large for column"},
+      {OraInvalidSessionOption, "invalid option for ALTER SESSION"},
+      {OraNlsEnvironment, "Cannot access NLS data files or invalid environment specified"},
+      {OraTooManyRows, "exact fetch returns more than requested number of rows"},
+      {OraInvalidCursor, "invalid cursor"},
+      {OraFetchOutOfSequence, "fetch out of sequence"},
+      {OraNotInSelectList, "variable not in select list"},
+      {OraNotAllBound, "not all variables bound"},
+      {OraUserCancel, "user requested cancel of current operation"},
+      {OraLogonDenied, "invalid username/password; logon denied"},
+      {OraNotAvailable, "ORACLE not available"},
+      {OraIllegalVariable, "illegal variable name/number"},
+      {OraCannotInsertNull, "cannot insert NULL"},
+      {OraNoDataFound, "no data found"},
+      {OraFetchedNull, "fetched column value is NULL"},
+      {OraCannotUpdateToNull, "cannot update to NULL"},
+      {OraDuplicateKeysFound, "cannot CREATE UNIQUE INDEX; duplicate keys found"},
+      {OraIntegerOverflow, "converting column overflows integer datatype"},
+      {OraInvalidNumber, "invalid number"},
+      {OraDivisorIsZero, "divisor is equal to zero"},
+      {OraPrecisionExceeded, "value larger than specified precision allowed for this column"},
+      {OraDatePlusDate, "date + date not allowed"},
+      {OraInvalidNumberModel, "invalid number format model"},
+      {OraArgumentCount, "invalid number of arguments"},
+      {OraYearOutOfRange, "(full) year must be between -4713 and +9999, and not be 0"},
+      {OraInvalidMonth, "not a valid month"},
+      {OraInvalidDay, "day of month must be between 1 and last day of month"},
+      {OraDayNotInMonth, "date not valid for month specified"},
+      {OraInvalidWeekDay, "not a valid day of the week"},
+      {OraInvalidHour, "hour must be between 0 and 23"},
+      {OraInvalidMinute, "minutes must be between 0 and 59"},
+      {OraInvalidSecond, "seconds must be between 0 and 59"},
+      {OraDateFormatMismatch, "literal does not match format string"},
+      {OraDateFormatNotRecognized, "date format not recognized"},
+      {OraFormatEndsEarly, "date format picture ends before converting entire input string"},
+      {OraHourOf12, "hour must be between 1 and 12"},
+      {OraNonNumericInDate, "a non-numeric character was found where a numeric was expected"},
+      {OraCheckConstraint, "check constraint violated"},
+      {OraParentKeyNotFound, "integrity constraint violated - parent key not found"},
+      {OraChildRecordFound, "integrity constraint violated - child record found"},
+      {28, "your session has been killed"},
+      {OraNotLoggedOn, "not logged on"},
+      {OraEndOfFile, "end-of-file on communication channel"},
+      {OraOutOfMemory, "out of process memory"},
+      {OraNotConnected, "not connected to ORACLE"},
+      {OraPlSqlCompile, "line 1, column 1:\nPL/SQL blocks are not supported by this server"},
+      {OraTnsUnresolved, "TNS:could not resolve service name"},
+      {OraTnsProtocol, "TNS:protocol adapter error"},
+      {OraBadMode, "bad value for mode"},
+      {OraIllegalAttribute, "illegal attribute type"},
+      {OraZeroIterations, "zero iteration count"},
+      {OraNoDescriptor, "no descriptor for this position"},
+      {OraNotPrepared, "statement handle not prepared"},
+      {OraNotExecuted, "statement handle not executed"},
+      {OraSuccessWithCompileError, "success with compilation error"},
+      {OraTruncatedFetch, "A Truncation or null fetch error occurred"},
+      {OraLockWaitExpired, "resource busy; acquire with WAIT timeout expired"},
+  };
+  return table;
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// "T.C" as Oracle names a column in its messages: ("T"."C").
+std::string QuotedColumn(const std::string& tableDotColumn) {
+  const auto dot = tableDotColumn.find('.');
+  if (dot == std::string::npos) return "(\"" + tableDotColumn + "\")";
+  return "(\"" + tableDotColumn.substr(0, dot) + "\".\"" + tableDotColumn.substr(dot + 1) + "\")";
+}
+
+} // namespace
+
+EOciError::EOciError(int number) : FNumber(number), FMessage(OraMessage(number)) {}
+
+EOciError::EOciError(int number, std::string message) : FNumber(number), FMessage(std::move(message)) {}
+
+std::string EOciError::Text() const {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "ORA-%05d: ", FNumber);
+  return prefix + FMessage;
+}
+
+std::string OraMessage(int number) {
+  const auto& table = MessageTable();
+  const auto it = table.find(number);
+  return it == table.end() ? std::string() : std::string(it->second);
+}
+
+EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode) {
+  const int primary = rc & 0xff;
+  const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return EOciError(OraLockWaitExpired);
+  if (primary == SQLITE_INTERRUPT) return EOciError(OraUserCancel);
+  // The emulator's own functions and views report Oracle errors as they are.
+  int number = 0;
+  int consumed = 0;
+  if (std::sscanf(message, "ORA-%5d: %n", &number, &consumed) == 1 && consumed > 0)
+    return EOciError(number, message + consumed);
+  if (StartsWith(message, "no such function: "))
+    return EOciError(OraInvalidIdentifier, "\"" + std::string(message + 18) + "\": invalid identifier");
+  if (StartsWith(message, "wrong number of arguments to function")) return EOciError(OraArgumentCount);
+  if (StartsWith(message, "no such table: ")) return EOciError(OraTableNotFound);
+  if (StartsWith(message, "no such column: "))
+    return EOciError(OraInvalidIdentifier, "\"" + std::string(message + 16) + "\": invalid identifier");
+  constexpr int CreateIndexCode = 20;
+  if (StartsWith(message, "UNIQUE constraint failed: ") && sqlFunctionCode == CreateIndexCode)
+    return EOciError(OraDuplicateKeysFound);
+  if (StartsWith(message, "UNIQUE constraint failed: ") ||
+      StartsWith(message, "PRIMARY KEY constraint failed: "))
+    return EOciError(OraUniqueConstraint,
+                     "unique constraint (" + std::string(std::strchr(message, ':') + 2) + ") violated");
+  if (StartsWith(message, "NOT NULL constraint failed: ")) {
+    const std::string column = QuotedColumn(message + 28);
+    constexpr int UpdateCode = 5;
+    if (sqlFunctionCode == UpdateCode)
+      return EOciError(OraCannotUpdateToNull, "cannot update " + column + " to NULL");
+    return EOciError(OraCannotInsertNull, "cannot insert NULL into " + column);
+  }
+  if (StartsWith(message, "CHECK constraint failed")) return EOciError(OraCheckConstraint);
+  if (StartsWith(message, "FOREIGN KEY constraint failed")) {
+    constexpr int DeleteCode = 9;
+    return EOciError(sqlFunctionCode == DeleteCode ? OraChildRecordFound : OraParentKeyNotFound);
+  }
+  if (std::strstr(message, "already exists")) return EOciError(OraNameInUse);
+  if (std::strstr(message, "syntax error") || StartsWith(message, "incomplete input")) {
+    // An unknown verb, an expression missing before a keyword or at the end,
+    // or text after a complete statement.
+    if (sqlFunctionCode == 0) return EOciError(OraInvalidSql);
+    for (const char* early :
+         {"near \"FROM\"", "near \",\"", "near \")\"", "near \"WHERE\"", "incomplete input"})
+      if (std::strstr(message, early) != nullptr) return EOciError(OraMissingExpression);
+    return EOciError(OraNotProperlyEnded);
+  }
+  return EOciError(OraInternal, std::string("internal error code, arguments: [") + message + "]");
+}

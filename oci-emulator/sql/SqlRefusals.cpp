@@ -1,0 +1,100 @@
+// What Oracle's parser refuses and SQLite would run (SqlTranslate.h): the
+// server refuses it with Oracle's error instead of answering.
+
+#include "oci-emulator/sql/OracleFunctions.h"
+#include "oci-emulator/sql/SqlTokens.h"
+#include "oci-emulator/sql/TextCase.h"
+
+namespace {
+
+// The SELECT at `select` has a FROM of its own, at its depth, before its
+// query ends.
+bool HasFrom(const TTokens& tokens, std::size_t select) {
+  int depth = 0;
+  for (std::size_t i = select + 1; i < tokens.size(); ++i) {
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")") && --depth < 0) return false;
+    if (depth != 0) continue;
+    if (IsWord(tokens[i], "FROM")) return true;
+    if (IsSetOperator(tokens[i])) return false;
+  }
+  return false;
+}
+
+// The arguments between the parenthesis at open and its match.
+std::size_t ArgumentCount(const TTokens& tokens, std::size_t open) {
+  const std::size_t close = MatchForward(tokens, open);
+  if (NextSig(tokens, open) == close) return 0;
+  std::size_t count = 1;
+  int depth = 0;
+  for (std::size_t i = open + 1; i < close; ++i) {
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")")) --depth;
+    if (depth == 0 && IsSymbol(tokens[i], ",")) ++count;
+  }
+  return count;
+}
+
+// A name followed by "(" at i that calls no Oracle function: ORA-00904. Not
+// calls: the table of INSERT INTO t (...), a type after AS (CAST), the outer
+// join mark col(+), and the quantifiers ANY and SOME.
+void CheckCall(const TTokens& tokens, std::size_t i, std::size_t open) {
+  const std::size_t previous = PrevSig(tokens, i);
+  if (previous != NoToken && (IsWord(tokens[previous], "INTO") || IsWord(tokens[previous], "AS"))) return;
+  const std::size_t plus = NextSig(tokens, open);
+  if (plus != NoToken && IsSymbol(tokens[plus], "+")) return;
+  if (IsWord(tokens[i], "ANY") || IsWord(tokens[i], "SOME") || IsWord(tokens[i], "CAST")) return;
+  const std::string name = NameOf(tokens[i]);
+  if (!IsOracleFunction(name)) throw EOciError(OraInvalidIdentifier, "\"" + name + "\": invalid identifier");
+  // SQLite's MIN and MAX of several arguments are scalar functions; Oracle's
+  // aggregates take one.
+  static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+  if (aggregates.count(name) == 1 && ArgumentCount(tokens, open) > 1) throw EOciError(OraArgumentCount);
+}
+
+// SQLite's operators between two values that Oracle does not know.
+bool IsSqliteOperator(const TTokens& tokens, std::size_t i) {
+  if (!(IsWord(tokens[i], "GLOB") || IsWord(tokens[i], "REGEXP") || IsWord(tokens[i], "MATCH"))) return false;
+  const std::size_t next = NextSig(tokens, i);
+  return next == NoToken || !IsSymbol(tokens[next], "(");
+}
+
+void CheckSymbol(const TTokens& tokens, std::size_t i) {
+  static const std::set<std::string> foreign = {"?", "[", "]", "`", "~", "&", "%", "{", "}", "|", ";"};
+  if (tokens[i].Kind != TSqlTokenKind::Symbol) return;
+  if (foreign.count(tokens[i].Text) == 1) throw EOciError(OraInvalidCharacter);
+  const std::size_t next = NextSig(tokens, i);
+  if (IsSymbol(tokens[i], "=") && next != NoToken && IsSymbol(tokens[next], "="))
+    throw EOciError(OraMissingExpression);
+}
+
+} // namespace
+
+void RefuseSqliteSyntax(const TTokens& tokens) {
+  // Only the query or DML: in CREATE TABLE and CREATE VIEW, the query after
+  // AS (column definitions name types, not functions).
+  std::size_t start = FirstSig(tokens);
+  if (start != NoToken && IsWord(tokens[start], "CREATE")) {
+    int depth = 0;
+    for (; start < tokens.size(); ++start) {
+      if (IsSymbol(tokens[start], "(")) ++depth;
+      if (IsSymbol(tokens[start], ")")) --depth;
+      if (depth == 0 && IsWord(tokens[start], "SELECT")) break;
+    }
+  }
+  if (start == NoToken) return;
+  for (std::size_t i = start; i < tokens.size(); ++i) {
+    const TToken& token = tokens[i];
+    CheckSymbol(tokens, i);
+    if (IsWord(token, "LIMIT") || IsWord(token, "OFFSET")) throw EOciError(OraNotProperlyEnded);
+    if (IsSqliteOperator(tokens, i)) throw EOciError(OraInvalidRelationalOperator);
+    if (IsWord(token, "SELECT") && !HasFrom(tokens, i)) throw EOciError(OraFromNotFound);
+    if (IsWord(token, "IS")) {
+      std::size_t next = NextSig(tokens, i);
+      if (next != NoToken && IsWord(tokens[next], "NOT")) next = NextSig(tokens, next);
+      if (next == NoToken || !IsWord(tokens[next], "NULL")) throw EOciError(OraMissingNull);
+    }
+    const std::size_t next = NextSig(tokens, i);
+    if (IsName(token) && next != NoToken && IsSymbol(tokens[next], "(")) CheckCall(tokens, i, next);
+  }
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The token toolkit of the SQL translator (SqlTranslate.h): the lexer's
+// tokens as text, the moves over them that skip blanks and comments, and
+// TEdits, which collects insertions and removals and applies them at once.
+// Each translation pass reads the tokens, records edits, and hands the
+// re-tokenized result to the next pass.
+//
+// SqlTokens.cpp holds the toolkit; the passes are in SqlTranslate.cpp (words,
+// concatenation, ORDER BY, FOR UPDATE, ROWIDs of DML),
+// SqlTranslateNames.cpp (select-list names and types),
+// SqlTranslateArithmetic.cpp (operators) and SqlTranslateDml.cpp (DATE and
+// CHAR columns, key triggers).
+
+#include "oci-emulator/server/ColumnTypes.h"
+#include "oci-emulator/server/SessionState.h"
+#include "oci-emulator/sql/SqlLexer.h"
+#include "oci-emulator/sql/SqlTranslate.h"
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TToken {
+  TSqlTokenKind Kind;
+  std::string Text;
+};
+using TTokens = std::vector<TToken>;
+constexpr std::size_t NoToken = static_cast<std::size_t>(-1);
+
+// The lexer's tokens, with the operators of two characters joined.
+TTokens Tokens(std::string_view sql);
+std::string Join(const TTokens& tokens);
+
+bool Skippable(const TToken& token); // blanks and comments
+bool IsWord(const TToken& token, const char* upperWord);
+bool IsSymbol(const TToken& token, const char* symbol);
+bool IsKeyword(const TToken& token);
+// An identifier: a word that is no keyword, or a quoted name.
+bool IsName(const TToken& token);
+bool IsTextValue(const TToken& token);  // a string literal or a placeholder
+bool IsComparison(const TToken& token); // =, <, >, <=, >=, <>, !=
+// A name as the catalogue knows it: upper-cased, or a quoted name's text.
+std::string NameOf(const TToken& token);
+std::string QuotedIdentifier(const std::string& name);
+
+// The next and previous tokens that are not Skippable; NoToken at the ends.
+std::size_t NextSig(const TTokens& tokens, std::size_t i);
+std::size_t PrevSig(const TTokens& tokens, std::size_t i);
+std::size_t FirstSig(const TTokens& tokens);
+// The parenthesis matching the one at open (close).
+std::size_t MatchForward(const TTokens& tokens, std::size_t open);
+std::size_t MatchBackward(const TTokens& tokens, std::size_t close);
+
+// Text to put before or after tokens, and tokens to drop, applied at once.
+struct TEdits {
+  std::map<std::size_t, std::string> Before, After;
+  std::set<std::size_t> Dropped;
+
+  TTokens Apply(const TTokens& tokens) const;
+};
+
+std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db);
+
+// ORA-00904 for a quoted name that SQLite would take for a column of
+// another case ("id" for ID); run on the text as the client wrote it.
+void CheckQuotedNames(const TTokens& tokens, sqlite3* db);
+
+// One query block: a SELECT and its clauses at its own depth
+// (SqlBlocks.cpp).
+struct TBlock {
+  std::size_t Select = NoToken, From = NoToken, Where = NoToken;
+  std::size_t FromEnd = NoToken;  // the token after the FROM clause
+  std::size_t WhereEnd = NoToken; // the token after the WHERE clause
+  std::size_t End = NoToken;      // the token after the block
+  bool Compound = false;          // a member of UNION, INTERSECT, EXCEPT
+  bool Plain = true;              // no grouping, ordering, DISTINCT or aggregate
+  bool Grouped = false;           // GROUP BY, HAVING or an aggregate in the select list
+  bool Join = false;              // more than one source in FROM
+};
+
+bool IsSetOperator(const TToken& token); // UNION, INTERSECT, MINUS, EXCEPT
+TBlock BlockAt(const TTokens& tokens, std::size_t select);
+// The SELECT whose block holds the token at i (not a nested query's), or
+// NoToken.
+std::size_t OwnerSelect(const TTokens& tokens, std::size_t i);
+
+// ORA- errors for the query or DML of the text that Oracle refuses and SQLite
+// would run (SqlRefusals.cpp): a SELECT without FROM (ORA-00923), LIMIT and
+// OFFSET (ORA-00933), a call of a function Oracle does not have (ORA-00904,
+// OracleFunctions.h), SQLite's operators and characters (ORA-00920,
+// ORA-00911, "==" ORA-00936), IS without NULL (ORA-00908).
+void RefuseSqliteSyntax(const TTokens& tokens);
+
+// The passes, in the order TranslateSql runs them.
+TTokens UpperCaseCreatedNames(TTokens tokens);
+TTokens RewriteOuterJoins(TTokens tokens, sqlite3* db);
+// dateColumns: the upper-cased names of the DATE columns of the tables the
+// statement names (DateColumns).
+TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
+                       const std::set<std::string>& dateColumns, TTranslation& translation);
+TTokens RewriteWords(const TTokens& tokens);
+TTokens RewriteArithmetic(const TTokens& tokens);
+TTokens RewriteConcatenation(const TTokens& tokens);
+TTokens RewriteOrderBy(const TTokens& tokens);
+TTokens RewriteColumns(const TTokens& tokens, sqlite3* db);
+TTokens RewriteRownum(const TTokens& tokens);
+TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);
+TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked);

@@ -1,0 +1,361 @@
+#include "oci-emulator/sql/SqlTranslate.h"
+
+#include "oci-emulator/server/Errors.h"
+#include "oci-emulator/sql/SqlTokens.h"
+#include "oci-emulator/server/SqliteStatement.h"
+#include "oci-emulator/sql/TextCase.h"
+
+#include <atomic>
+
+namespace {
+
+bool IsTable(sqlite3* db, const std::string& name) {
+  int rc = SQLITE_OK;
+  const TSqliteStatement stmt = PrepareStatement(
+      db, "SELECT 1 FROM SQLITE_SCHEMA WHERE TYPE = 'table' AND NAME = ? COLLATE NOCASE", rc);
+  if (rc != SQLITE_OK) return false;
+  sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  return sqlite3_step(stmt.get()) == SQLITE_ROW;
+}
+
+// ROWID compared with a text reads the text as a ROWID (keeping SQLite's
+// lookup by rowid); anywhere else it is the ROWID's text.
+void RewriteRowid(const TTokens& tokens, std::size_t at, TEdits& edits) {
+  // After a column name it is the column type of CREATE TABLE.
+  const std::size_t owner = PrevSig(tokens, at);
+  if (owner != NoToken && IsName(tokens[owner])) return;
+  const std::size_t next = NextSig(tokens, at);
+  const std::size_t value = next == NoToken ? NoToken : NextSig(tokens, next);
+  if (value != NoToken && IsSymbol(tokens[next], "=") && IsTextValue(tokens[value])) {
+    edits.Before[value] += "OCIEMU_ROWID_IN(";
+    edits.After[value] += ")";
+    return;
+  }
+  std::size_t start = at;
+  const std::size_t dot = PrevSig(tokens, at);
+  if (dot != NoToken && IsSymbol(tokens[dot], ".") && PrevSig(tokens, dot) != NoToken)
+    start = PrevSig(tokens, dot);
+  const std::size_t previous = PrevSig(tokens, start);
+  const std::size_t before = previous == NoToken ? NoToken : PrevSig(tokens, previous);
+  if (before != NoToken && IsSymbol(tokens[previous], "=") && IsTextValue(tokens[before])) {
+    edits.Before[before] += "OCIEMU_ROWID_IN(";
+    edits.After[before] += ")";
+    return;
+  }
+  edits.Before[start] += "OCIEMU_ROWID_TEXT(";
+  edits.After[at] += ")";
+}
+
+} // namespace
+
+// Oracle keeps unquoted names upper-cased, so a table is created with them
+// so: its columns then come out of the catalogue as Oracle names them.
+TTokens UpperCaseCreatedNames(TTokens tokens) {
+  const std::size_t create = FirstSig(tokens);
+  const std::size_t table = create == NoToken ? NoToken : NextSig(tokens, create);
+  if (table == NoToken || !IsWord(tokens[create], "CREATE") || !IsWord(tokens[table], "TABLE")) return tokens;
+  for (TToken& token : tokens)
+    if (token.Kind == TSqlTokenKind::Word) token.Text = UpperText(token.Text);
+  return tokens;
+}
+
+namespace {
+
+// The member (NEXTVAL, CURRVAL) a sequence is named with at i, else NoToken.
+std::size_t SequenceMember(const TTokens& tokens, std::size_t i) {
+  const std::size_t dot = NextSig(tokens, i);
+  if (!IsName(tokens[i]) || dot == NoToken || !IsSymbol(tokens[dot], ".")) return NoToken;
+  const std::size_t member = NextSig(tokens, dot);
+  if (member == NoToken || !(IsWord(tokens[member], "NEXTVAL") || IsWord(tokens[member], "CURRVAL")))
+    return NoToken;
+  return member;
+}
+
+std::string SqlText(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Where Oracle takes no sequence value (ORA-02287): in a subquery, in the
+// WHERE clause of a query, in a query that is grouped, ordered, DISTINCT or
+// a member of a set operation.
+void CheckSequencePlace(const TTokens& tokens, std::size_t at) {
+  const std::size_t select = OwnerSelect(tokens, at);
+  if (select == NoToken) return;
+  int depth = 0;
+  for (std::size_t i = 0; i < select; ++i)
+    depth += IsSymbol(tokens[i], "(") ? 1 : IsSymbol(tokens[i], ")") ? -1 : 0;
+  const TBlock block = BlockAt(tokens, select);
+  const bool inWhere = block.Where != NoToken && at > block.Where && at < block.WhereEnd;
+  if (depth > 0 || inWhere || block.Compound || !block.Plain) throw EOciError(OraSequenceNotAllowed);
+}
+
+// The calls of seq.NEXTVAL and seq.CURRVAL (Sequences.h). Each NEXTVAL
+// carries its occurrence and the translation's own number, so that one value
+// serves a row however often it names the sequence; CURRVAL in a statement
+// that names NEXTVAL of its sequence is that row's value too.
+class TSequenceCalls {
+public:
+  explicit TSequenceCalls(const TTokens& tokens)
+      : FStatement(++GTranslations),
+        FRowKey(FirstSig(tokens) != NoToken && IsWord(tokens[FirstSig(tokens)], "UPDATE") ? ", ROWID" : "") {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+      const std::size_t member = SequenceMember(tokens, i);
+      if (member == NoToken) continue;
+      CheckSequencePlace(tokens, i);
+      if (IsWord(tokens[member], "NEXTVAL")) FAdvanced.insert(NameOf(tokens[i]));
+    }
+  }
+
+  std::string Call(const std::string& sequence, const TToken& member) {
+    if (IsWord(member, "CURRVAL") && FAdvanced.count(sequence) == 0)
+      return "OCIEMU_CURRVAL(" + SqlText(sequence) + ")";
+    return "OCIEMU_NEXTVAL(" + SqlText(sequence) + ", " + std::to_string(FOccurrences++) + ", " +
+           std::to_string(FStatement) + FRowKey + ")";
+  }
+
+private:
+  static inline std::atomic<long long> GTranslations{0};
+  std::set<std::string> FAdvanced;
+  const long long FStatement;
+  const std::string FRowKey; // ", ROWID" in an UPDATE, whose rows SQLite makes in one step
+  int FOccurrences = 0;
+};
+
+} // namespace
+
+TTokens RewriteWords(const TTokens& tokens) {
+  TEdits edits;
+  TSequenceCalls sequences(tokens);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const TToken& token = tokens[i];
+    const std::size_t next = NextSig(tokens, i);
+    const std::size_t previous = PrevSig(tokens, i);
+    const bool qualified = previous != NoToken && IsSymbol(tokens[previous], ".");
+    if (IsWord(token, "SYS") && next != NoToken && IsSymbol(tokens[next], ".")) {
+      for (std::size_t k = i; k <= next; ++k)
+        edits.Dropped.insert(k);
+    } else if (IsWord(token, "SYSDATE") && !qualified && (next == NoToken || !IsSymbol(tokens[next], "("))) {
+      // A column default must be a literal or a parenthesised expression.
+      const bool isDefault = previous != NoToken && IsWord(tokens[previous], "DEFAULT");
+      edits.Before[i] = isDefault ? "(" : "";
+      edits.After[i] = isDefault ? "())" : "()";
+    } else if (const std::size_t member = SequenceMember(tokens, i); member != NoToken) {
+      for (std::size_t k = i; k <= member; ++k)
+        edits.Dropped.insert(k);
+      edits.After[member] = sequences.Call(NameOf(token), tokens[member]);
+      i = member;
+    } else if (IsWord(token, "ROWID")) {
+      RewriteRowid(tokens, i, edits);
+    } else if (IsWord(token, "MINUS")) {
+      edits.Dropped.insert(i);
+      edits.After[i] = "EXCEPT";
+    } else if (token.Kind == TSqlTokenKind::String && token.Text == "''") {
+      edits.Dropped.insert(i);
+      edits.After[i] = "NULL";
+    }
+  }
+  return edits.Apply(tokens);
+}
+
+namespace {
+
+std::size_t OperandStart(const TTokens& tokens, std::size_t op) {
+  std::size_t i = PrevSig(tokens, op);
+  if (i == NoToken) return op;
+  if (IsSymbol(tokens[i], ")")) {
+    i = MatchBackward(tokens, i);
+    const std::size_t function = PrevSig(tokens, i);
+    if (function != NoToken && IsName(tokens[function])) i = function;
+    return i;
+  }
+  while (true) {
+    const std::size_t dot = PrevSig(tokens, i);
+    if (dot == NoToken || !IsSymbol(tokens[dot], ".")) return i;
+    const std::size_t qualifier = PrevSig(tokens, dot);
+    if (qualifier == NoToken) return i;
+    i = qualifier;
+  }
+}
+
+std::size_t OperandEnd(const TTokens& tokens, std::size_t op) {
+  std::size_t i = NextSig(tokens, op);
+  if (i == NoToken) return op;
+  if (IsSymbol(tokens[i], "-") || IsSymbol(tokens[i], "+")) i = NextSig(tokens, i);
+  if (i == NoToken) return tokens.size() - 1;
+  if (IsSymbol(tokens[i], "(")) return MatchForward(tokens, i);
+  while (true) {
+    const std::size_t next = NextSig(tokens, i);
+    if (next != NoToken && IsSymbol(tokens[next], "(") && IsName(tokens[i]))
+      return MatchForward(tokens, next);
+    if (next == NoToken || !IsSymbol(tokens[next], ".")) return i;
+    const std::size_t member = NextSig(tokens, next);
+    if (member == NoToken) return next;
+    i = member;
+  }
+}
+
+} // namespace
+
+TTokens RewriteConcatenation(const TTokens& tokens) {
+  TEdits edits;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (!IsSymbol(tokens[i], "||")) continue;
+    const std::size_t chainStart = OperandStart(tokens, i);
+    edits.Before[chainStart] += "NULLIF(";
+    edits.Before[chainStart] += "IFNULL(OCIEMU_TEXT(";
+    edits.After[PrevSig(tokens, i)] += "),'')";
+    std::size_t op = i;
+    std::size_t end = i;
+    while (true) {
+      end = OperandEnd(tokens, op);
+      edits.Before[NextSig(tokens, op)] += "IFNULL(OCIEMU_TEXT(";
+      edits.After[end] += "),'')";
+      const std::size_t next = NextSig(tokens, end);
+      if (next == NoToken || !IsSymbol(tokens[next], "||")) break;
+      op = next;
+    }
+    edits.After[end] += ",'')";
+    i = end;
+  }
+  return edits.Apply(tokens);
+}
+
+namespace {
+
+void OrderItem(const TTokens& tokens, std::size_t from, std::size_t to, TEdits& edits) {
+  std::size_t last = NoToken;
+  for (std::size_t i = from; i < to; ++i) {
+    if (IsWord(tokens[i], "NULLS")) return;
+    if (!Skippable(tokens[i])) last = i;
+  }
+  if (last == NoToken) return;
+  edits.After[last] += IsWord(tokens[last], "DESC") ? " NULLS FIRST" : " NULLS LAST";
+}
+
+} // namespace
+
+TTokens RewriteOrderBy(const TTokens& tokens) {
+  TEdits edits;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (!IsWord(tokens[i], "ORDER")) continue;
+    const std::size_t by = NextSig(tokens, i);
+    if (by == NoToken || !IsWord(tokens[by], "BY")) continue;
+    int depth = 0;
+    std::size_t itemStart = by + 1;
+    std::size_t k = by + 1;
+    for (; k < tokens.size(); ++k) {
+      if (IsSymbol(tokens[k], "(")) ++depth;
+      if (IsSymbol(tokens[k], ")") && --depth < 0) break;
+      if (depth != 0) continue;
+      if (IsSymbol(tokens[k], ";") || IsWord(tokens[k], "FOR") || IsWord(tokens[k], "LIMIT") ||
+          IsWord(tokens[k], "UNION") || IsWord(tokens[k], "MINUS"))
+        break;
+      if (IsSymbol(tokens[k], ",")) {
+        OrderItem(tokens, itemStart, k, edits);
+        itemStart = k + 1;
+      }
+    }
+    OrderItem(tokens, itemStart, k, edits);
+    i = k;
+  }
+  return edits.Apply(tokens);
+}
+
+// UPDATE and DELETE of a table hand back the rowids of their rows, for the
+// statement's OCI_ATTR_ROWID.
+TTokens ReturnRowids(const TTokens& tokens, sqlite3* db) {
+  std::size_t i = FirstSig(tokens);
+  if (i == NoToken || !(IsWord(tokens[i], "UPDATE") || IsWord(tokens[i], "DELETE"))) return tokens;
+  std::size_t target = NextSig(tokens, i);
+  if (target != NoToken && IsWord(tokens[target], "FROM")) target = NextSig(tokens, target);
+  if (target == NoToken || !IsName(tokens[target])) return tokens;
+  if (!IsTable(db, NameOf(tokens[target]))) return tokens;
+  std::size_t last = tokens.size();
+  while (last > 0 && (Skippable(tokens[last - 1]) || IsSymbol(tokens[last - 1], ";")))
+    --last;
+  TEdits edits;
+  edits.After[last - 1] = " RETURNING ROWID";
+  return edits.Apply(tokens);
+}
+
+// Drops a trailing FOR UPDATE clause at depth 0 and says what it locks.
+TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked) {
+  int depth = 0;
+  std::size_t from = NoToken;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")")) --depth;
+    if (depth != 0) continue;
+    if (from == NoToken && IsWord(tokens[i], "FROM")) from = i;
+    const std::size_t update = NextSig(tokens, i);
+    if (!IsWord(tokens[i], "FOR") || update == NoToken || !IsWord(tokens[update], "UPDATE")) continue;
+    locked.Active = true;
+    for (std::size_t k = update; k < tokens.size(); ++k)
+      locked.NoWait = locked.NoWait || IsWord(tokens[k], "NOWAIT");
+    const TTokens kept(tokens.begin(), tokens.begin() + static_cast<long>(i));
+    const std::size_t table = from == NoToken ? NoToken : NextSig(kept, from);
+    if (table == NoToken || !IsName(kept[table])) return kept;
+    locked.Table = NameOf(kept[table]);
+    locked.RowidQuery = "SELECT ROWID " + Join(TTokens(kept.begin() + static_cast<long>(from), kept.end()));
+    return kept;
+  }
+  return tokens;
+}
+
+TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session) {
+  TTranslation translation;
+  TTokens tokens = Tokens(sql);
+  RefuseSqliteSyntax(tokens);
+  CheckQuotedNames(tokens, db);
+  tokens = UpperCaseCreatedNames(tokens);
+  tokens = RewriteOuterJoins(std::move(tokens), db);
+  tokens = NameSelectList(tokens, session, DateColumns(tokens, db), translation);
+  tokens = RewriteWords(tokens);
+  tokens = RewriteArithmetic(tokens);
+  tokens = RewriteConcatenation(tokens);
+  tokens = RewriteOrderBy(tokens);
+  tokens = RewriteColumns(tokens, db);
+  tokens = RewriteRownum(tokens);
+  tokens = ReturnRowids(tokens, db);
+  tokens = TakeForUpdate(tokens, translation.LockedRows);
+  translation.Sql = Join(tokens);
+  return translation;
+}
+
+bool AppendRowidColumn(std::string& sql, sqlite3* db) {
+  const TTokens tokens = Tokens(sql);
+  const std::size_t select = FirstSig(tokens);
+  if (select == NoToken || !IsWord(tokens[select], "SELECT")) return false;
+  const std::size_t first = NextSig(tokens, select);
+  if (first == NoToken || IsWord(tokens[first], "DISTINCT") || IsWord(tokens[first], "UNIQUE")) return false;
+  int depth = 0;
+  std::size_t from = NoToken;
+  for (std::size_t i = select; i < tokens.size(); ++i) {
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")")) --depth;
+    if (depth != 0) continue;
+    if (IsWord(tokens[i], "UNION") || IsWord(tokens[i], "INTERSECT") || IsWord(tokens[i], "MINUS") ||
+        IsWord(tokens[i], "EXCEPT"))
+      return false;
+    if (from == NoToken && IsWord(tokens[i], "FROM")) from = i;
+  }
+  const std::size_t table = from == NoToken ? NoToken : NextSig(tokens, from);
+  if (table == NoToken || !IsName(tokens[table]) || !IsTable(db, NameOf(tokens[table]))) return false;
+  std::size_t qualifier = table;
+  std::size_t after = NextSig(tokens, table);
+  if (after != NoToken && IsName(tokens[after])) {
+    qualifier = after;
+    after = NextSig(tokens, after);
+  }
+  // Anything else after the table (a comma, a JOIN) brings a second one.
+  const bool alone = after == NoToken || IsWord(tokens[after], "WHERE") || IsWord(tokens[after], "ORDER") ||
+                     IsWord(tokens[after], "GROUP") || IsSymbol(tokens[after], ";");
+  if (!alone) return false;
+  TEdits edits;
+  edits.Before[from] = ", " + tokens[qualifier].Text + ".ROWID ";
+  sql = Join(edits.Apply(tokens));
+  return true;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Oracle SQL to SQLite SQL, token by token with the emulator's lexer
+// (SqlLexer.h). Everything SQLite reads as Oracle means it is copied; the
+// rest is rewritten:
+//
+//   SYS.X                 X (the dictionary views live in the main schema)
+//   SYSDATE               SYSDATE() (OracleFunctions.h)
+//   ''                    NULL: Oracle has no empty string
+//   MINUS                 EXCEPT
+//   a.x = b.x(+)          FROM ... LEFT JOIN b ON a.x = b.x
+//                         (SqlTranslateOuterJoins.cpp)
+//   ROWNUM                ROW_NUMBER() OVER () in the select list, LIMIT in
+//                         WHERE (SqlTranslateRownum.cpp)
+//   a + b, a - b, a * b,  OCIEMU_ADD(a, b), OCIEMU_SUB, _MUL, _DIV
+//   a / b                 (ArithmeticFunctions.h): Oracle's numbers and DATE
+//                         arithmetic, never SQLite's integer division
+//   a || b                NULLIF(IFNULL(OCIEMU_TEXT(a),'')||...,''): NULL is
+//                         the empty string to the operator, a number is
+//                         written as the server writes it
+//   text column := value  OCIEMU_TEXT(value) in INSERT ... VALUES and UPDATE
+//                         ... SET of a VARCHAR2 or CHAR column
+//   ORDER BY x [ASC|DESC] NULLS LAST ascending, NULLS FIRST descending
+//   select-list items     named as Oracle names them: AS "<NAME>", the alias
+//                         or column upper-cased, an unaliased expression by
+//                         its text upper-cased without blanks ("COUNT(*)")
+//   DATE col op 'text'    OCIEMU_DATE_IN('text'): the session's date format
+//   DATE col op :bind     reads a text compared with, set into or inserted
+//   INSERT ... VALUES     into a DATE column (a value in the stored form
+//                         is kept whole)
+//   CHAR(n) col op 'text' the literal blank-padded to n bytes (also in an
+//                         IN list): Oracle compares CHAR with literals so
+//   NUMBER col op 'text'  TO_NUMBER('text'), ORA-01722 when it is no number
+//   CREATE TABLE          unquoted names upper-cased, as Oracle keeps them
+//   "name"                ORA-00904 where it would match only a column of
+//                         another case (SQLite's names ignore case)
+//   ROWID = 'text'|:bind  ROWID = OCIEMU_ROWID_IN(...); ROWID elsewhere:
+//                         OCIEMU_ROWID_TEXT(ROWID) (Rowids.h)
+//   seq.NEXTVAL, CURRVAL  OCIEMU_NEXTVAL('SEQ'), OCIEMU_CURRVAL('SEQ')
+//   INSERT into a table   the key its key triggers assign (Sequences.h)
+//   with key triggers
+//   UPDATE, DELETE        ... RETURNING ROWID, for OCI_ATTR_ROWID
+//   DEFAULT SYSDATE       DEFAULT (SYSDATE())
+//   ... FOR UPDATE [OF ..] dropped, and described in LockedRows
+//     [NOWAIT | WAIT n]
+//
+// Oracle functions keep their names: SQLite runs the emulator's own
+// implementations of them. What Oracle refuses and SQLite would run (SQLite's
+// functions and operators, LIMIT, a SELECT without FROM ...) is refused with
+// Oracle's error before anything is rewritten (RefuseSqliteSyntax of
+// SqlTokens.h).
+
+#include "oci-emulator/server/ColumnTypes.h"
+#include "oci-emulator/server/SessionState.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+// What a SELECT ... FOR UPDATE locks (RowLocks.h): the rows of the first
+// table of its FROM clause that RowidQuery, the query with ROWID for its
+// select list, finds.
+struct TLockedRows {
+  bool Active = false;
+  bool NoWait = false;
+  std::string Table;
+  std::string RowidQuery;
+};
+
+struct TTranslation {
+  std::string Sql;
+  TLockedRows LockedRows;
+  // Types of select-list expressions the server knows from their function
+  // (TO_CHAR is VARCHAR2, COUNT NUMBER, TO_DATE DATE ...), by column name.
+  std::map<std::string, TColumnType> ExpressionTypes;
+  // The select-list names as the server reports them: the others (those of
+  // a "*") are the catalogue's, to be upper-cased.
+  std::set<std::string> SelectListNames;
+};
+
+// db is the session's connection, read for the DATE columns of the tables the
+// statement names.
+TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session);
+
+// A translated query over one table (no join, DISTINCT or set operator)
+// gets each row's rowid as an extra last column, for OCI_ATTR_ROWID after a
+// fetch; false, and the text unchanged, for any other statement.
+bool AppendRowidColumn(std::string& sql, sqlite3* db);
