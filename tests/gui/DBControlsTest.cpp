@@ -66,6 +66,24 @@ TEST_F(DBControlsTest, TypingStartsEditingOnlyWithAutoEdit) {
   }
 }
 
+// A read-only control, or one over a read-only field, takes no typing even
+// while the dataset is being edited.
+TEST_F(DBControlsTest, AReadOnlyEditOrFieldRefusesTyping) {
+  TDBEdit* edit = NameEdit();
+  ShowForm();
+  for (const char* which : {"control", "field"}) {
+    const bool control = std::string(which) == "control";
+    edit->SetReadOnly(control);
+    People->FieldByName("NAME")->SetReadOnly(!control);
+    People->Edit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(edit->text().toStdString(), "Ana") << which;
+    People->Post();
+    EXPECT_EQ(Name(), "Ana") << which;
+  }
+}
+
 TEST_F(DBControlsTest, AnEditsTextReachesTheFieldWhenFocusLeavesOnSelectNextAndOnPost) {
   Source.SetAutoEdit(false);
   TDBEdit* edit = NameEdit();
