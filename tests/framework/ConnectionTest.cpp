@@ -1,5 +1,5 @@
 #include "framework/data/Connection.h"
-#include "tests/framework/VectorDataSet.h"
+#include "tests/support/VectorDataSet.h"
 
 #include <gtest/gtest.h>
 

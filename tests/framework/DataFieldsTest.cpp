@@ -1,4 +1,4 @@
-#include "VectorDataSet.h"
+#include "tests/support/VectorDataSet.h"
 
 #include "framework/base/FormatSettings.h"
 #include "tests/support/MessageOf.h"

@@ -1,4 +1,4 @@
-#include "VectorDataSet.h"
+#include "tests/support/VectorDataSet.h"
 
 #include "framework/base/Application.h"
 #include "framework/data/DataSource.h"

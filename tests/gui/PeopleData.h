@@ -2,7 +2,7 @@
 // A small in-memory table for the data-aware controls: ID (integer), NAME
 // (text of 10 bytes), KIND (text of 3 bytes), with the rows given.
 
-#include "tests/framework/VectorDataSet.h"
+#include "tests/support/VectorDataSet.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
 // A test double: a dataset over rows kept in a vector, implementing the buffer hooks
-// as simply as possible so that tests exercise TDataSet, fields and links.
+// as simply as possible so that tests exercise TDataSet, fields and links, and the
+// data-aware controls and windows over them without a database.
 //
 // Record buffer: per column one has-value byte and the column's bytes in the form
 // fields exchange (Fields.h), then
