@@ -929,8 +929,11 @@ public:
   void GetPriorRecord(void* RecBuf) override;
   void PutRecord(void* RecBuf) override;
   void AppendRecord(void* RecBuf) override;
-  // A failing (false) or raising DoOnAppend leaves the list as it was.
+  // A failing (false) DoOnAppend, or anything that raises on the way (the
+  // write, a filter looking at the new record), leaves the list as it was.
   void InsertRecord(void* RecBuf) override;
+  // An update that raises leaves the record, its cached status and the list as
+  // they were.
   void UpdateRecord(void* RecBuf) override;
   void DeleteRecord() override;
   void SetToBegin() override;
