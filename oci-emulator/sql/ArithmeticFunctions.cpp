@@ -1,8 +1,9 @@
 #include "oci-emulator/sql/ArithmeticFunctions.h"
 
-#include "oci-emulator/sql/DateArithmetic.h"
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/sql/DateArithmetic.h"
 #include "oci-emulator/sql/Numbers.h"
+#include "oci-emulator/sql/OracleFunctions.h"
 #include "oci-emulator/sql/SqlValues.h"
 
 #include <cmath>
@@ -175,4 +176,69 @@ void SqlNextDay(sqlite3_context* context, int, sqlite3_value** argv) {
   if (IsNull(argv[0]) || IsNull(argv[1])) return sqlite3_result_null(context);
   const TDateParts date = DateOf(context, argv[0]);
   ResultDate(context, NextDay(date, WeekDayNamed(TextOf(argv[1]), SessionOf(context).DateLanguage)));
+}
+
+namespace {
+
+// The running total of SUM and AVG: integers exactly while they fit 64 bits,
+// the rest as a double kept to 15 digits when the result is set.
+struct TTotal {
+  sqlite3_int64 Integer;
+  double Real;
+  sqlite3_int64 Count;
+  bool Inexact; // a non-integral value or an overflow went into Real
+};
+
+void TotalStep(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return;
+  auto* total = static_cast<TTotal*>(sqlite3_aggregate_context(context, sizeof(TTotal)));
+  if (total == nullptr) return sqlite3_result_error_nomem(context);
+  const TOperand operand = OperandOf(argv[0]);
+  if (operand.Kind == TOperand::Date) throw DateNotNumber();
+  ++total->Count;
+  sqlite3_int64 sum = 0;
+  if (operand.Kind == TOperand::Integer &&
+      !__builtin_add_overflow(total->Integer, operand.IntegerValue, &sum)) {
+    total->Integer = sum;
+    return;
+  }
+  total->Real += operand.Number();
+  total->Inexact = true;
+}
+
+// No row, or only NULLs, is NULL.
+const TTotal* TotalOf(sqlite3_context* context) {
+  const auto* total = static_cast<const TTotal*>(sqlite3_aggregate_context(context, 0));
+  return total != nullptr && total->Count > 0 ? total : nullptr;
+}
+
+void SumFinal(sqlite3_context* context) {
+  const TTotal* total = TotalOf(context);
+  if (total == nullptr) return sqlite3_result_null(context);
+  if (!total->Inexact) return sqlite3_result_int64(context, total->Integer);
+  ResultNumber(context, static_cast<double>(total->Integer) + total->Real);
+}
+
+void AvgFinal(sqlite3_context* context) {
+  const TTotal* total = TotalOf(context);
+  if (total == nullptr) return sqlite3_result_null(context);
+  if (!total->Inexact && total->Integer % total->Count == 0)
+    return sqlite3_result_int64(context, total->Integer / total->Count);
+  ResultNumber(context,
+               (static_cast<double>(total->Integer) + total->Real) / static_cast<double>(total->Count));
+}
+
+} // namespace
+
+void RegisterAggregates(sqlite3* db, void* user) {
+  const struct {
+    const char* Name;
+    void (*Final)(sqlite3_context*);
+  } aggregates[] = {{"SUM", SumFinal}, {"AVG", AvgFinal}};
+  for (const auto& aggregate : aggregates) {
+    const int rc =
+        sqlite3_create_function_v2(db, aggregate.Name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, user, nullptr,
+                                   GuardedSqlFunction<TotalStep>, aggregate.Final, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
+  }
 }

@@ -8,6 +8,9 @@
 //   TRUNC, ROUND                  of a number to n places, of a DATE by a
 //                                 format model (DateArithmetic.h)
 //   ADD_MONTHS, MONTHS_BETWEEN, LAST_DAY, NEXT_DAY
+//   SUM, AVG                      the aggregates in place of SQLite's, which
+//                                 take a text that is no number for 0 and
+//                                 keep binary noise
 //
 // Operands are numbers, texts read as numbers (ORA-01722 when they are not
 // one) or DATEs in the stored form. Integers stay exact while they fit 64
@@ -26,3 +29,6 @@ void SqlAddMonths(sqlite3_context* context, int argc, sqlite3_value** argv);
 void SqlMonthsBetween(sqlite3_context* context, int argc, sqlite3_value** argv);
 void SqlLastDay(sqlite3_context* context, int argc, sqlite3_value** argv);
 void SqlNextDay(sqlite3_context* context, int argc, sqlite3_value** argv);
+
+// SUM and AVG over SQLite's own; user is the functions' user data.
+void RegisterAggregates(sqlite3* db, void* user);

@@ -1,12 +1,12 @@
 #include "oci-emulator/sql/OracleFunctions.h"
 
-#include "oci-emulator/sql/ArithmeticFunctions.h"
 #include "oci-emulator/server/ColumnChecks.h"
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/Storage.h"
+#include "oci-emulator/sql/ArithmeticFunctions.h"
 #include "oci-emulator/sql/NlsDates.h"
 #include "oci-emulator/sql/Numbers.h"
 #include "oci-emulator/sql/SqlValues.h"
-#include "oci-emulator/server/Storage.h"
 #include "oci-emulator/sql/TextCase.h"
 
 #include <cmath>
@@ -348,4 +348,5 @@ void RegisterOracleFunctions(sqlite3* db, const TSessionState& state) {
                                                 nullptr, nullptr);
       if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
     }
+  RegisterAggregates(db, user);
 }

@@ -29,8 +29,8 @@
 void RegisterOracleFunctions(sqlite3* db, const TSessionState& state);
 
 // True for the Oracle functions the server runs: those above and the
-// aggregates SQLite runs as Oracle does (COUNT, SUM, AVG, MIN, MAX), and
-// LENGTH. name is upper-cased; the emulator's own OCIEMU_ functions and the
+// aggregates COUNT, SUM, AVG, MIN and MAX (SUM and AVG the emulator's own,
+// ArithmeticFunctions.h). name is upper-cased; the emulator's own OCIEMU_ functions and the
 // rest of SQLite's are not Oracle's.
 bool IsOracleFunction(const std::string& name);
 

@@ -103,6 +103,31 @@ TEST_F(NumbersTest, ArithmeticIsOracles) {
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
 }
 
+TEST_F(NumbersTest, AggregatesAreOracles) {
+  for (const char* row : {"(1, 0.1, '2', NULL)", "(2, 0.2, ' 3.5 ', NULL)", "(3, NULL, NULL, NULL)"})
+    Run(FLogon, std::string("INSERT INTO VALORES (ID, PRECO, TEXTO, LIVRE) VALUES ") + row);
+  struct TCase {
+    const char* Sql;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT SUM(PRECO), AVG(PRECO), SUM(ID), AVG(ID) FROM VALORES", ".3|.15|6|2"},
+      {"SELECT SUM(TEXTO), AVG(TEXTO), MIN(TEXTO), MAX(TEXTO) FROM VALORES", "5.5|2.75| 3.5 |2"},
+      {"SELECT SUM(LIVRE), AVG(LIVRE), COUNT(LIVRE), MAX(LIVRE) FROM VALORES", "<null>|<null>|0|<null>"},
+      {"SELECT SUM(ID), AVG(ID) FROM VALORES WHERE ID > 9", "<null>|<null>"},
+      {"SELECT AVG(ID) FROM VALORES WHERE ID < 3", "1.5"},
+      {"SELECT SUM(DISTINCT 2), COUNT(DISTINCT ID) FROM VALORES", "2|3"},
+      {"SELECT SUM(ID * 1000000000000000000) FROM VALORES WHERE ID < 3", "3000000000000000000"},
+      {"SELECT SUM(ID * 4000000000000000000) FROM VALORES WHERE ID < 3", "12000000000000000000"},
+      {"SELECT SUM(NOME) FROM (SELECT 'x' NOME FROM DUAL)", "ORA-01722"},
+      {"SELECT AVG(SYSDATE) FROM DUAL", "ORA-00932"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
+  Run(FLogon, "UPDATE VALORES SET TEXTO = 'x' WHERE ID = 3");
+  EXPECT_EQ(Answer(FLogon, "SELECT SUM(TEXTO) FROM VALORES"), "ORA-01722");
+}
+
 TEST_F(NumbersTest, ColumnsKeepTheirPrecisionAndScale) {
   struct TCase {
     const char* Sql;
