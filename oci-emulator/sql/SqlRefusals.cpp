@@ -68,6 +68,31 @@ void CheckSymbol(const TTokens& tokens, std::size_t i) {
     throw EOciError(OraMissingExpression);
 }
 
+EOciError Unimplemented(const std::string& form) {
+  return EOciError(OraUnimplementedFeature, "unimplemented feature: the emulator does not run " + form);
+}
+
+// Forms Oracle runs that SQLite has no way to say: a comparison with ANY,
+// SOME or ALL of a list or subquery, and a member of a set operation in
+// parentheses. Refused rather than guessed at, since their NULL and empty
+// cases are easily answered wrong.
+void CheckUnsupportedForm(const TTokens& tokens, std::size_t i) {
+  const std::size_t next = NextSig(tokens, i);
+  const std::size_t previous = PrevSig(tokens, i);
+  const bool quantifier = IsWord(tokens[i], "ANY") || IsWord(tokens[i], "SOME") || IsWord(tokens[i], "ALL");
+  if (quantifier && next != NoToken && IsSymbol(tokens[next], "(") && previous != NoToken &&
+      IsComparison(tokens[previous]))
+    throw Unimplemented("comparisons with ANY, SOME or ALL");
+  if (!IsSymbol(tokens[i], "(") || next == NoToken || !IsWord(tokens[next], "SELECT")) return;
+  std::size_t before = previous;
+  if (before != NoToken && IsWord(tokens[before], "ALL")) before = PrevSig(tokens, before);
+  const std::size_t after = NextSig(tokens, MatchForward(tokens, i));
+  const bool opensQuery = previous == NoToken || IsSymbol(tokens[previous], "(");
+  if ((before != NoToken && IsSetOperator(tokens[before])) ||
+      (opensQuery && after != NoToken && IsSetOperator(tokens[after])))
+    throw Unimplemented("a parenthesised member of a set operation");
+}
+
 } // namespace
 
 void RefuseSqliteSyntax(const TTokens& tokens) {
@@ -86,6 +111,7 @@ void RefuseSqliteSyntax(const TTokens& tokens) {
   for (std::size_t i = start; i < tokens.size(); ++i) {
     const TToken& token = tokens[i];
     CheckSymbol(tokens, i);
+    CheckUnsupportedForm(tokens, i);
     if (IsWord(token, "LIMIT") || IsWord(token, "OFFSET")) throw EOciError(OraNotProperlyEnded);
     if (IsSqliteOperator(tokens, i)) throw EOciError(OraInvalidRelationalOperator);
     if (IsWord(token, "SELECT") && !HasFrom(tokens, i)) throw EOciError(OraFromNotFound);

@@ -46,6 +46,15 @@ TEST_F(OracleDialectTest, SetOperatorsAnswerAsOracle) {
       {"SELECT COUNT(*) FROM (SELECT N FROM A MINUS SELECT N FROM B)", "1"},
       // In a subquery too.
       {"SELECT NOME FROM A WHERE N IN (SELECT N FROM B MINUS SELECT 3 FROM DUAL)", "dois"},
+      {"SELECT N FROM (SELECT N FROM A) UNION SELECT N FROM B WHERE N IN (SELECT 4 FROM DUAL) ORDER BY 1",
+       "1;2;3;4"},
+      // Forms the emulator cannot run are refused, never answered wrongly.
+      {"(SELECT N FROM A) UNION (SELECT N FROM B)", "ORA-03001"},
+      {"SELECT N FROM A UNION ALL (SELECT N FROM B)", "ORA-03001"},
+      {"SELECT COUNT(*) FROM ((SELECT N FROM A) MINUS SELECT N FROM B)", "ORA-03001"},
+      {"SELECT N FROM A WHERE N > ALL (SELECT N FROM B WHERE N > 9)", "ORA-03001"},
+      {"SELECT N FROM A WHERE N = ANY (SELECT N FROM B)", "ORA-03001"},
+      {"SELECT N FROM A WHERE N <> SOME (1, 2)", "ORA-03001"},
   };
   Check(std::begin(cases), std::end(cases));
 }
