@@ -111,14 +111,20 @@ TParamHandle& TStmtHandle::Param(ub4 position) {
 }
 
 void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database) {
-  if (FStmt != nullptr && FDatabase == database) {
+  // A CHAR bind compares with a CHAR column blank-padded, so the translation
+  // depends on which placeholders are bound as CHAR.
+  std::set<std::string> charBinds;
+  for (const auto& [name, bind] : FBinds)
+    if (bind->Dty == SQLT_AFC || bind->Dty == SQLT_AVC) charBinds.insert(name);
+  if (FStmt != nullptr && FDatabase == database && charBinds == FCharBinds) {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     return;
   }
   Finalize();
+  FCharBinds = std::move(charBinds);
   if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
-    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State());
+    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State(), FCharBinds);
     FExpressionTypes = std::move(translation.ExpressionTypes);
     FSelectListNames = std::move(translation.SelectListNames);
     FLockedRows = std::move(translation.LockedRows);

@@ -6,6 +6,7 @@
 #include "oci-emulator/sql/SqlValues.h"
 #include "oci-emulator/server/SqliteStatement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <string>
@@ -151,7 +152,11 @@ void SqlDateValue(sqlite3_context* context, int, sqlite3_value** argv) {
 void SqlCharValue(sqlite3_context* context, int, sqlite3_value** argv) {
   if (IsNull(argv[0])) return sqlite3_result_null(context);
   std::string text = TextOf(argv[0]);
-  const int size = sqlite3_value_int(argv[1]);
-  if (static_cast<int>(text.size()) < size) text.append(static_cast<std::size_t>(size) - text.size(), ' ');
+  const auto size = static_cast<std::size_t>(std::max(sqlite3_value_int(argv[1]), 0));
+  if (text.size() < size) text.append(size - text.size(), ' ');
+  // A longer value (a bind compared with the column) loses the blanks past
+  // the size: they make no difference to a blank-padded comparison.
+  while (text.size() > size && text.back() == ' ')
+    text.pop_back();
   ResultText(context, text);
 }

@@ -25,5 +25,6 @@ void RefreshColumnChecks(sqlite3* db);
 void SqlNumberValue(sqlite3_context* context, int argc, sqlite3_value** argv);
 // OCIEMU_DATE_VALUE(value)
 void SqlDateValue(sqlite3_context* context, int argc, sqlite3_value** argv);
-// OCIEMU_CHAR_VALUE(value, bytes)
+// OCIEMU_CHAR_VALUE(value, bytes); a longer value without the blanks that
+// pass the size, as it compares with the column.
 void SqlCharValue(sqlite3_context* context, int argc, sqlite3_value** argv);

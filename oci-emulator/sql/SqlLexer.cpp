@@ -238,14 +238,18 @@ TSqlClass ClassifySql(std::string_view sql) {
   return {};
 }
 
+std::string PlaceholderName(std::string_view placeholder) {
+  std::string_view name = placeholder.substr(1);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return UpperText(name);
+}
+
 TPlaceholderText RewritePlaceholders(std::string_view sql) {
   TPlaceholderText result;
   std::size_t copied = 0;
   for (const TSqlToken& token : TokenizeSql(sql)) {
     if (token.Kind != TSqlTokenKind::Placeholder) continue;
-    std::string_view name = sql.substr(token.Offset + 1, token.Length - 1);
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-    const std::string key = UpperText(name);
+    const std::string key = PlaceholderName(sql.substr(token.Offset, token.Length));
     auto it = std::find(result.Names.begin(), result.Names.end(), key);
     if (it == result.Names.end()) it = result.Names.insert(result.Names.end(), key);
     result.Sql.append(sql.substr(copied, token.Offset - copied));

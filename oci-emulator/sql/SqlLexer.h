@@ -48,6 +48,8 @@ struct TPlaceholderText {
 };
 
 TPlaceholderText RewritePlaceholders(std::string_view sql);
+// A placeholder's name as Names holds it (":name" or ":"name"").
+std::string PlaceholderName(std::string_view placeholder);
 
 // ORA-00911 for a ";" in a statement that is no PL/SQL: SQL takes none,
 // not even at its end.

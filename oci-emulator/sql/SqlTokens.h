@@ -8,8 +8,9 @@
 // SqlTokens.cpp holds the toolkit; the passes are in SqlTranslate.cpp (words,
 // concatenation, ORDER BY, FOR UPDATE, ROWIDs of DML),
 // SqlTranslateNames.cpp (select-list names and types),
-// SqlTranslateArithmetic.cpp (operators) and SqlTranslateDml.cpp (DATE and
-// CHAR columns, key triggers).
+// SqlTranslateArithmetic.cpp (operators), SqlTranslateDates.cpp (texts
+// compared with DATE expressions) and SqlTranslateDml.cpp (DATE and CHAR
+// columns, key triggers).
 
 #include "oci-emulator/server/ColumnTypes.h"
 #include "oci-emulator/server/SessionState.h"
@@ -65,6 +66,11 @@ struct TEdits {
 };
 
 std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db);
+// Whether the expression of the significant tokens sig is known to be a
+// DATE: from the DATE columns, SYSDATE and the functions that give or keep
+// a DATE (SqlTranslateNames.cpp).
+bool IsDateExpression(const TTokens& tokens, const std::vector<std::size_t>& sig,
+                      const std::set<std::string>& dateColumns);
 
 // ORA-00904 for a quoted name that SQLite would take for a column of
 // another case ("id" for ID); run on the text as the client wrote it.
@@ -103,11 +109,15 @@ TTokens RewriteOuterJoins(TTokens tokens, sqlite3* db);
 // statement names (DateColumns).
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
                        const std::set<std::string>& dateColumns, TTranslation& translation);
+// A text literal or placeholder compared with an expression of DATE type
+// (IsDateExpression) read as a DATE (SqlTranslateDates.cpp).
+TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);
 TTokens RewriteConcatenation(const TTokens& tokens);
 TTokens RewriteOrderBy(const TTokens& tokens);
-TTokens RewriteColumns(const TTokens& tokens, sqlite3* db);
+// charBinds: as TranslateSql takes them.
+TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds);
 TTokens RewriteRownum(const TTokens& tokens);
 TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);
 TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked);

@@ -112,11 +112,44 @@ public:
   std::string Call(const std::string& sequence, const TToken& member) {
     if (IsWord(member, "CURRVAL") && FAdvanced.count(sequence) == 0)
       return "OCIEMU_CURRVAL(" + SqlText(sequence) + ")";
+    return NextCall(sequence);
+  }
+
+  // INSERT ... SELECT makes all its rows in one step and names no row, so a
+  // row begins where an occurrence comes again; one in a CASE branch that
+  // only some rows take would give two rows one value. So the first item
+  // of the select list takes each sequence's value first, in every row.
+  void MarkRows(const TTokens& tokens, TEdits& edits) {
+    const std::size_t insert = FirstSig(tokens);
+    if (FAdvanced.empty() || insert == NoToken || !IsWord(tokens[insert], "INSERT")) return;
+    std::size_t select = insert;
+    int depth = 0;
+    for (; select < tokens.size() && !(depth == 0 && IsWord(tokens[select], "SELECT")); ++select)
+      depth += IsSymbol(tokens[select], "(") ? 1 : IsSymbol(tokens[select], ")") ? -1 : 0;
+    const std::size_t first = select < tokens.size() ? NextSig(tokens, select) : NoToken;
+    if (first == NoToken) return;
+    // The first item's expression, without the name the select list gave it.
+    std::vector<std::size_t> item;
+    for (std::size_t i = first; i != NoToken; i = NextSig(tokens, i)) {
+      if (depth == 0 && (IsSymbol(tokens[i], ",") || IsWord(tokens[i], "FROM"))) break;
+      depth += IsSymbol(tokens[i], "(") ? 1 : IsSymbol(tokens[i], ")") ? -1 : 0;
+      item.push_back(i);
+    }
+    if (item.size() > 2 && IsWord(tokens[item[item.size() - 2]], "AS")) item.resize(item.size() - 2);
+    if (item.empty() || IsSymbol(tokens[item.back()], "*")) return;
+    std::string taken;
+    for (const std::string& sequence : FAdvanced)
+      taken += NextCall(sequence) + " IS NULL OR ";
+    edits.Before[item.front()] += "CASE WHEN " + taken + "0 = 1 THEN NULL ELSE ";
+    edits.After[item.back()] += " END";
+  }
+
+private:
+  std::string NextCall(const std::string& sequence) {
     return "OCIEMU_NEXTVAL(" + SqlText(sequence) + ", " + std::to_string(FOccurrences++) + ", " +
            std::to_string(FStatement) + FRowKey + ")";
   }
 
-private:
   static inline std::atomic<long long> GTranslations{0};
   std::set<std::string> FAdvanced;
   const long long FStatement;
@@ -157,6 +190,7 @@ TTokens RewriteWords(const TTokens& tokens) {
       edits.After[i] = "NULL";
     }
   }
+  sequences.MarkRows(tokens, edits);
   return edits.Apply(tokens);
 }
 
@@ -305,19 +339,22 @@ TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked) {
   return tokens;
 }
 
-TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session) {
+TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
+                          const std::set<std::string>& charBinds) {
   TTranslation translation;
   TTokens tokens = Tokens(sql);
   RefuseSqliteSyntax(tokens);
   CheckQuotedNames(tokens, db);
   tokens = UpperCaseCreatedNames(tokens);
   tokens = RewriteOuterJoins(std::move(tokens), db);
-  tokens = NameSelectList(tokens, session, DateColumns(tokens, db), translation);
+  const std::set<std::string> dateColumns = DateColumns(tokens, db);
+  tokens = NameSelectList(tokens, session, dateColumns, translation);
+  tokens = ConvertDateComparisons(tokens, dateColumns);
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);
   tokens = RewriteConcatenation(tokens);
   tokens = RewriteOrderBy(tokens);
-  tokens = RewriteColumns(tokens, db);
+  tokens = RewriteColumns(tokens, db, charBinds);
   tokens = RewriteRownum(tokens);
   tokens = ReturnRowids(tokens, db);
   tokens = TakeForUpdate(tokens, translation.LockedRows);

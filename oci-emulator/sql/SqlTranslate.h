@@ -27,8 +27,14 @@
 //   DATE col op :bind     reads a text compared with, set into or inserted
 //   INSERT ... VALUES     into a DATE column (a value in the stored form
 //                         is kept whole)
+//   DATE expr op 'text'   the same for a text compared with any expression
+//                         known to be a DATE (d - 1, TRUNC(d), ADD_MONTHS
+//                         ...), with =, <, ..., BETWEEN and IN
+//                         (SqlTranslateDates.cpp)
 //   CHAR(n) col op 'text' the literal blank-padded to n bytes (also in an
 //                         IN list): Oracle compares CHAR with literals so
+//   CHAR(n) col op :bind  OCIEMU_CHAR_VALUE(:bind, n) for a bind of type
+//                         CHAR; a VARCHAR2 bind compares unpadded
 //   NUMBER col op 'text'  TO_NUMBER('text'), ORA-01722 when it is no number
 //   CREATE TABLE          unquoted names upper-cased, as Oracle keeps them
 //   "name"                ORA-00904 where it would match only a column of
@@ -81,8 +87,10 @@ struct TTranslation {
 };
 
 // db is the session's connection, read for the DATE columns of the tables the
-// statement names.
-TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session);
+// statement names; charBinds the placeholders (upper-cased, without colon)
+// bound as CHAR, which compare with a CHAR column blank-padded.
+TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
+                          const std::set<std::string>& charBinds = {});
 
 // A translated query over one table (no join, DISTINCT or set operator)
 // gets each row's rowid as an extra last column, for OCI_ATTR_ROWID after a

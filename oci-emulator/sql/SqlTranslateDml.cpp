@@ -3,8 +3,8 @@
 
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/Sequences.h"
-#include "oci-emulator/sql/SqlTokens.h"
 #include "oci-emulator/server/SqliteStatement.h"
+#include "oci-emulator/sql/SqlTokens.h"
 #include "oci-emulator/sql/TextCase.h"
 
 #include <algorithm>
@@ -311,7 +311,7 @@ std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db) {
   return DateColumnsOf(NamedTables(tokens, db));
 }
 
-TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
+TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds) {
   const std::map<std::string, TColumns> tables = NamedTables(tokens, db);
   const std::set<std::string> dateColumns = DateColumnsOf(tables);
   const std::map<std::string, TColumnType> agreed = AgreedColumns(tables);
@@ -346,6 +346,11 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db) {
     }
     if (type->second.DataType == OraTypeChar) {
       PadLiteral(tokens, value, type->second.DataSize, edits);
+      if (tokens[value].Kind == TSqlTokenKind::Placeholder &&
+          charBinds.count(PlaceholderName(tokens[value].Text)) == 1) {
+        edits.Before[value] += "OCIEMU_CHAR_VALUE(";
+        edits.After[value] += ", " + std::to_string(type->second.DataSize) + ")";
+      }
       return true;
     }
     if (type->second.DataType != OraTypeNumber) return false;

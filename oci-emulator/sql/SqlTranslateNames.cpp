@@ -1,8 +1,8 @@
 // The select list named and typed as Oracle names and types it (SqlTranslate.h).
 
 #include "oci-emulator/server/Errors.h"
-#include "oci-emulator/sql/NlsDates.h"
 #include "oci-emulator/server/Rowids.h"
+#include "oci-emulator/sql/NlsDates.h"
 #include "oci-emulator/sql/SqlTokens.h"
 #include "oci-emulator/sql/TextCase.h"
 
@@ -176,6 +176,15 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
   }
   return true;
 }
+
+} // namespace
+
+bool IsDateExpression(const TTokens& tokens, const std::vector<std::size_t>& sig,
+                      const std::set<std::string>& dateColumns) {
+  return TDateTyper(tokens, sig, dateColumns).Sum(0, sig.size()) == TDateness::Date;
+}
+
+namespace {
 
 void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSessionState& session,
               const std::set<std::string>& dateColumns, TEdits& edits, TTranslation& translation) {

@@ -47,6 +47,68 @@ TEST_F(CharDataTest, CharColumnsAreBlankPadded) {
   EXPECT_EQ(rows[0][0], "abc  ");
 }
 
+TEST_F(CharDataTest, ACharBindComparesBlankPaddedAVarchar2BindDoesNot) {
+  // The IDs a query with one text placeholder :P finds, P bound as `dty`
+  // (97 with its NUL).
+  const auto ids = [&](const std::string& sql, const std::string& value, ub2 dty) {
+    OCIStmt* stmt = Prepare(sql);
+    OCIBind* bind = nullptr;
+    const auto size = static_cast<sb4>(value.size() + (dty == SQLT_AVC ? 1 : 0));
+    EXPECT_EQ(OCIBindByName(stmt, &bind, FError, Text("P"), 1, const_cast<char*>(value.c_str()), size, dty,
+                            nullptr, nullptr, nullptr, 0, nullptr, 0),
+              OCI_SUCCESS);
+    std::string found;
+    if (Execute(FLogon, stmt) != OCI_SUCCESS) return "ORA-" + std::to_string(ErrorCode());
+    std::int32_t id = 0;
+    OCIDefine* define = nullptr;
+    OCIDefineByPos(stmt, &define, FError, 1, &id, 4, SQLT_INT, nullptr, nullptr, nullptr, 0);
+    while (OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0) == OCI_SUCCESS)
+      found += (found.empty() ? "" : ";") + std::to_string(id);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return found;
+  };
+  struct TCase {
+    const char* Sql;
+    const char* Value;
+    ub2 Dty;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT ID FROM SIGLAS WHERE K = :P", "ab", SQLT_AFC, "1"},
+      {"SELECT ID FROM SIGLAS WHERE K = :P", "ab", SQLT_AVC, "1"},
+      {"SELECT ID FROM SIGLAS WHERE :P = SIGLAS.K", "abc       ", SQLT_AFC, "2"},
+      {"SELECT ID FROM SIGLAS WHERE K IN (:P, 'x')", "ab", SQLT_AFC, "1"},
+      {"SELECT ID FROM SIGLAS WHERE K > :P ORDER BY ID", "ab", SQLT_AFC, "2;3"},
+      // A VARCHAR2 bind meets the column's blanks as they are.
+      {"SELECT ID FROM SIGLAS WHERE K = :P", "ab", SQLT_CHR, ""},
+      {"SELECT ID FROM SIGLAS WHERE K = :P", "ab", SQLT_STR, ""},
+      {"SELECT ID FROM SIGLAS WHERE K = :P", "ab   ", SQLT_CHR, "1"},
+      // Against a VARCHAR2 column even a CHAR bind compares unpadded.
+      {"SELECT ID FROM SIGLAS WHERE V = :P", "abc", SQLT_AFC, ""},
+      {"SELECT ID FROM SIGLAS WHERE V = :P OR K = :P", "ab", SQLT_AFC, "1"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ids(c.Sql, c.Value, c.Dty), c.Expected) << c.Sql << " [" << c.Value << "] " << c.Dty;
+
+  // One statement bound first as VARCHAR2, then as CHAR, answers each as its
+  // bind says.
+  OCIStmt* stmt = Prepare("SELECT COUNT(*) FROM SIGLAS WHERE K = :P");
+  char value[] = "ab";
+  for (const auto& [dty, expected] : {std::pair<ub2, std::int32_t>{SQLT_CHR, 0}, {SQLT_AFC, 1}}) {
+    OCIBind* bind = nullptr;
+    ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("P"), 1, value, 2, dty, nullptr, nullptr, nullptr, 0,
+                            nullptr, 0),
+              OCI_SUCCESS);
+    ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    std::int32_t count = -1;
+    OCIDefine* define = nullptr;
+    OCIDefineByPos(stmt, &define, FError, 1, &count, 4, SQLT_INT, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+    EXPECT_EQ(count, expected) << dty;
+  }
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+}
+
 TEST_F(CharDataTest, ALiteralIsDescribedAsACharOfItsLength) {
   OCIStmt* stmt = Prepare("SELECT 'abc', 'it''s' quote, K FROM SIGLAS");
   ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();

@@ -63,6 +63,33 @@ TEST_F(DateArithmeticTest, ArithmeticCountsDays) {
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
 }
 
+TEST_F(DateArithmeticTest, ATextComparedWithADateExpressionIsReadAsADate) {
+  struct TCase {
+    const char* Sql;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT ID FROM EVENTOS WHERE QUANDO - 1 = '30/01/2024 18:00:00'", "1"},
+      {"SELECT ID FROM EVENTOS WHERE TRUNC(QUANDO) > '30/01/2024 12:00:00'", "1"},
+      {"SELECT ID FROM EVENTOS WHERE '01/02/2024 00:00:00' > TRUNC(QUANDO) ORDER BY ID", "1;2"},
+      {"SELECT ID FROM EVENTOS WHERE ADD_MONTHS(QUANDO, 1) BETWEEN '29/02/2024 12:00:00' AND "
+       "'01/03/2024 00:00:00'",
+       "1"},
+      {"SELECT ID FROM EVENTOS WHERE QUANDO + 1 NOT BETWEEN '01/02/2024 00:00:00' AND '01/03/2024 00:00:00'",
+       "2"},
+      {"SELECT ID FROM EVENTOS WHERE TRUNC(QUANDO) IN ('30/01/2024 00:00:00', '01/01/2000 00:00:00')", "2"},
+      {"SELECT CASE WHEN LAST_DAY(QUANDO) = '31/01/2024 06:00:00' THEN 'y' ELSE 'n' END FROM EVENTOS "
+       "WHERE ID = 2",
+       "y"},
+      {"SELECT ID FROM EVENTOS WHERE (QUANDO + 1) - 1 <= '30/01/2024 06:00:00'", "2"},
+      // A text that does not fit the session's format is refused, as Oracle does.
+      {"SELECT ID FROM EVENTOS WHERE TRUNC(QUANDO) > 'x'", "ORA-01858"},
+      {"SELECT ID FROM EVENTOS WHERE QUANDO - 1 = '32/01/2024 18:00:00'", "ORA-01847"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
+}
+
 TEST_F(DateArithmeticTest, DatesOrderByTimeWhateverFormTheyCameIn) {
   InsertText(4, "2024-01-31");
   InsertText(5, "31/01/2024 09:30:00");

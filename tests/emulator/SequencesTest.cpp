@@ -79,6 +79,13 @@ TEST_F(SequencesTest, NextvalIsTakenOncePerRow) {
   EXPECT_EQ(Rows(FLogon, "SELECT COUNT(DISTINCT A + B), MIN(A + B), MAX(A + B) FROM U"),
             (TRows{{"4", "17", "20"}}));
 
+  // Rows of an INSERT ... SELECT that take the sequence in different branches.
+  Run(FLogon, "DELETE FROM U");
+  Run(FLogon, "INSERT INTO U SELECT CASE WHEN N = 1 THEN S.NEXTVAL ELSE 0 END, "
+              "CASE WHEN N = 1 THEN 0 ELSE S.NEXTVAL END FROM T WHERE N < 3");
+  EXPECT_EQ(Rows(FLogon, "SELECT A, B FROM U ORDER BY A"), (TRows{{"0", "22"}, {"21", "0"}}));
+  EXPECT_EQ(Value(FLogon, "SELECT S.CURRVAL FROM DUAL"), "22");
+
   // Array DML: a row per iteration.
   Run(FLogon, "DELETE FROM U");
   OCIStmt* insert = Prepare("INSERT INTO U VALUES (S.NEXTVAL, :B)");
@@ -91,7 +98,7 @@ TEST_F(SequencesTest, NextvalIsTakenOncePerRow) {
       << ErrorText();
   EXPECT_EQ(Attribute<ub4>(insert, OCI_ATTR_ROW_COUNT), 3u);
   OCIHandleFree(insert, OCI_HTYPE_STMT);
-  EXPECT_EQ(Rows(FLogon, "SELECT A, B FROM U ORDER BY A"), (TRows{{"21", "7"}, {"22", "8"}, {"23", "9"}}));
+  EXPECT_EQ(Rows(FLogon, "SELECT A, B FROM U ORDER BY A"), (TRows{{"23", "7"}, {"24", "8"}, {"25", "9"}}));
 }
 
 TEST_F(SequencesTest, ValuesNeitherWaitForOtherSessionsNorComeBackAfterARollback) {
