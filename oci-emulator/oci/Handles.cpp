@@ -1,5 +1,6 @@
 #include "oci-emulator/oci/Handles.h"
 
+#include "oci-emulator/oci/ObjectCache.h"
 #include "oci-emulator/oci/TestHook.h"
 
 #include <mutex>
@@ -42,6 +43,10 @@ THandle::THandle(ub4 type, TEnvHandle* env) : Type(type), Env(env) {
   registry.Live[this] = this;
 }
 
+TEnvHandle::TEnvHandle() : THandle(OCI_HTYPE_ENV, this), FObjects(std::make_unique<TObjectCache>()) {}
+
+TEnvHandle::~TEnvHandle() = default;
+
 THandle::~THandle() {
   TRegistry& registry = Registry();
   std::lock_guard guard(registry.Lock);
@@ -67,7 +72,7 @@ bool HandleRegistry::Free(const void* pointer, ub4 type) {
   if (type == OCI_HTYPE_ENV) {
     // Statements before sessions, sessions before servers: each lets go of
     // what the next one owns.
-    for (ub4 childType : {OCI_HTYPE_STMT, OCI_DTYPE_ROWID, OCI_HTYPE_SVCCTX, OCI_HTYPE_SESSION,
+    for (ub4 childType : {OCI_HTYPE_STMT, OCI_HTYPE_DESCRIBE, OCI_DTYPE_ROWID, OCI_HTYPE_SVCCTX, OCI_HTYPE_SESSION,
                           OCI_HTYPE_SERVER, OCI_HTYPE_ERROR}) {
       std::vector<const void*> children;
       for (const auto& [key, child] : registry.Adopted)

@@ -30,8 +30,17 @@ struct THandle {
   TEnvHandle* const Env; // the environment allocated under; itself for an environment
 };
 
+class TObjectCache;
+
 struct TEnvHandle : THandle {
-  TEnvHandle() : THandle(OCI_HTYPE_ENV, this) {}
+  TEnvHandle();
+  ~TEnvHandle() override;
+
+  // Types, instances and REFs of the environment's sessions (ObjectCache.h).
+  TObjectCache& Objects() { return *FObjects; }
+
+private:
+  std::unique_ptr<TObjectCache> FObjects;
 };
 
 // The last error record of the calls that were given this handle.

@@ -6,13 +6,30 @@
 
 #include "oci-emulator/oci/Handles.h"
 
+#include <cstring>
 #include <exception>
 #include <new>
+#include <string>
 
 // The error handle of a call, or nullptr when the caller gave none (or a dead
 // one: the call itself then answers OCI_INVALID_HANDLE).
 inline TErrorHandle* CallErrorHandle(const void* errhp) {
   return static_cast<TErrorHandle*>(HandleRegistry::Find(errhp, OCI_HTYPE_ERROR));
+}
+
+// OCIAttrGet's answer of a scalar attribute.
+template <class T> void Answer(void* attributep, ub4* sizep, T value) {
+  if (attributep == nullptr) throw EOciError(OraIllegalAttribute);
+  std::memcpy(attributep, &value, sizeof value);
+  if (sizep != nullptr) *sizep = sizeof value;
+}
+
+// OCIAttrGet's answer of a text attribute: a pointer to the characters, which
+// live as long as the handle, and their length in bytes.
+inline void AnswerText(void* attributep, ub4* sizep, const std::string& text) {
+  if (attributep == nullptr) throw EOciError(OraIllegalAttribute);
+  *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(text.c_str());
+  if (sizep != nullptr) *sizep = static_cast<ub4>(text.size());
 }
 
 template <class Body> sword GuardedCall(const void* errhp, Body&& body) {

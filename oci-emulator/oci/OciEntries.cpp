@@ -6,6 +6,7 @@
 #include "oci-emulator/oci/OciExports.h"
 #include "oci-emulator/oci/Sessions.h"
 #include "oci-emulator/oci/Statement.h"
+#include "oci-emulator/oci/TypeDescribe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,6 +78,9 @@ sword OCIHandleAlloc(const void* parenth, void** hndlpp, ub4 type, size_t xtrame
       break;
     case OCI_HTYPE_SESSION:
       handle = std::make_unique<TSessionHandle>(env);
+      break;
+    case OCI_HTYPE_DESCRIBE:
+      handle = std::make_unique<TDescribeHandle>(env);
       break;
     default:
       return OCI_ERROR;

@@ -35,6 +35,8 @@ OCIEMU_EXPORT OCIDefineByPos_t OCIDefineByPos;
 OCIEMU_EXPORT OCIDefineArrayOfStruct_t OCIDefineArrayOfStruct;
 OCIEMU_EXPORT OCIStmtFetch_t OCIStmtFetch;
 OCIEMU_EXPORT OCIBreak_t OCIBreak;
+OCIEMU_EXPORT OCITypeByName_t OCITypeByName;
+OCIEMU_EXPORT OCIDescribeAny_t OCIDescribeAny;
 OCIEMU_EXPORT OCISvcCtxToLda_t OCISvcCtxToLda;
 OCIEMU_EXPORT opinit_t opinit;
 OCIEMU_EXPORT olog_t olog;

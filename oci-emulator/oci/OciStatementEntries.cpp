@@ -5,16 +5,10 @@
 #include "oci-emulator/oci/OciExports.h"
 #include "oci-emulator/server/Rowids.h"
 #include "oci-emulator/oci/Statement.h"
+#include "oci-emulator/oci/TypeDescribe.h"
 
-#include <cstring>
 
 namespace {
-
-template <class T> void Answer(void* attributep, ub4* sizep, T value) {
-  if (attributep == nullptr) throw EOciError(OraIllegalAttribute);
-  std::memcpy(attributep, &value, sizeof value);
-  if (sizep != nullptr) *sizep = sizeof value;
-}
 
 sword StatementAttribute(TStmtHandle& stmt, void* attributep, ub4* sizep, ub4 attrtype) {
   switch (attrtype) {
@@ -48,9 +42,7 @@ sword StatementAttribute(TStmtHandle& stmt, void* attributep, ub4* sizep, ub4 at
 sword ParamAttribute(const TParamHandle& param, void* attributep, ub4* sizep, ub4 attrtype) {
   switch (attrtype) {
   case OCI_ATTR_NAME:
-    if (attributep == nullptr) throw EOciError(OraIllegalAttribute);
-    *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(param.Name.c_str());
-    if (sizep != nullptr) *sizep = static_cast<ub4>(param.Name.size());
+    AnswerText(attributep, sizep, param.Name);
     return OCI_SUCCESS;
   case OCI_ATTR_DATA_TYPE:
     Answer<ub2>(attributep, sizep, static_cast<ub2>(param.Type.DataType));
@@ -143,6 +135,13 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
 
 sword OCIParamGet(const void* hndlp, ub4 htype, OCIError* errhp, void** parmdpp, ub4 pos) {
   return GuardedCall(errhp, [&](TErrorHandle*) {
+    if (htype == OCI_DTYPE_PARAM) {
+      auto* list = dynamic_cast<TTypeParam*>(&Live<THandle>(hndlp, htype));
+      if (list == nullptr) throw EInvalidHandle{};
+      if (parmdpp == nullptr) throw EOciError(OraNoDescriptor);
+      *parmdpp = &TypeParamEntry(*list, pos);
+      return OCI_SUCCESS;
+    }
     if (htype != OCI_HTYPE_STMT) throw EInvalidHandle{};
     auto& statement = Live<TStmtHandle>(hndlp, OCI_HTYPE_STMT);
     if (parmdpp == nullptr) throw EOciError(OraNoDescriptor);
@@ -202,7 +201,15 @@ sword OCIAttrGet(const void* trgthndlp, ub4 trghndltyp, void* attributep, ub4* s
     case OCI_HTYPE_STMT:
       return StatementAttribute(Live<TStmtHandle>(trgthndlp, trghndltyp), attributep, sizep, attrtype);
     case OCI_DTYPE_PARAM:
+      if (auto* typeParam = dynamic_cast<TTypeParam*>(&Live<THandle>(trgthndlp, trghndltyp)))
+        return TypeParamAttribute(*typeParam, attributep, sizep, attrtype);
       return ParamAttribute(Live<TParamHandle>(trgthndlp, trghndltyp), attributep, sizep, attrtype);
+    case OCI_HTYPE_DESCRIBE: {
+      const auto& describe = Live<TDescribeHandle>(trgthndlp, trghndltyp);
+      if (attrtype != OCI_ATTR_PARAM || !describe.Root) throw EOciError(OraIllegalAttribute);
+      Answer<void*>(attributep, sizep, describe.Root.get());
+      return OCI_SUCCESS;
+    }
     case OCI_HTYPE_SVCCTX:
       return ServiceAttribute(Live<TSvcCtxHandle>(trgthndlp, trghndltyp), attributep, sizep, attrtype);
     default:

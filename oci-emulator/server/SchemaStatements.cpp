@@ -1,6 +1,7 @@
 #include "oci-emulator/server/SchemaStatements.h"
 
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/ObjectTypes.h"
 #include "oci-emulator/server/Sequences.h"
 #include "oci-emulator/sql/SqlLexer.h"
 #include "oci-emulator/sql/SqlTranslate.h"
@@ -11,21 +12,6 @@
 #include <vector>
 
 namespace {
-
-struct TWord {
-  std::string Upper;
-  std::size_t Offset;
-};
-
-std::vector<TWord> Significant(std::string_view sql) {
-  std::vector<TWord> words;
-  for (const TSqlToken& token : TokenizeSql(sql))
-    if (token.Kind != TSqlTokenKind::Space && token.Kind != TSqlTokenKind::Comment)
-      words.push_back({UpperText(sql.substr(token.Offset, token.Length)), token.Offset});
-  while (!words.empty() && words.back().Upper == ";")
-    words.pop_back();
-  return words;
-}
 
 std::string Normalized(const std::vector<TWord>& words) {
   std::string text;
@@ -98,6 +84,16 @@ void CreateViewStatement(TDatabase& database, std::string_view sql, const std::v
 
 } // namespace
 
+std::vector<TWord> Significant(std::string_view sql) {
+  std::vector<TWord> words;
+  for (const TSqlToken& token : TokenizeSql(sql))
+    if (token.Kind != TSqlTokenKind::Space && token.Kind != TSqlTokenKind::Comment)
+      words.push_back({UpperText(sql.substr(token.Offset, token.Length)), token.Offset});
+  while (!words.empty() && words.back().Upper == ";")
+    words.pop_back();
+  return words;
+}
+
 bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
   const std::vector<TWord> words = Significant(sql);
   if (words.size() < 2) return false;
@@ -126,7 +122,11 @@ bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
     CreateViewStatement(database, sql, words, kind == "FORCE" ? object + 1 : object);
     return true;
   }
-  if (verb == "CREATE" && (kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE" || kind == "TYPE"))
+  if ((verb == "CREATE" || verb == "DROP") && kind == "TYPE") {
+    RunTypeStatement(database, sql, words, object);
+    return true;
+  }
+  if (verb == "CREATE" && (kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE"))
     throw Unsupported("stored PL/SQL units");
   if (verb == "CREATE" && kind == "TABLE") {
     database.Execute(TranslateSql(sql, db, database.State()).Sql);

@@ -9,13 +9,24 @@
 //     (or BEGIN :NEW.col := seq.NEXTVAL; END;), and DROP TRIGGER t
 //   CREATE [OR REPLACE] VIEW v [(columns)] AS <query>, the query translated
 //   CREATE TABLE with DEFAULT SYSDATE
+//   CREATE [OR REPLACE] TYPE and DROP TYPE (ObjectTypes.h)
 //
 // Any other trigger and any stored PL/SQL unit (procedure, function,
-// package, type) is ORA-06550 with a text that says so.
+// package) is ORA-06550 with a text that says so.
 
 #include "oci-emulator/server/Database.h"
 
+#include <string>
 #include <string_view>
+#include <vector>
+
+// A statement's tokens without blanks and comments (nor a closing ";"),
+// upper-cased, each with its offset in the text.
+struct TWord {
+  std::string Upper;
+  std::size_t Offset;
+};
+std::vector<TWord> Significant(std::string_view sql);
 
 // False when the statement is none of these: it then goes to SQLite as it is.
 bool RunSchemaStatement(TDatabase& database, std::string_view sql);
