@@ -192,7 +192,8 @@ void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
 }
 
 void TDefineHandle::CheckType(ub2 dty) {
-  if (!IsTransferType(dty)) throw UnsupportedType("defines", dty);
+  // A LOB arrives as a locator the caller allocated (LobLocators.h).
+  if (!IsTransferType(dty) && dty != SQLT_CLOB && dty != SQLT_BLOB) throw UnsupportedType("defines", dty);
 }
 
 bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row, const TColumnType& type,

@@ -2,6 +2,7 @@
 // sessions and transactions. Statement entry points are in
 // OciStatementEntries.cpp.
 
+#include "oci-emulator/oci/LobLocators.h"
 #include "oci-emulator/oci/OciCall.h"
 #include "oci-emulator/oci/OciExports.h"
 #include "oci-emulator/oci/Sessions.h"
@@ -112,7 +113,14 @@ sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xt
   return GuardedCall(nullptr, [&](TErrorHandle*) -> sword {
     auto* env = static_cast<TEnvHandle*>(HandleRegistry::Find(parenth, OCI_HTYPE_ENV));
     if (env == nullptr || descpp == nullptr) return OCI_INVALID_HANDLE;
-    if (type != OCI_DTYPE_ROWID || xtramem_sz != 0) return OCI_ERROR;
+    if (xtramem_sz != 0) return OCI_ERROR;
+    if (type == OCI_DTYPE_LOB) {
+      auto locator = std::make_unique<TLobLocatorHandle>(env);
+      *descpp = locator.get();
+      HandleRegistry::Adopt(std::move(locator));
+      return OCI_SUCCESS;
+    }
+    if (type != OCI_DTYPE_ROWID) return OCI_ERROR;
     auto descriptor = std::make_unique<TRowidHandle>(env);
     *descpp = &descriptor->Descriptor;
     HandleRegistry::Adopt(std::move(descriptor));

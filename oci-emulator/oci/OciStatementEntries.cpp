@@ -1,6 +1,7 @@
 // The exported entry points of statements: prepare, bind, execute, describe,
 // define and fetch, and the attributes of every handle.
 
+#include "oci-emulator/oci/LobLocators.h"
 #include "oci-emulator/oci/OciCall.h"
 #include "oci-emulator/oci/OciExports.h"
 #include "oci-emulator/server/Rowids.h"
@@ -243,6 +244,10 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
         session.Password = value;
       else
         throw EOciError(OraIllegalAttribute);
+      return OCI_SUCCESS;
+    }
+    if (trghndltyp == OCI_DTYPE_LOB) {
+      SetLocatorAttribute(Live<TLobLocatorHandle>(trgthndlp, trghndltyp), attrtype);
       return OCI_SUCCESS;
     }
     if (HandleRegistry::Find(trgthndlp, trghndltyp) == nullptr) throw EInvalidHandle{};

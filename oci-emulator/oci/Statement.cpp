@@ -1,5 +1,6 @@
 #include "oci-emulator/oci/Statement.h"
 
+#include "oci-emulator/oci/LobLocators.h"
 #include "oci-emulator/server/AlterSession.h"
 #include "oci-emulator/server/ColumnChecks.h"
 #include "oci-emulator/sql/NlsDates.h"
@@ -381,13 +382,18 @@ sword TStmtHandle::FetchRows(ub4 rows) {
       }
     }
     FRowPending = false;
-    for (const auto& [column, define] : defines)
-      cut = define->Store(FStmt, column, delivered, FParams[column]->Type, FDatabase->State()) || cut;
     // An aggregate over no rows has no rowid.
     if (FRowidColumn) {
       sqlite3_value* const rowid = sqlite3_column_value(FStmt, columns);
       FHasRowid = sqlite3_value_type(rowid) == SQLITE_INTEGER;
       FLastRowid = sqlite3_value_int64(rowid);
+    }
+    for (const auto& [column, define] : defines) {
+      if (IsLocatorType(define->Dty))
+        StoreLocator(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,
+                     FParams[column]->Type);
+      else
+        cut = define->Store(FStmt, column, delivered, FParams[column]->Type, FDatabase->State()) || cut;
     }
     ++delivered;
     ++FRowCount;

@@ -113,6 +113,15 @@ void Text(sqlite3_context* context, int, sqlite3_value** argv) {
   ResultText(context, TextOf(argv[0]));
 }
 
+// An empty LOB is an empty value of the column's kind, never NULL (Lobs.h).
+void EmptyClob(sqlite3_context* context, int, sqlite3_value**) {
+  sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+}
+
+void EmptyBlob(sqlite3_context* context, int, sqlite3_value**) {
+  sqlite3_result_zeroblob(context, 0);
+}
+
 void Nvl(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_value(context, IsNull(argv[0]) ? argv[1] : argv[0]);
 }
@@ -300,6 +309,8 @@ const TFunction Functions[] = {
     {"TO_NUMBER", 1, 1, GuardedSqlFunction<ToNumber>, false},
     {"OCIEMU_TEXT", 1, 1, GuardedSqlFunction<Text>, false},
     {"NVL", 2, 2, GuardedSqlFunction<Nvl>, false},
+    {"EMPTY_CLOB", 0, 0, GuardedSqlFunction<EmptyClob>, false},
+    {"EMPTY_BLOB", 0, 0, GuardedSqlFunction<EmptyBlob>, false},
     {"DECODE", -1, -1, GuardedSqlFunction<Decode>, false},
     {"LENGTH", 1, 1, GuardedSqlFunction<Length>, false},
     {"UPPER", 1, 1, GuardedSqlFunction<Upper>, false},

@@ -1,0 +1,48 @@
+#include "oci-emulator/oci/LobLocators.h"
+
+#include "oci-emulator/sql/TextCase.h"
+
+#include <cstring>
+
+bool IsLocatorType(ub2 dty) {
+  return dty == SQLT_CLOB || dty == SQLT_BLOB;
+}
+
+void StoreLocator(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row, const TDefineHandle& define,
+                  const TColumnType& type) {
+  const int wanted = define.Dty == SQLT_CLOB ? OraTypeClob : OraTypeBlob;
+  if (type.DataType != wanted) throw EOciError(OraInconsistentTypes);
+  const char* table = sqlite3_column_table_name(stmt, column);
+  const char* origin = sqlite3_column_origin_name(stmt, column);
+  const char* rowidTable = rowidColumn < 0 ? nullptr : sqlite3_column_table_name(stmt, rowidColumn);
+  // A LOB whose row cannot be told (a join, a view) would be written
+  // nowhere, or somewhere else.
+  if (table == nullptr || origin == nullptr || rowidTable == nullptr || UpperText(table) != UpperText(rowidTable))
+    throw EOciError(OraUnimplementedFeature);
+
+  const std::size_t step = define.ValueSkip != 0 ? define.ValueSkip : sizeof(OCILobLocator*);
+  OCILobLocator* address = nullptr;
+  std::memcpy(&address, static_cast<const char*>(define.Value) + std::size_t(row) * step, sizeof address);
+  auto& locator = Live<TLobLocatorHandle>(address, OCI_DTYPE_LOB);
+  sb2* indicator = define.Indicator == nullptr
+                       ? nullptr
+                       : reinterpret_cast<sb2*>(reinterpret_cast<char*>(define.Indicator) +
+                                                std::size_t(row) * (define.IndicatorSkip != 0 ? define.IndicatorSkip
+                                                                                              : sizeof(sb2)));
+  if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
+    if (indicator == nullptr) throw EOciError(OraFetchedNull);
+    *indicator = -1;
+    locator.State = TLobLocatorHandle::TState::Uninitialised;
+    return;
+  }
+  if (indicator != nullptr) *indicator = 0;
+  locator.State = TLobLocatorHandle::TState::Cell;
+  locator.Cell = {table, origin, sqlite3_column_int64(stmt, rowidColumn), define.Dty == SQLT_CLOB};
+}
+
+void SetLocatorAttribute(TLobLocatorHandle& locator, ub4 attrtype) {
+  if (attrtype != OCI_ATTR_LOBEMPTY) throw EOciError(OraIllegalAttribute);
+  // Whatever it named before, the locator is now an empty LOB of no row.
+  locator.State = TLobLocatorHandle::TState::Empty;
+  locator.Cell = {};
+}

@@ -1,0 +1,128 @@
+#include "oci-emulator/server/Lobs.h"
+
+#include "oci-emulator/server/Database.h"
+#include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/SqliteStatement.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+std::string Quoted(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+using TBlobHandle = std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)>;
+
+// The cell's value for blob I/O, or an empty handle when SQLite will not open
+// it (a NULL value, a missing row, a column it refuses to write in place).
+TBlobHandle OpenCell(sqlite3* db, const TLobCell& cell, bool write) {
+  sqlite3_blob* blob = nullptr;
+  const int rc = sqlite3_blob_open(db, "main", cell.Table.c_str(), cell.Column.c_str(), cell.Rowid,
+                                   write ? 1 : 0, &blob);
+  TBlobHandle owned(blob, sqlite3_blob_close);
+  if (rc != SQLITE_OK) owned.reset();
+  return owned;
+}
+
+// Runs `SELECT <what> FROM table WHERE rowid = ?`, positioned on its row;
+// ORA-22922 when the row is gone or the value is NULL.
+TSqliteStatement SelectCell(sqlite3* db, const TLobCell& cell, const std::string& what) {
+  int rc = SQLITE_OK;
+  TSqliteStatement stmt =
+      PrepareStatement(db, "SELECT " + what + " FROM " + Quoted(cell.Table) + " WHERE ROWID = ?", rc);
+  if (!stmt) throw SqliteError(db, rc, 0);
+  sqlite3_bind_int64(stmt.get(), 1, cell.Rowid);
+  rc = sqlite3_step(stmt.get());
+  if (rc == SQLITE_DONE || (rc == SQLITE_ROW && sqlite3_column_type(stmt.get(), 0) == SQLITE_NULL))
+    throw EOciError(OraNonexistentLob);
+  if (rc != SQLITE_ROW) throw SqliteError(db, rc, 0);
+  return stmt;
+}
+
+} // namespace
+
+std::uint64_t LobLength(sqlite3* db, const TLobCell& cell) {
+  // The size SQLite keeps, in bytes for text too (LENGTH is Oracle's here).
+  const TSqliteStatement stmt = SelectCell(db, cell, Quoted(cell.Column));
+  return static_cast<std::uint64_t>(sqlite3_column_bytes(stmt.get(), 0));
+}
+
+std::string LobContents(sqlite3* db, const TLobCell& cell) {
+  const TSqliteStatement stmt = SelectCell(db, cell, Quoted(cell.Column));
+  const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt.get(), 0));
+  return std::string(bytes == nullptr ? "" : bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
+}
+
+std::uint64_t ReadLob(sqlite3* db, const TLobCell& cell, std::uint64_t offset, std::uint64_t amount,
+                      void* buffer) {
+  const std::uint64_t length = LobLength(db, cell);
+  if (offset >= length || amount == 0) return 0;
+  const std::uint64_t count = std::min(amount, length - offset);
+  const TBlobHandle blob = OpenCell(db, cell, false);
+  if (!blob) {
+    const std::string contents = LobContents(db, cell);
+    contents.copy(static_cast<char*>(buffer), count, offset);
+    return count;
+  }
+  const int rc = sqlite3_blob_read(blob.get(), buffer, static_cast<int>(count), static_cast<int>(offset));
+  if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
+  return count;
+}
+
+void StoreLob(TDatabase& database, const TLobCell& cell, const std::string& contents) {
+  sqlite3* db = database.Handle();
+  database.BeginWork();
+  int rc = SQLITE_OK;
+  const TSqliteStatement stmt = PrepareStatement(
+      db, "UPDATE " + Quoted(cell.Table) + " SET " + Quoted(cell.Column) + " = ? WHERE ROWID = ?", rc);
+  if (!stmt) throw SqliteError(db, rc, 0);
+  // The stored kind follows the column: CLOB text, BLOB bytes.
+  if (cell.Clob)
+    sqlite3_bind_text64(stmt.get(), 1, contents.data(), contents.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  else
+    sqlite3_bind_blob64(stmt.get(), 1, contents.data(), contents.size(), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(stmt.get(), 2, cell.Rowid);
+  rc = sqlite3_step(stmt.get());
+  if (rc != SQLITE_DONE) {
+    database.CheckBreak();
+    constexpr int UpdateCode = 5;
+    throw SqliteError(db, rc, UpdateCode);
+  }
+  if (sqlite3_changes(db) == 0) throw EOciError(OraNonexistentLob);
+}
+
+void WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
+              std::uint64_t size) {
+  sqlite3* db = database.Handle();
+  const std::uint64_t length = LobLength(db, cell);
+  if (size == 0) return;
+  database.BeginWork();
+  if (offset + size <= length) {
+    const TBlobHandle blob = OpenCell(db, cell, true);
+    if (blob) {
+      const int rc = sqlite3_blob_write(blob.get(), data, static_cast<int>(size), static_cast<int>(offset));
+      if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
+      return;
+    }
+  }
+  std::string contents = LobContents(db, cell);
+  if (offset > contents.size()) contents.resize(offset, cell.Clob ? ' ' : '\0');
+  contents.replace(offset, std::min<std::uint64_t>(size, contents.size() - offset),
+                   static_cast<const char*>(data), size);
+  StoreLob(database, cell, contents);
+}
+
+void TrimLob(TDatabase& database, const TLobCell& cell, std::uint64_t length) {
+  sqlite3* db = database.Handle();
+  const std::uint64_t current = LobLength(db, cell);
+  if (length > current) throw EOciError(OraTrimPastEnd);
+  if (length == current) return;
+  StoreLob(database, cell, LobContents(db, cell).substr(0, length));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// LOB values where they live: in their column of their row, a CLOB as TEXT
+// and a BLOB as BLOB (Storage.h). An empty LOB is an empty value, never NULL.
+//
+// Offsets and amounts are bytes for both kinds (a real server counts a CLOB
+// in characters under a varying-width character set; this one does not).
+// Writes go through SQLite's incremental blob I/O where the value keeps its
+// size; a value that must change size is rewritten whole by an UPDATE of its
+// row first, as blob I/O cannot resize. No blob handle outlives a call: an
+// update of the row would expire it.
+//
+// Every operation throws ORA-22922 when the row is gone or its value is NULL.
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+class TDatabase;
+
+// One LOB value: a column of a table's row.
+struct TLobCell {
+  std::string Table;
+  std::string Column;
+  sqlite3_int64 Rowid = 0;
+  bool Clob = false;
+};
+
+std::uint64_t LobLength(sqlite3* db, const TLobCell& cell);
+// Copies up to `amount` bytes from 0-based `offset` into buffer; the bytes
+// copied (0 at or past the end).
+std::uint64_t ReadLob(sqlite3* db, const TLobCell& cell, std::uint64_t offset, std::uint64_t amount,
+                      void* buffer);
+// Writes size bytes at 0-based offset, inside the session's transaction. A
+// start past the end fills the gap with zero bytes (BLOB) or blanks (CLOB).
+void WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
+              std::uint64_t size);
+// ORA-22926 for a length past the value's end.
+void TrimLob(TDatabase& database, const TLobCell& cell, std::uint64_t length);
+// Replaces the whole value (an empty LOB for empty contents).
+void StoreLob(TDatabase& database, const TLobCell& cell, const std::string& contents);
+// The whole value.
+std::string LobContents(sqlite3* db, const TLobCell& cell);
