@@ -255,3 +255,60 @@ private:
   std::uint8_t FState = 0;
   std::uint8_t FOCICallStyle;
 };
+
+// --- LOBs -----------------------------------------------------------------------------
+
+// A CLOB or BLOB value: a blob whose pieces hold the value read from the
+// server through the OCI 8 LOB locator it keeps, and are written back from.
+// The value may be read late: while NeedRead is set, the first Read (through
+// CheckValue) reads it, and GetSize asks the server for the length only. Every
+// status goes to the process-wide Check of OraCall.h, on the calling thread's
+// error handle.
+class TOraLob : public TBlob {
+public:
+  explicit TOraLob(OCISvcCtx* SvcCtx);
+  // Frees a locator of its own; a base destructor would not reach a derived
+  // FreeLob, so each class frees its own kind.
+  ~TOraLob() override;
+
+  void CheckValue() override;
+  std::uint32_t GetSize() override;
+
+  // Allocates a locator (when there is none), owned here and marked empty.
+  virtual void AllocLob();
+  // Lets go of the locator, freeing it only when it is owned here.
+  virtual void FreeLob();
+
+  // The locator, and its address for the calls that fill it; both allocate
+  // one first when there is none.
+  OCILobLocator* GetOCILobLocator();
+  OCILobLocator** GetOCILobLocatorPtr();
+  // Takes a locator that belongs to someone else.
+  void SetOCILobLocator(OCILobLocator* Value);
+
+  bool LobIsInit();
+  // The server's length of the value; 0 for a locator that is not initialised.
+  std::uint32_t LengthLob();
+  // Replaces the pieces by the server's value (none when the locator is not
+  // initialised).
+  void ReadLob();
+  // Replaces the server's value by the pieces: trim to nothing, then write.
+  void WriteLob();
+
+  OCISvcCtx* SvcCtx() const { return FhSvcCtx; }
+  bool OwnsLocator() const { return FOwnsLocator; }
+  bool NeedRead() const { return FNeedRead; }
+  void SetNeedRead(bool Value) { FNeedRead = Value; }
+
+protected:
+  // "Lob is not allocated", "OCISvcCtx is not defined", "Lob locator must be
+  // inited".
+  void CheckAlloc() const;
+  void CheckSession() const;
+  void CheckInit();
+
+  OCILobLocator* FhLob = nullptr;
+  OCISvcCtx* FhSvcCtx;
+  bool FOwnsLocator = false;
+  bool FNeedRead = false;
+};

@@ -73,6 +73,21 @@ protected:
     return count;
   }
 
+  // Fetches the first row of a one-column query into the LOB's locator, as a
+  // record set defines a LOB column; the value is left to be read late.
+  static void FetchLob(TOCIConnection& connection, const std::string& sql, TOraLob& lob, ub2 dty) {
+    TCursorHolder holder;
+    OCIStmt* statement = holder.Cursor->GetOCIStmt();
+    OCIDefine* define = nullptr;
+    sb2 indicator = 0;
+    auto& oci = OCIEntryPoints;
+    Execute(connection, statement, sql, 0);
+    connection.Check(oci.OCIDefineByPos(statement, &define, connection.ErrorHandle(), 1, lob.GetOCILobLocatorPtr(),
+                                        sizeof(OCILobLocator*), dty, &indicator, nullptr, nullptr, OCI_DEFAULT));
+    connection.Check(oci.OCIStmtFetch(statement, connection.ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
+    lob.SetNeedRead(true);
+  }
+
   // The emulator's fault injection on a connection's service context.
   static void Inject(TOCIConnection& connection, int kind, int number) {
     auto* inject = reinterpret_cast<ociemu_inject_t*>(GetProcAddress(OCILibHandle, "ociemu_inject"));

@@ -1,0 +1,168 @@
+// TOraLob against the emulator: values read whole or late, written back, and
+// locators that are owned or borrowed.
+
+#include "tests/oracle/OCISessionFixture.h"
+
+#include <vector>
+
+namespace {
+
+// A LOB value object released at the end of the scope.
+struct TLobHolder {
+  explicit TLobHolder(OCISvcCtx* svcCtx) : Lob(new TOraLob(svcCtx)) {}
+  ~TLobHolder() { Lob->Release(); }
+  TOraLob* operator->() const { return Lob; }
+  TOraLob& operator*() const { return *Lob; }
+  TOraLob* Lob;
+};
+
+class OraLobTest : public OCISessionTest {
+protected:
+  void SetUp() override {
+    OCISessionTest::SetUp();
+    FConnection = &Connected();
+    Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB, DATA BLOB)");
+    Exec(*FConnection, "INSERT INTO DOCS VALUES (1, EMPTY_CLOB(), EMPTY_BLOB())");
+    Exec(*FConnection, "INSERT INTO DOCS VALUES (2, NULL, NULL)");
+  }
+
+  // The LOB of a column of row `id`, not read yet.
+  void Fetch(TOraLob& lob, const std::string& column, int id) {
+    FetchLob(*FConnection, "SELECT " + column + " FROM DOCS WHERE ID = " + std::to_string(id), lob,
+             column == "BODY" ? SQLT_CLOB : SQLT_BLOB);
+  }
+
+  // The server's value of a column of row `id`, read afresh.
+  std::string Stored(const std::string& column, int id) {
+    TLobHolder lob(FConnection->GetSvcCtx());
+    Fetch(*lob, column, id);
+    return lob->AsString();
+  }
+
+  static std::vector<std::uint32_t> PieceSizes(TOraLob& lob) {
+    std::vector<std::uint32_t> sizes;
+    for (TPieceHeader* piece = lob.GetFirstPiece(); piece != nullptr; piece = piece->Next)
+      sizes.push_back(piece->Used);
+    return sizes;
+  }
+
+  TOCIConnection* FConnection = nullptr;
+};
+
+TEST_F(OraLobTest, LargeValueIsWrittenAndReadBackInPieces) {
+  std::string data(200000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<char>(i * 13 % 256);
+  {
+    TLobHolder lob(FConnection->GetSvcCtx());
+    Fetch(*lob, "DATA", 1);
+    lob->ReadLob();
+    lob->Write(0, static_cast<std::uint32_t>(data.size()), data.data());
+    lob->WriteLob();
+  }
+
+  TLobHolder lob(FConnection->GetSvcCtx());
+  Fetch(*lob, "DATA", 1);
+  // A deferred value's size comes from the server; nothing is read for it.
+  EXPECT_EQ(lob->GetSize(), 200000u);
+  EXPECT_EQ(lob->GetFirstPiece(), nullptr);
+  EXPECT_TRUE(lob->NeedRead());
+
+  EXPECT_EQ(lob->AsString(), data);
+  EXPECT_FALSE(lob->NeedRead());
+  EXPECT_EQ(PieceSizes(*lob), (std::vector<std::uint32_t>{65514, 65514, 65514, 3458}));
+}
+
+TEST_F(OraLobTest, WritingReplacesTheWholeServerValue) {
+  TLobHolder lob(FConnection->GetSvcCtx());
+  Fetch(*lob, "BODY", 1);
+  lob->SetAsString("a longer first value");
+  lob->WriteLob();
+  lob->SetAsString("short");
+  lob->WriteLob();
+  EXPECT_EQ(Stored("BODY", 1), "short");
+
+  // An empty value trims the server's to nothing and writes nothing.
+  lob->Clear();
+  lob->WriteLob();
+  TLobHolder again(FConnection->GetSvcCtx());
+  Fetch(*again, "BODY", 1);
+  EXPECT_TRUE(again->LobIsInit());
+  EXPECT_EQ(again->LengthLob(), 0u);
+}
+
+TEST_F(OraLobTest, MultiByteClobRoundTrip) {
+  const std::string text = "Coordenação de Ensino – 2º ano €";
+  TLobHolder lob(FConnection->GetSvcCtx());
+  Fetch(*lob, "BODY", 1);
+  lob->SetAsString(text);
+  lob->WriteLob();
+  EXPECT_EQ(Stored("BODY", 1), text);
+}
+
+TEST_F(OraLobTest, RollbackUndoesALobWrite) {
+  FConnection->Commit();
+  TLobHolder lob(FConnection->GetSvcCtx());
+  Fetch(*lob, "BODY", 1);
+  lob->SetAsString("not kept");
+  lob->WriteLob();
+  FConnection->Rollback();
+  EXPECT_EQ(Stored("BODY", 1), "");
+}
+
+TEST_F(OraLobTest, UninitialisedLocatorReadsEmptyAndRefusesAWrite) {
+  // A NULL column leaves the locator uninitialised.
+  TLobHolder fetched(FConnection->GetSvcCtx());
+  Fetch(*fetched, "BODY", 2);
+  // So does a descriptor nobody filled.
+  void* bare = nullptr;
+  Check(OCIEntryPoints.OCIDescriptorAlloc(hOCIEnv, &bare, OCI_DTYPE_LOB, 0, nullptr));
+  TLobHolder borrowed(FConnection->GetSvcCtx());
+  borrowed->SetOCILobLocator(static_cast<OCILobLocator*>(bare));
+
+  for (TOraLob* lob : {fetched.Lob, borrowed.Lob}) {
+    lob->SetNeedRead(true);
+    EXPECT_EQ(lob->GetSize(), 0u);
+    EXPECT_EQ(lob->AsString(), "");
+    lob->SetAsString("x");
+    EXPECT_EQ(PlainMessageOf([&] { lob->WriteLob(); }), "Lob locator must be inited");
+  }
+  Check(OCIEntryPoints.OCIDescriptorFree(bare, OCI_DTYPE_LOB));
+}
+
+TEST_F(OraLobTest, OnlyAnOwnedLocatorIsFreed) {
+  void* outside = nullptr;
+  Check(OCIEntryPoints.OCIDescriptorAlloc(hOCIEnv, &outside, OCI_DTYPE_LOB, 0, nullptr));
+  OCILobLocator* owned = nullptr;
+  {
+    TLobHolder lob(FConnection->GetSvcCtx());
+    owned = lob->GetOCILobLocator();
+    EXPECT_TRUE(lob->OwnsLocator());
+    // Taking another's locator frees its own.
+    lob->SetOCILobLocator(static_cast<OCILobLocator*>(outside));
+    EXPECT_FALSE(lob->OwnsLocator());
+  }
+  EXPECT_EQ(OCIEntryPoints.OCIDescriptorFree(owned, OCI_DTYPE_LOB), OCI_INVALID_HANDLE);
+  // The borrowed one outlives the value object.
+  EXPECT_EQ(OCIEntryPoints.OCIDescriptorFree(outside, OCI_DTYPE_LOB), OCI_SUCCESS);
+}
+
+TEST_F(OraLobTest, ChecksNameWhatIsMissing) {
+  TLobHolder noLocator(FConnection->GetSvcCtx());
+  TLobHolder noSession(nullptr);
+  noSession->AllocLob();
+  struct TCase {
+    const char* What;
+    std::function<void()> Action;
+    const char* Message;
+  } cases[] = {
+      {"read without locator", [&] { noLocator->ReadLob(); }, "Lob is not allocated"},
+      {"init without locator", [&] { noLocator->LobIsInit(); }, "Lob is not allocated"},
+      {"read without session", [&] { noSession->ReadLob(); }, "OCISvcCtx is not defined"},
+      {"write without session", [&] { noSession->WriteLob(); }, "OCISvcCtx is not defined"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(PlainMessageOf(c.Action), c.Message) << c.What;
+}
+
+} // namespace
