@@ -1,4 +1,5 @@
 #include "oci-emulator/oci/BindDefine.h"
+#include "oci-emulator/oci/PackedValues.h"
 
 #include "oci-emulator/sql/NlsDates.h"
 #include "oci-emulator/sql/Numbers.h"
@@ -28,16 +29,6 @@ template <class T> T* At(T* base, ub4 index, ub4 skip) {
   return reinterpret_cast<T*>(
       reinterpret_cast<std::conditional_t<std::is_const_v<T>, const char*, char*>>(base) +
       std::size_t(index) * step);
-}
-
-template <class T> T ReadValue(const void* at) {
-  T value;
-  std::memcpy(&value, at, sizeof value);
-  return value;
-}
-
-template <class T> void WriteValue(void* at, T value) {
-  std::memcpy(at, &value, sizeof value);
 }
 
 // The external types values travel in, both ways.
