@@ -1,10 +1,14 @@
 #include "framework/gui/Graphics.h"
 
 #include "framework/base/SysUtils.h"
+#include "framework/gui/DibFile.h"
 #include "framework/gui/JpegImage.h"
 
-#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -16,6 +20,17 @@ std::map<std::string, TPicture::TGraphicFactory>& FileFormats() {
       {"jpeg", [] { return std::make_unique<TJPEGImage>(); }},
   };
   return formats;
+}
+
+struct TClipboardClass {
+  QString Format;
+  const std::type_info* Class;
+  TPicture::TGraphicFactory Factory;
+};
+
+std::vector<TClipboardClass>& ClipboardClasses() {
+  static std::vector<TClipboardClass> classes;
+  return classes;
 }
 
 std::string ExtensionOf(const std::string& fileName) {
@@ -76,16 +91,19 @@ std::vector<std::uint8_t> ReadToEnd(TStream& Stream) {
   return bytes;
 }
 
-QImage WithTransparentColor(const QImage& Image) {
+QImage WithTransparentColor(const QImage& Image, QRgb Key) {
   QImage image = Image.convertToFormat(QImage::Format_ARGB32);
-  if (image.isNull()) return image;
-  const QRgb key = image.pixel(0, image.height() - 1);
+  const QRgb key = Key | 0xFF000000u;
   for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x)
       if (line[x] == key) line[x] = 0;
   }
   return image;
+}
+
+QRgb BottomLeftColor(const QImage& Image) {
+  return Image.isNull() ? qRgb(0, 0, 0) : Image.pixel(0, Image.height() - 1);
 }
 
 // --- TBitmap ----------------------------------------------------------------------
@@ -95,14 +113,80 @@ TBitmap::~TBitmap() {
 }
 
 void TBitmap::SetSize(int Width, int Height) {
-  FCanvas.reset();
   QImage resized(Width, Height, QImage::Format_RGB32);
   resized.fill(Qt::white);
   if (!FImage.isNull()) {
     QPainter painter(&resized);
-    painter.drawImage(0, 0, FImage);
+    painter.drawImage(0, 0, Image());
   }
-  FImage = resized;
+  SetImage(resized, false);
+}
+
+void TBitmap::SetImage(const QImage& Image, bool FourBit) {
+  // The canvas (and its brush) stays; only its painter ends.
+  if (FCanvas) FCanvas->Release();
+  FImage = Image;
+  FFourBit = FourBit && Image.format() == QImage::Format_Indexed8;
+  Changed();
+}
+
+int TBitmap::PixelFormat() const {
+  switch (FImage.format()) {
+  case QImage::Format_Mono:
+  case QImage::Format_MonoLSB: return 1;
+  case QImage::Format_Indexed8: return FFourBit ? 2 : 3;
+  default: return 6;
+  }
+}
+
+void TBitmap::SetPixelFormat(int Value) {
+  if (Value == PixelFormat()) return;
+  const QImage image = Image();
+  switch (Value) {
+  case 1: SetImage(image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), false); break;
+  case 2: {
+    // Qt picks up to 256 colours; the 16 most used of them stand for the rest.
+    const QImage eight = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    QVector<int> counts(eight.colorCount(), 0);
+    for (int y = 0; y < eight.height(); ++y)
+      for (int x = 0; x < eight.width(); ++x) ++counts[eight.constScanLine(y)[x]];
+    QVector<QRgb> table;
+    for (int i = 0; i < 16 && i < counts.size(); ++i) {
+      const int most = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+      if (counts[most] == 0) break;
+      table.append(eight.color(most));
+      counts[most] = 0;
+    }
+    if (table.isEmpty()) table.append(qRgb(0, 0, 0));
+    SetImage(image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither), true);
+    break;
+  }
+  case 3: SetImage(image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), false); break;
+  case 6: SetImage(image.convertToFormat(QImage::Format_BGR888), false); break;
+  default: throw EInvalidGraphicOperation("Invalid pixel format");
+  }
+}
+
+void TBitmap::SetMonochrome(bool Value) {
+  if (Value != Monochrome()) SetPixelFormat(Value ? 1 : 6);
+}
+
+void TBitmap::SetPalette(const QVector<QRgb>& Value) {
+  if (FImage.colorCount() == 0) return;
+  QImage image = Image();
+  QVector<QRgb> table = Value;
+  // Every pixel keeps an entry to name.
+  table.resize(std::max<qsizetype>(table.size(), image.colorCount()));
+  image.setColorTable(table);
+  SetImage(image, FFourBit);
+}
+
+QRgb TBitmap::TransparentColor() const {
+  return FTransparentColor ? *FTransparentColor : BottomLeftColor(Image());
+}
+
+void TBitmap::SetTransparentColor(QRgb Value) {
+  FTransparentColor = Value;
   Changed();
 }
 
@@ -118,16 +202,14 @@ TCanvas& TBitmap::Canvas() {
 
 void TBitmap::Assign(const TPersistent* Source) {
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(Source)) {
-    FCanvas.reset();
-    FImage = bitmap->Image();
+    if (bitmap == this) return;
+    FTransparentColor = bitmap->FTransparentColor;
     SetTransparent(bitmap->Transparent());
-    Changed();
+    SetImage(bitmap->Image(), bitmap->FFourBit);
     return;
   }
   if (const auto* jpeg = dynamic_cast<const TJPEGImage*>(Source)) {
-    FCanvas.reset();
-    FImage = jpeg->Image();
-    Changed();
+    SetImage(jpeg->Image(), false);
     return;
   }
   TGraphic::Assign(Source);
@@ -135,24 +217,19 @@ void TBitmap::Assign(const TPersistent* Source) {
 
 void TBitmap::LoadFromStream(TStream& Stream) {
   const std::vector<std::uint8_t> bytes = ReadToEnd(Stream);
-  QImage image;
-  if (!image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP"))
-    throw EInvalidGraphic("Bitmap image is not valid");
-  FCanvas.reset();
-  FImage = image;
-  Changed();
+  const TDibImage dib = ReadDib(bytes.data(), bytes.size());
+  SetImage(dib.Image, dib.Bits == 4);
 }
 
 void TBitmap::SaveToStream(TStream& Stream) const {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  Image().save(&buffer, "BMP");
-  Stream.WriteBuffer(bytes.constData(), bytes.size());
+  if (Empty()) return;
+  static const int bitsOf[] = {0, 1, 4, 8, 0, 0, 24};
+  const std::vector<std::uint8_t> file = WriteDib(Image(), bitsOf[PixelFormat()]);
+  Stream.WriteBuffer(file.data(), static_cast<std::int64_t>(file.size()));
 }
 
 void TBitmap::Draw(QPainter& Painter, const QRect& Rect) const {
-  Painter.drawImage(Rect, Transparent() ? WithTransparentColor(Image()) : Image());
+  Painter.drawImage(Rect, Transparent() ? WithTransparentColor(Image(), TransparentColor()) : Image());
 }
 
 // --- TPicture ---------------------------------------------------------------------
@@ -185,4 +262,50 @@ void TPicture::SaveToFile(const std::string& FileName) const {
 
 void TPicture::RegisterFileFormat(const std::string& Extension, TGraphicFactory Factory) {
   FileFormats()[AnsiLowerCase(Extension)] = std::move(Factory);
+}
+
+void TPicture::RegisterClipboardFormat(const QString& Format, const std::type_info& Class, TGraphicFactory Factory) {
+  for (TClipboardClass& known : ClipboardClasses())
+    if (known.Format == Format) {
+      known = {Format, &Class, std::move(Factory)};
+      return;
+    }
+  ClipboardClasses().push_back({Format, &Class, std::move(Factory)});
+}
+
+bool TPicture::SupportsClipboardFormat(const QString& Format) {
+  return std::any_of(ClipboardClasses().begin(), ClipboardClasses().end(),
+                     [&](const TClipboardClass& known) { return known.Format == Format; });
+}
+
+void TPicture::CopyToClipboard() const {
+  const auto known = std::find_if(ClipboardClasses().begin(), ClipboardClasses().end(), [&](const TClipboardClass& c) {
+    return FGraphic && *c.Class == typeid(*FGraphic);
+  });
+  if (known == ClipboardClasses().end()) throw EInvalidGraphicOperation("Unsupported clipboard format");
+  TMemoryStream stream;
+  FGraphic->SaveToStream(stream);
+  auto data = std::make_unique<QMimeData>();
+  data->setData(known->Format, QByteArray(reinterpret_cast<const char*>(stream.Memory()), static_cast<int>(stream.Size())));
+  QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+void TPicture::PasteFromClipboard() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  for (const TClipboardClass& known : ClipboardClasses())
+    if (data && data->hasFormat(known.Format)) {
+      const QByteArray bytes = data->data(known.Format);
+      TMemoryStream stream;
+      stream.WriteBuffer(bytes.constData(), bytes.size());
+      stream.SetPosition(0);
+      std::unique_ptr<TGraphic> graphic = known.Factory();
+      graphic->LoadFromStream(stream);
+      SetGraphic(std::move(graphic));
+      return;
+    }
+  throw EInvalidGraphic("Unsupported clipboard format");
+}
+
+QString ClipboardFormat(const std::string& Name) {
+  return "application/x-quadrivio-" + QString::fromStdString(Name);
 }

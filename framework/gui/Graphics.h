@@ -19,7 +19,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class TGraphic;
@@ -37,12 +39,17 @@ public:
   void Release();
 
   void FillRect(const QRect& Rect, const QColor& Color) { Painter().fillRect(Rect, Color); }
+  // The colour areas are filled with when no other is given; white at first.
+  QColor BrushColor() const { return FBrushColor; }
+  void SetBrushColor(const QColor& Value) { FBrushColor = Value; }
+  void FillRect(const QRect& Rect) { FillRect(Rect, FBrushColor); }
   void Draw(int X, int Y, const TGraphic& Graphic);
   void StretchDraw(const QRect& Rect, const TGraphic& Graphic);
 
 private:
   QPaintDevice& FDevice;
   std::unique_ptr<QPainter> FPainter;
+  QColor FBrushColor = Qt::white;
 };
 
 class TGraphic : public TPersistent {
@@ -51,7 +58,7 @@ public:
   virtual int Height() const = 0;
   virtual bool Empty() const = 0;
   // Drawn see-through where the picture's transparent colour is (for a
-  // bitmap, the colour of its bottom-left pixel).
+  // bitmap, its TransparentColor).
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
 
@@ -88,21 +95,47 @@ public:
   const QImage& Image() const;
   TCanvas& Canvas();
 
+  // The pixel format by number: 1 = 1 bit (Format_Mono), 2 = 4 bits (an
+  // indexed image of at most 16 colours), 3 = 8 bits (Format_Indexed8), 6 =
+  // 24 bits (every other QImage format). Setting it converts the pixels; any
+  // other number raises EInvalidGraphicOperation.
+  int PixelFormat() const;
+  void SetPixelFormat(int Value);
+  bool Monochrome() const { return PixelFormat() == 1; }
+  // Off turns a 1-bit bitmap into a 24-bit one.
+  void SetMonochrome(bool Value);
+  // The colour table of a 1-, 4- or 8-bit bitmap; empty for 24 bits.
+  QVector<QRgb> Palette() const { return FImage.colorTable(); }
+  void SetPalette(const QVector<QRgb>& Value);
+  // Unless set, the colour of the bottom-left pixel.
+  QRgb TransparentColor() const;
+  void SetTransparentColor(QRgb Value);
+  // Pixels live in memory only, so there is no handle to let go of.
+  void Dormant() {}
+
   void Assign(const TPersistent* Source) override;
-  // BMP files.
+  // Device-independent bitmap files at the bitmap's own bit count (DibFile.h).
   void LoadFromStream(TStream& Stream) override;
   void SaveToStream(TStream& Stream) const override;
   void Draw(QPainter& Painter, const QRect& Rect) const override;
 
 private:
+  void SetImage(const QImage& Image, bool FourBit);
+
   QImage FImage;
+  // An indexed image that stands for 4 bits per pixel.
+  bool FFourBit = false;
+  std::optional<QRgb> FTransparentColor;
   mutable std::unique_ptr<TCanvas> FCanvas;
 };
 
 // Reads the bytes of a stream from its position to its end.
 std::vector<std::uint8_t> ReadToEnd(TStream& Stream);
-// The image drawn with the pixels of its bottom-left colour see-through.
-QImage WithTransparentColor(const QImage& Image);
+// The image drawn with the pixels of the given colour see-through.
+QImage WithTransparentColor(const QImage& Image, QRgb Key);
+// The colour of the bottom-left pixel, a picture's transparent colour unless
+// one is set; black for an empty image.
+QRgb BottomLeftColor(const QImage& Image);
 
 class TPicture : public TPersistent {
 public:
@@ -123,8 +156,25 @@ public:
   // Extension without the dot, any case.
   static void RegisterFileFormat(const std::string& Extension, TGraphicFactory Factory);
 
+  // The clipboard carries a graphic as the bytes it writes to a stream, under
+  // the clipboard format (ClipboardFormat) registered for its class.
+  template <class G> static void RegisterClipboardFormat(const QString& Format) {
+    RegisterClipboardFormat(Format, typeid(G), [] { return std::make_unique<G>(); });
+  }
+  static bool SupportsClipboardFormat(const QString& Format);
+  // EInvalidGraphicOperation when the graphic's class has no clipboard format.
+  void CopyToClipboard() const;
+  // The first registered format the clipboard holds; EInvalidGraphic when it
+  // holds none (the graphic stays).
+  void PasteFromClipboard();
+
   TNotifyEvent OnChange;
 
 private:
+  static void RegisterClipboardFormat(const QString& Format, const std::type_info& Class, TGraphicFactory Factory);
+
   std::unique_ptr<TGraphic> FGraphic;
 };
+
+// The private MIME type that stands for a clipboard format registered by name.
+QString ClipboardFormat(const std::string& Name);

@@ -42,5 +42,5 @@ void TJPEGImage::SaveToStream(TStream& Stream) const {
 }
 
 void TJPEGImage::Draw(QPainter& Painter, const QRect& Rect) const {
-  Painter.drawImage(Rect, Transparent() ? WithTransparentColor(FImage) : FImage);
+  Painter.drawImage(Rect, Transparent() ? WithTransparentColor(FImage, BottomLeftColor(FImage)) : FImage);
 }
