@@ -209,6 +209,12 @@ void TCRRecordSet::GetPriorRecord(void* RecBuf) {
   FCurrentItem = nullptr;
 }
 
+void TCRRecordSet::SetToEnd() {
+  const std::uint8_t State = GetCommand()->GetCursorState();
+  if (State != csInactive && State < csFetched) FetchAll();
+  TMemData::SetToEnd();
+}
+
 void TCRRecordSet::SetCommand(std::unique_ptr<TCRCommand> Value) {
   FCommand = std::move(Value);
 }

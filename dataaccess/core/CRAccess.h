@@ -327,6 +327,9 @@ public:
   void InternalOpen() override;
   void GetNextRecord(void* RecBuf) override;
   void GetPriorRecord(void* RecBuf) override;
+  // The end is past the last row the statement yields, not the last one
+  // fetched so far: the rows still to come are fetched first.
+  void SetToEnd() override;
 
   // --- Virtual operations added, in slot order ---
 

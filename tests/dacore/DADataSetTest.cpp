@@ -151,6 +151,25 @@ TEST_F(DADataSetTest, MacrosAndParametersAreTheInternalStatementsOwn) {
   EXPECT_EQ(DataSet.ParamCount(), 1);
 }
 
+TEST_F(DADataSetTest, LastReachesTheLastRowOfTheStatementNotOfTheRowsFetchedSoFar) {
+  std::vector<int> Values;
+  for (int i = 1; i <= 30; ++i)
+    Values.push_back(i);
+  Driver.Results["SELECT ID FROM T"] = Table("ID", Values);
+  DataSet.SQL().SetText("SELECT ID FROM T");
+  DataSet.SetFetchRows(10);
+  DataSet.Open();
+  DataSet.Last();
+  EXPECT_EQ(DataSet.FieldByName("ID")->AsInteger(), 30);
+  EXPECT_EQ(DataSet.RecordCount(), 30);
+  DataSet.Prior();
+  EXPECT_EQ(DataSet.FieldByName("ID")->AsInteger(), 29);
+  const int Fetches = Driver.CountOf("rs.Fetch");
+  DataSet.Last();
+  EXPECT_EQ(DataSet.FieldByName("ID")->AsInteger(), 30);
+  EXPECT_EQ(Driver.CountOf("rs.Fetch"), Fetches) << "nothing is left to fetch";
+}
+
 // With QueryRecCount the server tells the count before every row is fetched.
 class TCountingDataSet : public TDADataSet {
 public:
