@@ -5,6 +5,7 @@
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/core/DASQLMonitor.h"
 #include "dataaccess/core/DBAccess.h"
+#include "dataaccess/core/FailedExecute.h"
 #include "framework/base/Screen.h"
 #include "framework/data/DataSet.h"
 
@@ -306,10 +307,16 @@ void TCustomDADataSet::Execute() {
     Open();
     return;
   }
-  if (IsTraced()) UsedConnection()->SQLMonitorClass().SQLExecute(this, FinalSQL(), "", &Params());
-  if (FNonBlocking) SetCursor(crLongWait);
-  if (!FAutoPrepared) FCommand->WriteParamValues();
-  InternalExecute();
+  try {
+    if (IsTraced()) UsedConnection()->SQLMonitorClass().SQLExecute(this, FinalSQL(), "", &Params());
+    if (FNonBlocking) SetCursor(crLongWait);
+    if (!FAutoPrepared) FCommand->WriteParamValues();
+    InternalExecute();
+  } catch (...) {
+    // (A query that fails to open has already unprepared as its cursor closed.)
+    if (FAutoPrepared) UnPrepareAfterFailedExecute([this] { UnPrepare(); });
+    throw;
+  }
 }
 
 void TCustomDADataSet::InternalExecute() {

@@ -4,6 +4,7 @@
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/core/DASQLMonitor.h"
 #include "dataaccess/core/DBAccess.h"
+#include "dataaccess/core/FailedExecute.h"
 #include "framework/base/DateTime.h"
 #include "framework/base/InUpdate.h"
 #include "framework/base/Screen.h"
@@ -288,15 +289,7 @@ void TCustomDASQL::Execute(int Iters) {
     InternalExecute(Iters);
   } catch (...) {
     FExecuting = false;
-    // A preparation this execute made ends with it: the next execute would take
-    // it for one the user made and keep it for good. The execute's error is the
-    // one to report, so a failing unprepare stays quiet.
-    if (FAutoPrepared) {
-      try {
-        UnPrepare();
-      } catch (...) {
-      }
-    }
+    if (FAutoPrepared) UnPrepareAfterFailedExecute([this] { UnPrepare(); });
     throw;
   }
 }

@@ -135,6 +135,20 @@ TEST_F(DADataSetTest, ExecutePreparesExecutesAndUnpreparesAnyOtherStatement) {
   EXPECT_EQ(Driver.Calls("cmd.UnPrepare").size(), 1u);
 }
 
+TEST_F(DADataSetTest, AFailedExecuteKeepsOnlyThePreparationTheUserMade) {
+  DataSet.SQL().SetText("DELETE FROM T");
+  Driver.FailOn("cmd.Execute", 942, "ORA-00942: table or view does not exist");
+  EXPECT_THROW(DataSet.Execute(), EDAError);
+  EXPECT_FALSE(DataSet.Prepared()) << "prepared by the execute that failed";
+  DataSet.Execute();
+  EXPECT_FALSE(DataSet.Prepared()) << "the next execute prepares for itself again";
+
+  DataSet.Prepare();
+  Driver.FailOn("cmd.Execute", 942, "ORA-00942: table or view does not exist");
+  EXPECT_THROW(DataSet.Execute(), EDAError);
+  EXPECT_TRUE(DataSet.Prepared()) << "prepared by the user";
+}
+
 TEST_F(DADataSetTest, ExecuteWhileTheCommandStillRunsDoesNothing) {
   DataSet.SQL().SetText("DELETE FROM T");
   static_cast<TRecordingCommand*>(DataSet.ICommand())->SetCursorState(csExecuting);
