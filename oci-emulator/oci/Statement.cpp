@@ -65,10 +65,8 @@ void TStmtHandle::Finalize() {
   FDatabase.reset();
 }
 
-void TStmtHandle::Prepare(std::string sql) {
-  Finalize();
-  FBinds.clear();
-  FDefines.clear();
+// What an execute leaves behind: its rows, counts and the parameters it described.
+void TStmtHandle::ForgetExecution() {
   FParams.clear();
   FExecuted = false;
   FRowPending = false;
@@ -76,6 +74,13 @@ void TStmtHandle::Prepare(std::string sql) {
   FFetchedToEnd = false;
   FRowCount = 0;
   FHasRowid = false;
+}
+
+void TStmtHandle::Prepare(std::string sql) {
+  Finalize();
+  FBinds.clear();
+  FDefines.clear();
+  ForgetExecution();
   FSql = std::move(sql);
   FClass = ClassifySql(FSql);
   // Oracle takes no placeholders in DDL, where ":" can appear in a trigger
@@ -282,13 +287,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   if (iters == 0 && FClass.Kind != TSqlKind::Query && !describeOnly) throw EOciError(OraZeroIterations);
   const TRunningCall running(database);
   FService = &service;
-  FExecuted = false;
-  FRowPending = false;
-  FEndOfData = false;
-  FFetchedToEnd = false;
-  FRowCount = 0;
-  FHasRowid = false;
-  FParams.clear();
+  ForgetExecution();
   // Only what the server knows runs: SQLite's own statements never reach it.
   if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
   RefuseSemicolon(FSql);

@@ -69,6 +69,7 @@ private:
   // statement's binds by name.
   TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql);
   void Finalize();
+  void ForgetExecution();
 
   std::string FSql;
   TSqlClass FClass;
