@@ -198,7 +198,13 @@ TMemDataSet::TStoreCall::~TStoreCall() noexcept(false) {
 
 void TMemDataSet::SetActive(bool Value) {
   if (!Value && FStoreCalls > 0) {
-    if (Active()) FClosePending = true;
+    if (Active() || State() == dsOpening) FClosePending = true;
+    return;
+  }
+  if (Value && !Active() && !(ComponentState() & csLoading)) {
+    // An open reaches the database too: its prepare, execute and first fetch.
+    TStoreCall Call(*this);
+    TDataSet::SetActive(true);
     return;
   }
   TDataSet::SetActive(Value);

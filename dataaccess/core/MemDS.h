@@ -133,8 +133,8 @@ public:
   void SetActive(bool Value) override;
 
 protected:
-  // A call into the record store that may reach the database: post, delete, apply,
-  // fetch, refresh. A lost connection closes the connection's datasets from inside
+  // A call into the record store that may reach the database: open, post, delete,
+  // apply, fetch, refresh. A lost connection closes the connection's datasets from inside
   // the driver's call, while the store is still working on its records; a dataset
   // inside such a call is closed (and unprepared, when that was asked too) only when
   // the outermost one has ended. A close on the way out of an exception raises

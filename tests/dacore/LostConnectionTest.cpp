@@ -169,6 +169,32 @@ TEST(LostConnection, TheDataSetClosesAfterTheStoreHasPutItsRecordsBack) {
   }
 }
 
+// The open's prepare, execute and first fetch reach the database like any other
+// call: the store is not unprepared under them, and the dataset ends closed.
+TEST(LostConnection, ADataSetLosingItsConnectionWhileOpeningClosesOnceTheOpenHasEnded) {
+  for (const char* Call : {"cmd.Prepare", "cmd.Execute", "rs.Fetch"}) {
+    TBed Bed(25);
+    Bed.DataSet.Close();
+    bool PreparedAtError = false;
+    Bed.Connection.OnError = [&](TPersistent*, EDAError&, bool&) {
+      PreparedAtError = Bed.DataSet.Prepared();
+    };
+    LoseConnectionAt(Bed.Driver, Call);
+    ExpectLostConnection([&] { Bed.DataSet.Open(); }, Call);
+    if (std::string(Call) != "cmd.Prepare")
+      EXPECT_TRUE(PreparedAtError) << Call << ": unprepared inside the open";
+    EXPECT_FALSE(Bed.DataSet.Active()) << Call;
+    EXPECT_EQ(Bed.DataSet.State(), dsInactive) << Call;
+    EXPECT_FALSE(Bed.DataSet.Prepared()) << Call;
+
+    Bed.DataSet.Open();
+    Texts Shown;
+    for (; !Bed.DataSet.Eof(); Bed.DataSet.Next())
+      Shown.push_back(Bed.DataSet.FieldByName("A")->AsString());
+    EXPECT_EQ(Shown, (Texts{"one", "two", "three"})) << Call;
+  }
+}
+
 TEST(LostConnection, ADetailRequeriedByItsMasterClosesWithIt) {
   TBed Bed(25);
   TDADataSet Master(nullptr);
