@@ -61,26 +61,38 @@ void HandleRegistry::Adopt(std::unique_ptr<THandle> handle) {
 }
 
 bool HandleRegistry::Free(const void* pointer, ub4 type) {
-  TRegistry& registry = Registry();
-  std::lock_guard guard(registry.Lock);
-  const auto live = registry.Live.find(pointer);
-  if (live == registry.Live.end()) return false;
-  const auto it = registry.Adopted.find(live->second);
-  if (it == registry.Adopted.end() || it->second->Type != type) return false;
-  std::unique_ptr<THandle> freed = std::move(it->second);
-  registry.Adopted.erase(it);
-  if (type == OCI_HTYPE_ENV) {
-    // Statements before sessions, sessions before servers: each lets go of
-    // what the next one owns.
-    for (ub4 childType : {OCI_HTYPE_STMT, OCI_HTYPE_DESCRIBE, OCI_DTYPE_ROWID, OCI_DTYPE_LOB, OCI_HTYPE_SVCCTX,
-                          OCI_HTYPE_SESSION, OCI_HTYPE_SERVER, OCI_HTYPE_ERROR}) {
-      std::vector<const void*> children;
-      for (const auto& [key, child] : registry.Adopted)
-        if (child->Env == freed.get() && child->Type == childType) children.push_back(key);
-      for (const void* key : children)
-        registry.Adopted.erase(key);
+  // Handles die after the registry's lock is let go: a statement's destructor
+  // takes its SQLite connection's mutex, and a fetch holding that mutex looks
+  // handles up here, so taking them in the other order could deadlock.
+  std::vector<std::unique_ptr<THandle>> doomed;
+  {
+    TRegistry& registry = Registry();
+    std::lock_guard guard(registry.Lock);
+    const auto live = registry.Live.find(pointer);
+    if (live == registry.Live.end()) return false;
+    const auto it = registry.Adopted.find(live->second);
+    if (it == registry.Adopted.end() || it->second->Type != type) return false;
+    std::unique_ptr<THandle> freed = std::move(it->second);
+    registry.Adopted.erase(it);
+    if (type == OCI_HTYPE_ENV) {
+      // Statements before sessions, sessions before servers: each lets go of
+      // what the next one owns.
+      for (ub4 childType : {OCI_HTYPE_STMT, OCI_HTYPE_DESCRIBE, OCI_DTYPE_ROWID, OCI_DTYPE_LOB, OCI_HTYPE_SVCCTX,
+                            OCI_HTYPE_SESSION, OCI_HTYPE_SERVER, OCI_HTYPE_ERROR}) {
+        for (auto child = registry.Adopted.begin(); child != registry.Adopted.end();) {
+          if (child->second->Env != freed.get() || child->second->Type != childType) {
+            ++child;
+            continue;
+          }
+          doomed.push_back(std::move(child->second));
+          child = registry.Adopted.erase(child);
+        }
+      }
     }
+    doomed.push_back(std::move(freed));
   }
+  for (std::unique_ptr<THandle>& handle : doomed)
+    handle.reset();
   return true;
 }
 
