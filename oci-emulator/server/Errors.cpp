@@ -105,6 +105,11 @@ const std::map<int, const char*>& MessageTable() {
       {OraSuccessWithCompileError, "success with compilation error"},
       {OraTruncatedFetch, "A Truncation or null fetch error occurred"},
       {OraLockWaitExpired, "resource busy; acquire with WAIT timeout expired"},
+      {OraImageNotWellFormed, "pickler image handle [] is not well-formed"},
+      {OraValueLargerThanType, "attribute or element value is larger than specified in type"},
+      {OraExceedsSystemLimits, "operand value exceeds system limits"},
+      {OraVarrayLimit, "exceeded maximum VARRAY limit"},
+      {OraConstructorArguments, "incorrect number of arguments for default constructor"},
   };
   return table;
 }

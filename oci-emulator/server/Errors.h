@@ -137,4 +137,13 @@ enum : int {
   // A write that waited WriteLockWaitMs for another session's transaction and
   // gave up (see Database.h).
   OraLockWaitExpired = 30006,
+  // A stored object value that cannot be read as a value of its type. The
+  // server's own word for an object image it cannot take apart: ORA-00600
+  // would tell the user nothing, and the type-evolution errors (ORA-22337 and
+  // its neighbours) blame a changed type, which is not the cause here.
+  OraImageNotWellFormed = 22606,
+  OraValueLargerThanType = 22814,
+  OraExceedsSystemLimits = 22813,
+  OraVarrayLimit = 22909,
+  OraConstructorArguments = 2315,
 };
