@@ -1,4 +1,5 @@
 #include "oci-emulator/oci/BindDefine.h"
+#include "oci-emulator/oci/LobBinds.h"
 #include "oci-emulator/oci/PackedValues.h"
 
 #include "oci-emulator/sql/NlsDates.h"
@@ -122,21 +123,37 @@ sqlite3_int64 ValueInteger(sqlite3_value* value, sb4 size) {
 } // namespace
 
 void TBindHandle::CheckType(ub2 dty) {
-  if (!IsTransferType(dty)) throw UnsupportedType("binds", dty);
+  if (!IsTransferType(dty) && !IsLocatorType(dty)) throw UnsupportedType("binds", dty);
+}
+
+const char* TBindHandle::ValueAt(ub4 iteration) const {
+  // A locator's address takes a pointer's room, whatever size the caller gave.
+  const std::size_t step = ValueSkip != 0       ? ValueSkip
+                           : IsLocatorType(Dty) ? sizeof(OCILobLocator*)
+                                                : static_cast<ub4>(ValueSize);
+  return static_cast<const char*>(Value) + std::size_t(iteration) * step;
+}
+
+bool TBindHandle::NullAt(ub4 iteration) const {
+  const sb2* indicator = At(Indicator, iteration, IndicatorSkip);
+  return indicator != nullptr && *indicator < 0;
 }
 
 void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
-  const sb2* indicator = At(Indicator, iteration, IndicatorSkip);
-  if (indicator != nullptr && *indicator < 0) {
+  if (NullAt(iteration)) {
     sqlite3_bind_null(stmt, index);
     return;
   }
-  const char* value = static_cast<const char*>(Value) +
-                      std::size_t(iteration) * (ValueSkip != 0 ? ValueSkip : static_cast<ub4>(ValueSize));
+  const char* value = ValueAt(iteration);
   const ub2* length = At(Lengths, iteration, LengthSkip);
   const std::size_t size =
       length != nullptr ? *length : static_cast<std::size_t>(std::max<sb4>(ValueSize, 0));
   if (value == nullptr && size > 0) throw EOciError(OraNotAllBound);
+  if (IsLocatorType(Dty)) {
+    if (Value == nullptr) throw EOciError(OraNotAllBound);
+    BindLocatorValue(stmt, index, value, Dty);
+    return;
+  }
   switch (Dty) {
   case SQLT_STR:
   case SQLT_AVC:

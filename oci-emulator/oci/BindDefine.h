@@ -53,13 +53,17 @@ private:
 struct TBindHandle : THandle {
   TBindHandle(TEnvHandle* env, std::string name) : THandle(OCI_HTYPE_BIND, env), Name(std::move(name)) {}
 
-  // Throws ORA-00932 for an external type the emulator does not bind.
+  // Throws ORA-00932 for an external type the emulator does not bind. A
+  // LOB's value is the address of a locator (LobBinds.h).
   static void CheckType(ub2 dty);
   // Sets SQLite parameter `index` from the caller's buffers, read now (the
   // caller may change them between executes).
   void Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const;
   // The buffers of iteration 0, for a value the server returns (SELECT INTO).
   TValueBuffer Output() const;
+  // The caller's value of an iteration, and whether its indicator says NULL.
+  const char* ValueAt(ub4 iteration) const;
+  bool NullAt(ub4 iteration) const;
 
   const std::string Name; // upper-cased, no colon
   void* Value = nullptr;

@@ -8,6 +8,12 @@ bool IsLocatorType(ub2 dty) {
   return dty == SQLT_CLOB || dty == SQLT_BLOB;
 }
 
+TLobLocatorHandle& LocatorAt(const void* slot) {
+  OCILobLocator* address = nullptr;
+  std::memcpy(&address, slot, sizeof address);
+  return Live<TLobLocatorHandle>(address, OCI_DTYPE_LOB);
+}
+
 void StoreLocator(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row, const TDefineHandle& define,
                   const TColumnType& type) {
   const int wanted = define.Dty == SQLT_CLOB ? OraTypeClob : OraTypeBlob;
@@ -21,9 +27,7 @@ void StoreLocator(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row, cons
     throw EOciError(OraUnimplementedFeature);
 
   const std::size_t step = define.ValueSkip != 0 ? define.ValueSkip : sizeof(OCILobLocator*);
-  OCILobLocator* address = nullptr;
-  std::memcpy(&address, static_cast<const char*>(define.Value) + std::size_t(row) * step, sizeof address);
-  auto& locator = Live<TLobLocatorHandle>(address, OCI_DTYPE_LOB);
+  auto& locator = LocatorAt(static_cast<const char*>(define.Value) + std::size_t(row) * step);
   sb2* indicator = define.Indicator == nullptr
                        ? nullptr
                        : reinterpret_cast<sb2*>(reinterpret_cast<char*>(define.Indicator) +

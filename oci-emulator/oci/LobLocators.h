@@ -2,7 +2,8 @@
 // LOB locators (OCI_DTYPE_LOB): what a client holds for a CLOB or BLOB. A
 // fresh locator names nothing; marking it empty (OCI_ATTR_LOBEMPTY) makes it
 // an empty LOB that belongs to no row yet; a define fills it with the cell of
-// the row fetched (Lobs.h). The calls on it are in LobEntries.cpp.
+// the row fetched (Lobs.h), and a bind into an INSERT or UPDATE points it at
+// the row written (LobBinds.h). The calls on it are in LobEntries.cpp.
 
 #include "oci-emulator/oci/BindDefine.h"
 #include "oci-emulator/server/Lobs.h"
@@ -17,6 +18,9 @@ struct TLobLocatorHandle : THandle {
 
 // The external types whose value is the address of a LOB locator.
 bool IsLocatorType(ub2 dty);
+
+// The live locator whose address the caller's buffer holds at `slot`.
+TLobLocatorHandle& LocatorAt(const void* slot);
 
 // Fills the locator in row slot `row` of the define with column `column` of
 // the statement's current row. The row is told by the statement's rowid

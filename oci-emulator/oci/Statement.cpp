@@ -1,6 +1,6 @@
 #include "oci-emulator/oci/Statement.h"
 
-#include "oci-emulator/oci/LobLocators.h"
+#include "oci-emulator/oci/LobBinds.h"
 #include "oci-emulator/server/AlterSession.h"
 #include "oci-emulator/server/ColumnChecks.h"
 #include "oci-emulator/sql/NlsDates.h"
@@ -74,6 +74,7 @@ void TStmtHandle::ForgetExecution() {
   FFetchedToEnd = false;
   FRowCount = 0;
   FHasRowid = false;
+  FLobColumns.clear();
 }
 
 void TStmtHandle::Prepare(std::string sql) {
@@ -254,15 +255,23 @@ void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
     for (ub4 iteration = 0; iteration < iters; ++iteration) {
       sqlite3_reset(FStmt);
       BindValues(iteration, true);
+      TLocatorWriteBack locators(database, FLobColumns, FBinds, iteration);
       // UPDATE and DELETE return the rowids of their rows (SqlTranslate.h).
+      bool hasRowid = false;
+      sqlite3_int64 rowid = 0;
       while (Step()) {
-        FLastRowid = sqlite3_column_int64(FStmt, 0);
-        FHasRowid = true;
+        rowid = sqlite3_column_int64(FStmt, 0);
+        hasRowid = true;
       }
       const int changes = sqlite3_changes(database.Handle());
-      FRowCount += static_cast<ub4>(changes);
       if (FClass.StatementType == OCI_STMT_INSERT && changes > 0) {
-        FLastRowid = sqlite3_last_insert_rowid(database.Handle());
+        rowid = sqlite3_last_insert_rowid(database.Handle());
+        hasRowid = true;
+      }
+      locators.Written(changes, rowid);
+      FRowCount += static_cast<ub4>(changes);
+      if (hasRowid) {
+        FLastRowid = rowid;
         FHasRowid = true;
       }
     }
@@ -302,6 +311,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
     return OCI_SUCCESS;
   }
   if (FClass.Kind == TSqlKind::PlSql) {
+    PlaceLobBinds(database);
     if (!describeOnly) ExecuteBlock(database);
     FExecuted = true;
     return OCI_SUCCESS;
@@ -329,6 +339,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
     return OCI_SUCCESS;
   }
   Compile(service.Session->Database);
+  PlaceLobBinds(database);
   if (FClass.Kind == TSqlKind::Query) {
     ExecuteQuery(describeOnly);
     FExecuted = true;
@@ -439,6 +450,13 @@ void TStmtHandle::ExecuteBlock(TDatabase& database) {
     StoreColumn(query.get(), static_cast<int>(i), target(plan.Targets[i]).Output(), type, database.State());
   }
   if (step()) throw EOciError(OraTooManyRows);
+}
+
+void TStmtHandle::PlaceLobBinds(TDatabase& database) {
+  std::map<std::string, bool> lobBinds;
+  for (const auto& [name, bind] : FBinds)
+    if (IsLocatorType(bind->Dty)) lobBinds.emplace(name, bind->Dty == SQLT_CLOB);
+  if (!lobBinds.empty()) FLobColumns = LobBindColumns(FSql, database.Handle(), lobBinds);
 }
 
 TSqliteStatement TStmtHandle::PrepareBound(sqlite3* db, const std::string& sql) {

@@ -18,9 +18,10 @@
 // PL/SQL runs as PlSqlBlocks.h plans it; neither reaches SQLite as written.
 
 #include "oci-emulator/oci/BindDefine.h"
+#include "oci-emulator/server/SqliteStatement.h"
+#include "oci-emulator/sql/LobBindPlaces.h"
 #include "oci-emulator/sql/SqlLexer.h"
 #include "oci-emulator/sql/SqlTranslate.h"
-#include "oci-emulator/server/SqliteStatement.h"
 
 #include <map>
 #include <memory>
@@ -64,6 +65,9 @@ private:
   sword FetchRows(ub4 rows);
   void ExecuteChange(TDatabase& database, ub4 iters);
   void ExecuteBlock(TDatabase& database);
+  // Finds the columns the LOB binds set (LobBindPlaces.h), refusing them
+  // where they cannot stand.
+  void PlaceLobBinds(TDatabase& database);
   void LockRows(TDatabase& database);
   // Prepares translated text on db, its placeholders bound from this
   // statement's binds by name.
@@ -80,6 +84,7 @@ private:
   bool FRowidColumn = false; // FStmt's last column is the row's rowid (AppendRowidColumn)
   std::map<std::string, std::unique_ptr<TBindHandle>> FBinds;
   std::map<ub4, std::unique_ptr<TDefineHandle>> FDefines;
+  std::map<std::string, TLobColumn> FLobColumns; // of this execution's LOB binds, by bind name
   std::vector<std::unique_ptr<TParamHandle>> FParams;
 
   std::shared_ptr<TDatabase> FDatabase; // the connection FStmt was compiled for

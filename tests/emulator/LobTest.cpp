@@ -1,4 +1,5 @@
-// LOB locators: defines that fill them, and length, read, write and trim of
+// LOB locators: defines that fill them, binds that copy the values they name
+// and follow them into the row written, and length, read, write and trim of
 // the values they name.
 
 #include "EmuFixture.h"
@@ -65,6 +66,28 @@ protected:
   }
 
   sword Trim(OCILobLocator* locator, ub4 length) { return OCILobTrim(FLogon.Service, FError, locator, length); }
+
+  // A locator marked empty, as a client prepares one for a LOB parameter.
+  OCILobLocator* EmptyLocator() {
+    OCILobLocator* locator = NewLocator();
+    ub4 zero = 0;
+    EXPECT_EQ(OCIAttrSet(locator, OCI_DTYPE_LOB, &zero, 0, OCI_ATTR_LOBEMPTY, FError), OCI_SUCCESS);
+    return locator;
+  }
+
+  // Executes a statement with the locator bound as :L (and its indicator
+  // when given); its status, and the rows it processed into `rows`.
+  sword ExecuteBound(const std::string& sql, OCILobLocator** locator, ub2 dty, sb2* indicator = nullptr,
+                     ub4* rows = nullptr) {
+    OCIStmt* stmt = Prepare(sql);
+    OCIBind* bind = nullptr;
+    sword status = OCIBindByName(stmt, &bind, FError, Text(":L"), 2, locator, sizeof(OCILobLocator*), dty,
+                                 indicator, nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
+    if (status == OCI_SUCCESS) status = OCIStmtExecute(FLogon.Service, stmt, FError, 1, 0, nullptr, nullptr, 0);
+    if (status == OCI_SUCCESS && rows != nullptr) *rows = Attribute<ub4>(stmt, OCI_ATTR_ROW_COUNT);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return status;
+  }
 
   TLogon FLogon;
 };
@@ -183,9 +206,7 @@ TEST_F(LobTest, WritesBelongToTheTransaction) {
 TEST_F(LobTest, LocatorsWithoutAValueRefuseWhatTheyCannotDo) {
   Run(FLogon, "INSERT INTO DOCS VALUES (1, 'text', NULL)");
   OCILobLocator* fresh = NewLocator();
-  OCILobLocator* empty = NewLocator();
-  ub4 zero = 0;
-  ASSERT_EQ(OCIAttrSet(empty, OCI_DTYPE_LOB, &zero, 0, OCI_ATTR_LOBEMPTY, FError), OCI_SUCCESS);
+  OCILobLocator* empty = EmptyLocator();
   OCILobLocator* orphan = Selected("SELECT BODY FROM DOCS", SQLT_CLOB);
   Run(FLogon, "DELETE FROM DOCS");
 
@@ -230,6 +251,162 @@ TEST_F(LobTest, DefinesRefuseLocatorsTheyCannotPlace) {
     EXPECT_EQ(Select(c.Sql, locator, c.Dty), OCI_ERROR) << c.Sql;
     EXPECT_EQ(ErrorCode(), c.Error) << c.Sql;
   }
+}
+
+TEST_F(LobTest, BoundLocatorIsPointedAtTheRowWritten) {
+  Run(FLogon, "INSERT INTO DOCS VALUES (1, EMPTY_CLOB(), EMPTY_BLOB())");
+  Run(FLogon, "INSERT INTO DOCS VALUES (2, NULL, NULL)");
+  const auto source = [&](ub2 dty) {
+    return Selected(
+        dty == SQLT_CLOB ? "SELECT BODY FROM DOCS WHERE ID = 1" : "SELECT DATA FROM DOCS WHERE ID = 1", dty);
+  };
+  for (ub2 dty : {SQLT_CLOB, SQLT_BLOB})
+    ASSERT_EQ(Write(source(dty), 1, "first"), OCI_SUCCESS) << ErrorText();
+
+  struct TCase {
+    const char* Sql;
+    ub2 Dty;
+    const char* Written; // the LOB the locator must name afterwards
+  } cases[] = {
+      {"INSERT INTO DOCS VALUES (3, :L, NULL)", SQLT_CLOB, "SELECT BODY FROM DOCS WHERE ID = 3"},
+      {"INSERT INTO DOCS (DATA, ID) VALUES (:L, 3)", SQLT_BLOB, "SELECT DATA FROM DOCS WHERE ID = 3"},
+      {"UPDATE DOCS SET BODY = :L WHERE ID = 2", SQLT_CLOB, "SELECT BODY FROM DOCS WHERE ID = 2"},
+      {"UPDATE DOCS SET ID = 2, DATA = :L WHERE ID = 2", SQLT_BLOB, "SELECT DATA FROM DOCS WHERE ID = 2"},
+  };
+  for (const TCase& c : cases) {
+    // A fresh locator, and one that named row 1's LOB before.
+    for (OCILobLocator* locator : {EmptyLocator(), source(c.Dty)}) {
+      const std::string before = ReadAll(locator);
+      ASSERT_EQ(ExecuteBound(c.Sql, &locator, c.Dty), OCI_SUCCESS) << c.Sql << ": " << ErrorText();
+      // The row took a copy of the value, and the locator names the row's.
+      ASSERT_EQ(Write(locator, 1, "X"), OCI_SUCCESS) << c.Sql << ": " << ErrorText();
+      const std::string expected = before.empty() ? "X" : "Xirst";
+      EXPECT_EQ(ReadAll(locator), expected) << c.Sql;
+      EXPECT_EQ(ReadAll(Selected(c.Written, c.Dty)), expected) << c.Sql;
+      EXPECT_EQ(ReadAll(source(c.Dty)), "first") << c.Sql;
+      Run(FLogon, "DELETE FROM DOCS WHERE ID = 3");
+      Run(FLogon, "UPDATE DOCS SET BODY = NULL, DATA = NULL WHERE ID = 2");
+    }
+  }
+}
+
+TEST_F(LobTest, LocatorIntoManyRowsIsRefusedAndUndone) {
+  Run(FLogon, "INSERT INTO DOCS VALUES (1, 'one', NULL)");
+  Run(FLogon, "INSERT INTO DOCS VALUES (2, 'two', NULL)");
+  ASSERT_EQ(OCITransCommit(FLogon.Service, FError, 0), OCI_SUCCESS);
+  Run(FLogon, "INSERT INTO DOCS VALUES (3, 'three', NULL)");
+  OCILobLocator* locator = Selected("SELECT BODY FROM DOCS WHERE ID = 1", SQLT_CLOB);
+
+  EXPECT_EQ(ExecuteBound("UPDATE DOCS SET BODY = :L WHERE ID > 1", &locator, SQLT_CLOB), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 3001);
+  EXPECT_NE(ErrorText().find(":L"), std::string::npos) << ErrorText();
+  EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS ORDER BY ID"), "one;two;three");
+  // The locator still names row 1, and the statement before stays in the
+  // transaction.
+  ASSERT_EQ(Write(locator, 1, "ONE"), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(OCITransCommit(FLogon.Service, FError, 0), OCI_SUCCESS);
+  EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS ORDER BY ID"), "ONE;two;three");
+}
+
+TEST_F(LobTest, LocatorIntoNoRowOrBoundNullStaysAsItWas) {
+  Run(FLogon, "INSERT INTO DOCS VALUES (1, 'one', NULL)");
+  Run(FLogon, "INSERT INTO DOCS VALUES (2, 'two', NULL)");
+  OCILobLocator* fetched = Selected("SELECT BODY FROM DOCS WHERE ID = 1", SQLT_CLOB);
+  OCILobLocator* empty = EmptyLocator();
+  sb2 null = -1;
+  struct TCase {
+    const char* Sql;
+    sb2* Indicator;
+    ub4 Rows;
+  } cases[] = {
+      {"INSERT INTO DOCS VALUES (3, :L, NULL)", &null, 1},
+      {"UPDATE DOCS SET BODY = :L WHERE ID = 99", nullptr, 0},
+      {"UPDATE DOCS SET BODY = :L WHERE ID = 2", &null, 1},
+      // NULL is no locator to point, so it may go into any number of rows.
+      {"UPDATE DOCS SET BODY = :L WHERE ID > 1", &null, 3},
+  };
+  for (const TCase& c : cases) {
+    for (OCILobLocator* locator : {fetched, empty}) {
+      ub4 rows = 99;
+      ASSERT_EQ(ExecuteBound(c.Sql, &locator, SQLT_CLOB, c.Indicator, &rows), OCI_SUCCESS)
+          << c.Sql << ": " << ErrorText();
+      EXPECT_EQ(rows, c.Rows) << c.Sql;
+    }
+    EXPECT_EQ(ReadAll(fetched), "one") << c.Sql;
+    EXPECT_EQ(Write(empty, 1, "x"), OCI_ERROR) << c.Sql;
+    EXPECT_EQ(ErrorCode(), 22275) << c.Sql;
+  }
+  EXPECT_EQ(Answer(FLogon, "SELECT ID FROM DOCS WHERE BODY IS NULL ORDER BY ID"), "2;3;3");
+  EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS WHERE ID = 1"), "one");
+}
+
+TEST_F(LobTest, ArrayOfLocatorsEachNamesItsOwnRow) {
+  OCILobLocator* locators[] = {EmptyLocator(), EmptyLocator(), EmptyLocator()};
+  sb2 indicators[] = {0, -1, 0};
+  OCIStmt* stmt = Prepare("INSERT INTO DOCS (ID, BODY) VALUES (:ID, :L)");
+  OCIBind* bind = nullptr;
+  sb4 ids[] = {1, 2, 3};
+  OCIBindByName(stmt, &bind, FError, Text(":ID"), 3, ids, sizeof ids[0], SQLT_INT, nullptr, nullptr, nullptr,
+                0, nullptr, OCI_DEFAULT);
+  OCIBindByName(stmt, &bind, FError, Text(":L"), 2, locators, sizeof locators[0], SQLT_CLOB, indicators,
+                nullptr, nullptr, 0, nullptr, OCI_DEFAULT);
+  ASSERT_EQ(OCIStmtExecute(FLogon.Service, stmt, FError, 3, 0, nullptr, nullptr, 0), OCI_SUCCESS)
+      << ErrorText();
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  ASSERT_EQ(Write(locators[0], 1, "first"), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(Write(locators[2], 1, "third"), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(Write(locators[1], 1, "none"), OCI_ERROR);
+  EXPECT_EQ(Answer(FLogon, "SELECT ID, BODY FROM DOCS ORDER BY ID"), "1|first;2|<null>;3|third");
+}
+
+TEST_F(LobTest, LocatorBindsWhereNoLobCanBeWrittenOrCompared) {
+  Run(FLogon, "INSERT INTO DOCS VALUES (1, 'one', EMPTY_BLOB())");
+  OCILobLocator* clob = Selected("SELECT BODY FROM DOCS", SQLT_CLOB);
+  OCILobLocator* blob = Selected("SELECT DATA FROM DOCS", SQLT_BLOB);
+  OCILobLocator* bare = NewLocator();
+  struct TCase {
+    const char* Sql;
+    OCILobLocator* Locator;
+    ub2 Dty;
+    int Error;
+  } cases[] = {
+      // Oracle compares no LOB.
+      {"SELECT ID FROM DOCS WHERE BODY = :L", clob, SQLT_CLOB, 932},
+      {"SELECT ID FROM DOCS WHERE :L LIKE 'o%'", clob, SQLT_CLOB, 932},
+      {"DELETE FROM DOCS WHERE ID IN (1, :L)", clob, SQLT_CLOB, 932},
+      {"UPDATE DOCS SET ID = 2 WHERE BODY = :L", clob, SQLT_CLOB, 932},
+      // A column of another type, a locator of the other kind.
+      {"INSERT INTO DOCS (ID, BODY) VALUES (2, :L)", blob, SQLT_BLOB, 932},
+      {"UPDATE DOCS SET ID = :L", clob, SQLT_CLOB, 932},
+      {"INSERT INTO DOCS (ID, DATA) VALUES (2, :L)", clob, SQLT_BLOB, 932},
+      {"INSERT INTO DOCS VALUES (2, :L, :L)", clob, SQLT_CLOB, 932},
+      // Nothing to copy.
+      {"INSERT INTO DOCS (ID, BODY) VALUES (2, :L)", bare, SQLT_CLOB, 22275},
+      // Places where the row written could not be told, or no row is.
+      {"SELECT :L FROM DUAL", clob, SQLT_CLOB, 3001},
+      {"INSERT INTO DOCS (ID, BODY) VALUES (2, NVL(:L, EMPTY_CLOB()))", clob, SQLT_CLOB, 3001},
+      {"INSERT INTO DOCS (ID, BODY) SELECT 2, :L FROM DUAL", clob, SQLT_CLOB, 3001},
+      {"BEGIN SELECT BODY INTO :L FROM DOCS WHERE ID = 1; END;", clob, SQLT_CLOB, 3001},
+  };
+  for (const TCase& c : cases) {
+    OCILobLocator* locator = c.Locator;
+    EXPECT_EQ(ExecuteBound(c.Sql, &locator, c.Dty), OCI_ERROR) << c.Sql;
+    EXPECT_EQ(ErrorCode(), c.Error) << c.Sql << ": " << ErrorText();
+  }
+  EXPECT_EQ(Answer(FLogon, "SELECT ID, BODY FROM DOCS"), "1|one");
+  EXPECT_EQ(ReadAll(clob), "one");
+
+  // Whether it is NULL is what the copy answers as the LOB would: an empty
+  // LOB is a value.
+  OCILobLocator* empty = EmptyLocator();
+  for (OCILobLocator* locator : {clob, empty})
+    EXPECT_EQ(ExecuteBound("DELETE FROM DOCS WHERE :L IS NULL", &locator, SQLT_CLOB), OCI_SUCCESS)
+        << ErrorText();
+  EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) FROM DOCS"), "1");
+  sb2 null = -1;
+  EXPECT_EQ(ExecuteBound("DELETE FROM DOCS WHERE :L IS NULL", &empty, SQLT_CLOB, &null), OCI_SUCCESS)
+      << ErrorText();
+  EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) FROM DOCS"), "0");
 }
 
 } // namespace

@@ -88,6 +88,24 @@ protected:
     lob.SetNeedRead(true);
   }
 
+  // Executes a statement with the LOB's locator bound as :name, as a command
+  // binds a LOB parameter (indicator -1 for NULL); the layer's write-back
+  // after the execute is the caller's.
+  static void ExecWithLob(TOCIConnection& connection, const std::string& sql, const std::string& name,
+                          TOraLob& lob, ub2 dty, sb2 indicator = 0) {
+    TCursorHolder holder;
+    OCIStmt* statement = holder.Cursor->GetOCIStmt();
+    OCIBind* bind = nullptr;
+    auto& oci = OCIEntryPoints;
+    Prepare(connection, statement, sql);
+    connection.Check(oci.OCIBindByName(
+        statement, &bind, connection.ErrorHandle(), reinterpret_cast<const OraText*>(name.c_str()),
+        static_cast<sb4>(name.size()), lob.GetOCILobLocatorPtr(), sizeof(OCILobLocator*), dty, &indicator,
+        nullptr, nullptr, 0, nullptr, OCI_DEFAULT));
+    connection.Check(oci.OCIStmtExecute(connection.GetSvcCtx(), statement, connection.ErrorHandle(), 1, 0,
+                                        nullptr, nullptr, OCI_DEFAULT));
+  }
+
   // The emulator's fault injection on a connection's service context.
   static void Inject(TOCIConnection& connection, int kind, int number) {
     auto* inject = reinterpret_cast<ociemu_inject_t*>(GetProcAddress(OCILibHandle, "ociemu_inject"));
@@ -103,11 +121,15 @@ private:
     ~TCursorHolder() { Cursor->Release(); }
   };
 
+  static void Prepare(TOCIConnection& connection, OCIStmt* statement, const std::string& sql) {
+    connection.Check(OCIEntryPoints.OCIStmtPrepare(
+        statement, connection.ErrorHandle(), reinterpret_cast<const OraText*>(sql.c_str()),
+        static_cast<ub4>(sql.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT));
+  }
+
   static void Execute(TOCIConnection& connection, OCIStmt* statement, const std::string& sql, ub4 iters) {
     auto& oci = OCIEntryPoints;
-    connection.Check(oci.OCIStmtPrepare(statement, connection.ErrorHandle(),
-                                        reinterpret_cast<const OraText*>(sql.c_str()),
-                                        static_cast<ub4>(sql.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT));
+    Prepare(connection, statement, sql);
     connection.Check(oci.OCIStmtExecute(connection.GetSvcCtx(), statement, connection.ErrorHandle(), iters, 0,
                                         nullptr, nullptr, OCI_DEFAULT));
   }

@@ -1,4 +1,5 @@
-// TOraLob against the emulator: values read whole or late, written back, and
+// TOraLob against the emulator: values read whole or late, written back, bound
+// as parameters and written back into the row the statement wrote, and
 // locators that are owned or borrowed.
 
 #include "tests/oracle/OCISessionFixture.h"
@@ -37,6 +38,21 @@ protected:
     TLobHolder lob(FConnection->GetSvcCtx());
     Fetch(*lob, column, id);
     return lob->AsString();
+  }
+
+  // Whether the column of row `id` is NULL (a LOB, even empty, is not).
+  bool IsNull(const std::string& column, int id) {
+    TLobHolder lob(FConnection->GetSvcCtx());
+    Fetch(*lob, column, id);
+    return !lob->LobIsInit();
+  }
+
+  // Row 1's CLOB holds `text`.
+  void FillFirstBody(const std::string& text) {
+    TLobHolder lob(FConnection->GetSvcCtx());
+    Fetch(*lob, "BODY", 1);
+    lob->SetAsString(text);
+    lob->WriteLob();
   }
 
   static std::vector<std::uint32_t> PieceSizes(TOraLob& lob) {
@@ -163,6 +179,84 @@ TEST_F(OraLobTest, ChecksNameWhatIsMissing) {
   };
   for (const TCase& c : cases)
     EXPECT_EQ(PlainMessageOf(c.Action), c.Message) << c.What;
+}
+
+TEST_F(OraLobTest, BoundParameterIsWrittenBackIntoTheRowWritten) {
+  FillFirstBody("source");
+  struct TCase {
+    const char* Sql;
+    bool Fetched; // the parameter's locator was filled from row 1 first
+    int Id;       // the row written
+  } cases[] = {
+      {"INSERT INTO DOCS (ID, BODY) VALUES (3, :BODY)", false, 3},
+      {"INSERT INTO DOCS (ID, BODY) VALUES (3, :BODY)", true, 3},
+      {"UPDATE DOCS SET BODY = :BODY WHERE ID = 2", false, 2},
+      {"UPDATE DOCS SET BODY = :BODY WHERE ID = 2", true, 2},
+  };
+  for (const TCase& c : cases) {
+    const std::string what = std::string(c.Sql) + (c.Fetched ? " from a fetched locator" : "");
+    TLobHolder lob(FConnection->GetSvcCtx());
+    if (c.Fetched) {
+      Fetch(*lob, "BODY", 1);
+      lob->ReadLob();
+    }
+    lob->SetAsString("the parameter's value");
+    ExecWithLob(*FConnection, c.Sql, ":BODY", *lob, SQLT_CLOB);
+    // The row holds a copy of what the locator named, empty for a fresh one.
+    EXPECT_FALSE(IsNull("BODY", c.Id)) << what;
+    EXPECT_EQ(Stored("BODY", c.Id), c.Fetched ? "source" : "") << what;
+
+    lob->WriteLob();
+    EXPECT_EQ(Stored("BODY", c.Id), "the parameter's value") << what;
+    EXPECT_EQ(Stored("BODY", 1), "source") << what;
+    Exec(*FConnection, "DELETE FROM DOCS WHERE ID = 3");
+    Exec(*FConnection, "UPDATE DOCS SET BODY = NULL WHERE ID = 2");
+  }
+}
+
+TEST_F(OraLobTest, ParameterIntoManyRowsIsRefusedAndChangesNothing) {
+  FConnection->Commit();
+  Exec(*FConnection, "INSERT INTO DOCS VALUES (3, EMPTY_CLOB(), NULL)");
+  TLobHolder lob(FConnection->GetSvcCtx());
+  lob->AllocLob();
+  lob->SetAsString("everywhere");
+  EXPECT_EQ(
+      PlainMessageOf(
+          [&] { ExecWithLob(*FConnection, "UPDATE DOCS SET BODY = :BODY", ":BODY", *lob, SQLT_CLOB); }),
+      "EOraError ORA-03001: unimplemented feature: LOB locator :BODY bound into a statement that touches "
+      "more than one row");
+  // The locator names no row, so the write-back has nowhere to go.
+  EXPECT_NE(PlainMessageOf([&] { lob->WriteLob(); }).find("ORA-22275"), std::string::npos);
+
+  // The rows are as they were, and the INSERT before is still part of the
+  // transaction.
+  FConnection->Commit();
+  TOCIConnection& other = Connected();
+  TLobHolder third(other.GetSvcCtx());
+  FetchLob(other, "SELECT BODY FROM DOCS WHERE ID = 3", *third, SQLT_CLOB);
+  EXPECT_TRUE(third->LobIsInit());
+  EXPECT_EQ(third->AsString(), "");
+  EXPECT_TRUE(IsNull("BODY", 2));
+  EXPECT_EQ(Stored("BODY", 1), "");
+}
+
+TEST_F(OraLobTest, ParameterIntoNoRowOrBoundNullKeepsItsLocator) {
+  FillFirstBody("source");
+  TLobHolder fetched(FConnection->GetSvcCtx());
+  Fetch(*fetched, "BODY", 1);
+  ExecWithLob(*FConnection, "UPDATE DOCS SET BODY = :BODY WHERE ID = 99", ":BODY", *fetched, SQLT_CLOB);
+  EXPECT_EQ(fetched->LengthLob(), 6u);
+  EXPECT_EQ(fetched->AsString(), "source");
+
+  // NULL is written as NULL; the fresh locator stays an empty LOB of no row.
+  TLobHolder fresh(FConnection->GetSvcCtx());
+  fresh->AllocLob();
+  ExecWithLob(*FConnection, "INSERT INTO DOCS (ID, BODY) VALUES (3, :BODY)", ":BODY", *fresh, SQLT_CLOB, -1);
+  EXPECT_TRUE(IsNull("BODY", 3));
+  EXPECT_TRUE(fresh->LobIsInit());
+  fresh->SetAsString("x");
+  EXPECT_NE(PlainMessageOf([&] { fresh->WriteLob(); }).find("ORA-22275"), std::string::npos);
+  EXPECT_TRUE(IsNull("BODY", 3));
 }
 
 } // namespace
