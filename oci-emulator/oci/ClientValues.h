@@ -10,16 +10,23 @@
 //   1-8    the 64-bit integer or the IEEE double, in the machine's order
 //   9-21   zero
 //
-// A client string (OCIString) is a TClientString the environment's object
-// cache owns (ObjectCache.h); the caller holds its address and reads its text
-// through OCIStringPtr and OCIStringSize.
+// A client string (OCIString) is a TClientString of the environment's object
+// cache (ObjectCache.h); the caller holds its address and reads its text
+// through OCIStringPtr and OCIStringSize. Its address stays the same however
+// often its text is assigned.
+
+#include "oci-emulator/oci/CacheObject.h"
 
 #include "dataaccess/oracle/OciDefs.h"
 
 #include <cstdint>
 #include <string>
 
-struct TClientString {
+struct TClientString : TCacheObject {
+  static constexpr TKind ObjectKind = TKind::String;
+  explicit TClientString(TObjectCache& cache) : TCacheObject(cache, ObjectKind) { Enter(this); }
+  const void* Address() const { return this; }
+
   std::string Text; // UTF-8, its size the string's size in bytes
 };
 

@@ -12,10 +12,6 @@
 
 namespace {
 
-TObjectCache& Cache(OCIEnv* env) {
-  return Live<TEnvHandle>(env, OCI_HTYPE_ENV).Objects();
-}
-
 // An integer of the client's width and sign, read or checked to fit.
 std::int64_t IntegerFrom(const void* from, uword length, bool isSigned) {
   switch (length) {
@@ -69,7 +65,8 @@ extern "C" {
 
 sword OCIStringAssignText(OCIEnv* env, OCIError* err, const OraText* rhs, ub4 rhs_len, OCIString** lhs) {
   return GuardedCall(err, [&](TErrorHandle*) {
-    TObjectCache& cache = Cache(env);
+    TObjectCache& cache = EnvironmentCache(env);
+    const auto guard = cache.Lock();
     if (lhs == nullptr || (rhs == nullptr && rhs_len != 0)) throw EOciError(OraIllegalAttribute);
     if (*lhs == nullptr) *lhs = cache.NewString();
     cache.String(*lhs).Text.assign(reinterpret_cast<const char*>(rhs), rhs_len);
@@ -80,7 +77,9 @@ sword OCIStringAssignText(OCIEnv* env, OCIError* err, const OraText* rhs, ub4 rh
 OraText* OCIStringPtr(OCIEnv* env, const OCIString* vs) {
   OraText* text = nullptr;
   GuardedCall(nullptr, [&](TErrorHandle*) {
-    text = reinterpret_cast<OraText*>(Cache(env).String(vs).Text.data());
+    TObjectCache& cache = EnvironmentCache(env);
+    const auto guard = cache.Lock();
+    text = reinterpret_cast<OraText*>(cache.String(vs).Text.data());
     return OCI_SUCCESS;
   });
   return text;
@@ -89,7 +88,9 @@ OraText* OCIStringPtr(OCIEnv* env, const OCIString* vs) {
 ub4 OCIStringSize(OCIEnv* env, const OCIString* vs) {
   ub4 size = 0;
   GuardedCall(nullptr, [&](TErrorHandle*) {
-    size = static_cast<ub4>(Cache(env).String(vs).Text.size());
+    TObjectCache& cache = EnvironmentCache(env);
+    const auto guard = cache.Lock();
+    size = static_cast<ub4>(cache.String(vs).Text.size());
     return OCI_SUCCESS;
   });
   return size;
@@ -99,10 +100,17 @@ ub4 OCIStringSize(OCIEnv* env, const OCIString* vs) {
 // its text.
 sword OCIStringResize(OCIEnv* env, OCIError* err, ub4 new_size, OCIString** str) {
   return GuardedCall(err, [&](TErrorHandle*) {
-    TObjectCache& cache = Cache(env);
+    TObjectCache& cache = EnvironmentCache(env);
+    const auto guard = cache.Lock();
     if (str == nullptr) throw EOciError(OraIllegalAttribute);
     if (new_size == 0) {
-      if (*str != nullptr) cache.FreeString(*str);
+      // A string of an instance or element stays its owner's, however the
+      // client lets go of it; it is emptied instead, so the owner's slot
+      // never points at freed memory.
+      if (*str != nullptr && cache.IsStandalone(*str))
+        cache.Free(*str, TCacheObject::TKind::String);
+      else if (*str != nullptr)
+        cache.String(*str).Text.clear();
       *str = nullptr;
       return OCI_SUCCESS;
     }

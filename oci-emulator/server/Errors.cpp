@@ -104,6 +104,11 @@ const std::map<int, const char*>& MessageTable() {
       {OraNotExecuted, "statement handle not executed"},
       {OraSuccessWithCompileError, "success with compilation error"},
       {OraTruncatedFetch, "A Truncation or null fetch error occurred"},
+      {OraInvalidArgument, "argument is null, invalid, or out of range"},
+      {OraNoSuchElement, "element at index does not exist"},
+      {OraCollectionTypesDiffer, "left hand-side and right hand-side collections are not of same type"},
+      {OraIndexOutOfRange, "given index must be in the range of the collection"},
+      {OraNonexistentAttribute, "nonexistent attribute"},
       {OraLockWaitExpired, "resource busy; acquire with WAIT timeout expired"},
       {OraImageNotWellFormed, "pickler image handle [] is not well-formed"},
       {OraValueLargerThanType, "attribute or element value is larger than specified in type"},
@@ -130,6 +135,10 @@ std::string QuotedColumn(const std::string& tableDotColumn) {
 EOciError::EOciError(int number) : FNumber(number), FMessage(OraMessage(number)) {}
 
 EOciError::EOciError(int number, std::string message) : FNumber(number), FMessage(std::move(message)) {}
+
+EOciError InvalidArgument(const std::string& argument) {
+  return EOciError(OraInvalidArgument, "argument [" + argument + "] is null, invalid, or out of range");
+}
 
 std::string EOciError::Text() const {
   char prefix[16];

@@ -36,6 +36,10 @@ std::string OraMessage(int number);
 // INSERT, UPDATE and DELETE.
 EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode);
 
+// ORA-21560 for a call's argument (named as its parameter) that is null,
+// invalid or out of range.
+EOciError InvalidArgument(const std::string& argument);
+
 // Error numbers with a meaning of their own in the emulator.
 enum : int {
   OraUniqueConstraint = 1,
@@ -134,6 +138,11 @@ enum : int {
   OraNotExecuted = 24338,
   OraSuccessWithCompileError = 24344,
   OraTruncatedFetch = 24345,
+  OraInvalidArgument = 21560,
+  OraNoSuchElement = 22160,
+  OraCollectionTypesDiffer = 22163,
+  OraIndexOutOfRange = 22165,
+  OraNonexistentAttribute = 22809,
   // A write that waited WriteLockWaitMs for another session's transaction and
   // gave up (see Database.h).
   OraLockWaitExpired = 30006,

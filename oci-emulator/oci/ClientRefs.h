@@ -1,0 +1,27 @@
+#pragma once
+// The client's REF (OCIRef): a value of the environment's object cache that
+// names one row object, by the schema and table it lies in and its object
+// identifier, or nothing (a null REF). The cache makes and owns every REF:
+// the parts of instances and collection elements, and the standalone ones an
+// OCIRefAssign into a nil target makes.
+
+#include "oci-emulator/oci/CacheObject.h"
+
+#include <optional>
+#include <string>
+
+// Where a row object lies.
+struct TRowName {
+  std::string Schema;
+  std::string Table;
+  std::string Oid; // the row's object identifier, as the server keeps it
+  bool operator==(const TRowName&) const = default;
+};
+
+struct TClientRef : TCacheObject {
+  static constexpr TKind ObjectKind = TKind::Ref;
+  explicit TClientRef(TObjectCache& cache) : TCacheObject(cache, ObjectKind) { Enter(this); }
+  const void* Address() const { return this; }
+
+  std::optional<TRowName> Row; // nothing: a null REF
+};
