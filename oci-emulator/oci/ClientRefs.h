@@ -6,22 +6,14 @@
 // OCIRefAssign into a nil target makes.
 
 #include "oci-emulator/oci/CacheObject.h"
+#include "oci-emulator/server/ObjectValues.h"
 
 #include <optional>
-#include <string>
-
-// Where a row object lies.
-struct TRowName {
-  std::string Schema;
-  std::string Table;
-  std::string Oid; // the row's object identifier, as the server keeps it
-  bool operator==(const TRowName&) const = default;
-};
 
 struct TClientRef : TCacheObject {
   static constexpr TKind ObjectKind = TKind::Ref;
   explicit TClientRef(TObjectCache& cache) : TCacheObject(cache, ObjectKind) { Enter(this); }
   const void* Address() const { return this; }
 
-  std::optional<TRowName> Row; // nothing: a null REF
+  std::optional<TRefValue> Row; // nothing: a null REF
 };

@@ -66,3 +66,7 @@ std::int64_t NumberAsInteger(const OCINumber& number) {
   if (std::fabs(value) >= 9.2e18) throw EOciError(OraNumberOverflow);
   return static_cast<std::int64_t>(value);
 }
+
+bool NumberIsInteger(const OCINumber& number) {
+  return number.OCINumberPart[0] == FormZero || number.OCINumberPart[0] == FormInteger;
+}

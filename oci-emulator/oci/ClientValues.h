@@ -38,3 +38,6 @@ double NumberAsReal(const OCINumber& number);
 // Rounded to the nearest integer, as a define of an integer rounds; ORA-22053
 // when it passes 64 bits.
 std::int64_t NumberAsInteger(const OCINumber& number);
+// Whether the number is held as an integer (zero, or made from one), which
+// NumberAsInteger then gives exactly.
+bool NumberIsInteger(const OCINumber& number);

@@ -49,6 +49,10 @@ void TCollection::Append(const void* value, const OCIInd* indicators) {
   }
 }
 
+TValueMemory& TCollection::AppendElement() {
+  return *Grow().Memory;
+}
+
 void TCollection::Assign(sb4 index, const void* value, const OCIInd* indicators) {
   if (index < 0 || static_cast<std::size_t>(index) >= FSize)
     throw EOciError(OraIndexOutOfRange, "given index [" + std::to_string(index) +

@@ -37,6 +37,9 @@ public:
   // From values as the client gives them (AssignGiven of ValueMemory.h);
   // ORA-22909 past a VARRAY's limit.
   void Append(const void* value, const OCIInd* indicators);
+  // A new last element for the caller to fill; ORA-22909 past a VARRAY's
+  // limit.
+  TValueMemory& AppendElement();
   // ORA-22165 for an index outside the collection; a deleted element comes
   // back with the value.
   void Assign(sb4 index, const void* value, const OCIInd* indicators);

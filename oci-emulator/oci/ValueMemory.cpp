@@ -49,10 +49,6 @@ void MakeParts(TObjectCache& cache, const TValueShape& shape, std::byte* data, O
   parts.push_back(std::move(part));
 }
 
-template <class T> T& SlotPart(TObjectCache& cache, const std::byte* slot) {
-  return cache.Find<T>(ReadValue<const void*>(slot));
-}
-
 template <class T> T* SourcePart(TObjectCache& cache, const std::byte* slot) {
   const void* address = ReadValue<const void*>(slot);
   return address == nullptr ? nullptr : &cache.Find<T>(address);

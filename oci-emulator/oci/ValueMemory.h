@@ -11,6 +11,7 @@
 // client already holds into a target stay valid.
 
 #include "oci-emulator/oci/ObjectCache.h"
+#include "oci-emulator/oci/PackedValues.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,11 @@ void AssignValue(TObjectCache& cache, const TValueShape& shape, const std::byte*
 // its value structure.
 void AssignGiven(TObjectCache& cache, const TValueShape& shape, const void* given, const OCIInd* indicators,
                  std::byte* to, OCIInd* toIndicators);
+
+// The string, REF or collection a pointer slot of the cache's memory holds.
+template <class T> T& SlotPart(TObjectCache& cache, const std::byte* slot) {
+  return cache.Find<T>(ReadValue<const void*>(slot));
+}
 
 // Whether a value of that kind lies in its structure as a pointer to an
 // object of the cache.
