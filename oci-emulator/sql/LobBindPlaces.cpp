@@ -21,21 +21,8 @@ struct TWrittenTable {
   std::string Name;
   std::vector<TTableColumn> Columns;
   std::size_t NameToken = NoToken;
-  std::size_t Set = NoToken;   // UPDATE: its SET
-  std::size_t Where = NoToken; // UPDATE: its WHERE, if any
   bool Insert = false;
 };
-
-// Skips to the next significant token at depth 0 that is the word `word`.
-std::size_t NextWordAtTop(const TTokens& tokens, std::size_t from, const char* word) {
-  int depth = 0;
-  for (std::size_t i = from; i != NoToken; i = NextSig(tokens, i)) {
-    if (IsSymbol(tokens[i], "(")) ++depth;
-    if (IsSymbol(tokens[i], ")")) --depth;
-    if (depth == 0 && IsWord(tokens[i], word)) return i;
-  }
-  return NoToken;
-}
 
 TWrittenTable WrittenTable(const TTokens& tokens, sqlite3* db) {
   TWrittenTable written;
@@ -50,11 +37,6 @@ TWrittenTable WrittenTable(const TTokens& tokens, sqlite3* db) {
   }
   written.NameToken = NextSig(tokens, i);
   if (written.NameToken == NoToken || !IsName(tokens[written.NameToken])) return written;
-  if (!written.Insert) {
-    written.Set = NextWordAtTop(tokens, written.NameToken, "SET");
-    if (written.Set == NoToken) return written;
-    written.Where = NextWordAtTop(tokens, written.Set, "WHERE");
-  }
   int rc = SQLITE_OK;
   const TSqliteStatement stmt = PrepareStatement(db,
                                                  "SELECT M.NAME, P.NAME, P.TYPE FROM SQLITE_SCHEMA M, "
@@ -120,26 +102,14 @@ std::string InsertedColumn(const TTokens& tokens, std::size_t at, const TWritten
 
 // The name of the column that the placeholder at `at` is the whole value of
 // in UPDATE t SET column = value, ...; empty when it is not one.
-std::string UpdatedColumn(const TTokens& tokens, std::size_t at, const TWrittenTable& table) {
-  if (at < table.Set || (table.Where != NoToken && at > table.Where) || EnclosingOpen(tokens, at) != NoToken)
-    return {};
-  const std::size_t after = NextSig(tokens, at);
-  if (after != NoToken && after != table.Where && !IsSymbol(tokens[after], ",")) return {};
+std::string UpdatedColumn(const TTokens& tokens, std::size_t at) {
   const std::size_t equals = PrevSig(tokens, at);
-  if (equals == NoToken || !IsSymbol(tokens[equals], "=")) return {};
+  if (equals == NoToken || !IsAssignment(tokens, equals)) return {};
+  const std::size_t after = NextSig(tokens, at);
+  if (after != NoToken && !IsSymbol(tokens[after], ",") && !IsWord(tokens[after], "WHERE")) return {};
+  // Not a list of columns set from a query.
   const std::size_t column = PrevSig(tokens, equals);
-  if (column == NoToken || !IsName(tokens[column])) return {};
-  // A column qualified by the table's alias.
-  std::size_t start = column;
-  for (;;) {
-    const std::size_t dot = PrevSig(tokens, start);
-    const std::size_t qualifier = dot == NoToken ? NoToken : PrevSig(tokens, dot);
-    if (qualifier == NoToken || !IsSymbol(tokens[dot], ".") || !IsName(tokens[qualifier])) break;
-    start = qualifier;
-  }
-  const std::size_t before = PrevSig(tokens, start);
-  if (before == NoToken || (before != table.Set && !IsSymbol(tokens[before], ","))) return {};
-  return NameOf(tokens[column]);
+  return IsName(tokens[column]) ? NameOf(tokens[column]) : std::string();
 }
 
 // `:b IS [NOT] NULL`, standing alone as a condition.
@@ -195,7 +165,7 @@ std::map<std::string, TLobColumn> LobBindColumns(std::string_view sql, sqlite3* 
     const char* kind = bind->second ? "CLOB" : "BLOB";
     std::string column;
     if (!table.Columns.empty())
-      column = table.Insert ? InsertedColumn(tokens, at, table) : UpdatedColumn(tokens, at, table);
+      column = table.Insert ? InsertedColumn(tokens, at, table) : UpdatedColumn(tokens, at);
     if (!column.empty()) {
       const TTableColumn* target = nullptr;
       for (const TTableColumn& candidate : table.Columns)

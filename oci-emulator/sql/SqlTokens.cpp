@@ -117,3 +117,38 @@ std::size_t FirstSig(const TTokens& tokens) {
   if (tokens.empty()) return NoToken;
   return Skippable(tokens[0]) ? NextSig(tokens, 0) : 0;
 }
+
+std::size_t QualifiedStart(const TTokens& tokens, std::size_t last) {
+  std::size_t start = last;
+  for (std::size_t dot = PrevSig(tokens, start), qualifier = NoToken;
+       dot != NoToken && IsSymbol(tokens[dot], ".") && (qualifier = PrevSig(tokens, dot)) != NoToken &&
+       IsName(tokens[qualifier]);
+       dot = PrevSig(tokens, qualifier))
+    start = qualifier;
+  return start;
+}
+
+bool IsAssignment(const TTokens& tokens, std::size_t equals) {
+  const std::size_t first = FirstSig(tokens);
+  if (!IsSymbol(tokens[equals], "=") || first == NoToken || !IsWord(tokens[first], "UPDATE")) return false;
+  std::size_t target = PrevSig(tokens, equals);
+  if (target == NoToken) return false;
+  if (IsSymbol(tokens[target], ")"))
+    target = MatchBackward(tokens, target);
+  else if (IsName(tokens[target]))
+    target = QualifiedStart(tokens, target);
+  else
+    return false;
+  const std::size_t before = PrevSig(tokens, target);
+  if (before == NoToken || !(IsWord(tokens[before], "SET") || IsSymbol(tokens[before], ","))) return false;
+  // In the statement's own SET clause, not in a query or condition inside it.
+  int depth = 0;
+  bool set = false;
+  for (std::size_t i = first; i < equals; ++i) {
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")")) --depth;
+    if (depth == 0 && IsWord(tokens[i], "SET")) set = true;
+    if (depth == 0 && IsWord(tokens[i], "WHERE")) return false;
+  }
+  return set && depth == 0;
+}

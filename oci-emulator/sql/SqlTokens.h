@@ -56,6 +56,11 @@ std::size_t FirstSig(const TTokens& tokens);
 // The parenthesis matching the one at open (close).
 std::size_t MatchForward(const TTokens& tokens, std::size_t open);
 std::size_t MatchBackward(const TTokens& tokens, std::size_t close);
+// The first token of the possibly qualified name that ends at `last`.
+std::size_t QualifiedStart(const TTokens& tokens, std::size_t last);
+// Whether the "=" at `equals` sets a column in UPDATE ... SET rather than
+// compares.
+bool IsAssignment(const TTokens& tokens, std::size_t equals);
 
 // Text to put before or after tokens, and tokens to drop, applied at once.
 struct TEdits {
@@ -66,6 +71,9 @@ struct TEdits {
 };
 
 std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db);
+// The upper-cased names of the VARCHAR2 and CHAR columns of the tables the
+// statement names, leaving out a name whose columns differ in type.
+std::set<std::string> TextColumns(const TTokens& tokens, sqlite3* db);
 // Whether the expression of the significant tokens sig is known to be a
 // DATE: from the DATE columns, SYSDATE and the functions that give or keep
 // a DATE (SqlTranslateNames.cpp).
@@ -110,8 +118,10 @@ TTokens RewriteOuterJoins(TTokens tokens, sqlite3* db);
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
                        const std::set<std::string>& dateColumns, TTranslation& translation);
 // A text literal or placeholder compared with an expression of DATE type
-// (IsDateExpression) read as a DATE (SqlTranslateDates.cpp).
-TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns);
+// (IsDateExpression), and a text column (textColumns: TextColumns) compared
+// with any DATE expression, read as a DATE (SqlTranslateDates.cpp).
+TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
+                               const std::set<std::string>& textColumns);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);
 TTokens RewriteConcatenation(const TTokens& tokens);

@@ -349,7 +349,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   tokens = RewriteOuterJoins(std::move(tokens), db);
   const std::set<std::string> dateColumns = DateColumns(tokens, db);
   tokens = NameSelectList(tokens, session, dateColumns, translation);
-  tokens = ConvertDateComparisons(tokens, dateColumns);
+  tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db));
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);
   tokens = RewriteConcatenation(tokens);

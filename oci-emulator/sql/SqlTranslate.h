@@ -31,6 +31,8 @@
 //                         known to be a DATE (d - 1, TRUNC(d), ADD_MONTHS
 //                         ...), with =, <, ..., BETWEEN and IN
 //                         (SqlTranslateDates.cpp)
+//   DATE expr op text col OCIEMU_DATE_IN(col) for a VARCHAR2 or CHAR column
+//                         met by any DATE expression, a DATE column too
 //   CHAR(n) col op 'text' the literal blank-padded to n bytes (also in an
 //                         IN list): Oracle compares CHAR with literals so
 //   CHAR(n) col op :bind  OCIEMU_CHAR_VALUE(:bind, n) for a bind of type

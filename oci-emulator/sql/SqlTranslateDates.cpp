@@ -1,6 +1,8 @@
 // A text compared with a DATE expression (SqlTranslate.h): Oracle reads the
 // text as a DATE in the session's format, as it does for a DATE column
-// (RewriteColumns, which this pass leaves the columns themselves to).
+// (RewriteColumns, which this pass leaves the literals and placeholders met
+// by a DATE column to). A text column is read so too, whatever DATE
+// expression it meets.
 
 #include "oci-emulator/sql/SqlTokens.h"
 
@@ -48,16 +50,18 @@ std::vector<std::size_t> ExpressionAfter(const TTokens& tokens, std::size_t firs
 }
 
 // A column, qualified or not: RewriteColumns converts what meets it.
+// SYSDATE reads as a name but is none.
 bool IsColumn(const TTokens& tokens, const std::vector<std::size_t>& sig) {
   for (std::size_t k = 0; k < sig.size(); ++k)
     if (k % 2 == 0 ? !IsName(tokens[sig[k]]) : !IsSymbol(tokens[sig[k]], ".")) return false;
-  return sig.size() % 2 == 1;
+  return sig.size() % 2 == 1 && !IsWord(tokens[sig.back()], "SYSDATE");
 }
 
 class TDateComparisons {
 public:
-  TDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns)
-      : FTokens(tokens), FDateColumns(dateColumns) {}
+  TDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
+                   const std::set<std::string>& textColumns)
+      : FTokens(tokens), FDateColumns(dateColumns), FTextColumns(textColumns) {}
 
   TTokens Apply() {
     for (std::size_t i = 0; i < FTokens.size(); ++i) {
@@ -69,8 +73,14 @@ public:
   }
 
 private:
+  // A DATE expression other than a lone column.
   bool IsDate(const std::vector<std::size_t>& sig) const {
-    return !sig.empty() && !IsColumn(FTokens, sig) && IsDateExpression(FTokens, sig, FDateColumns);
+    return !sig.empty() && !IsColumn(FTokens, sig) && IsDateValued(sig);
+  }
+
+  // Any DATE expression, a lone DATE column too.
+  bool IsDateValued(const std::vector<std::size_t>& sig) const {
+    return !sig.empty() && IsDateExpression(FTokens, sig, FDateColumns);
   }
 
   // A lone text value: a literal or placeholder with no operator after it.
@@ -78,9 +88,21 @@ private:
     return sig.size() == 1 && IsTextValue(FTokens[sig[0]]);
   }
 
-  void Wrap(std::size_t value) {
-    FEdits.Before[value] += "OCIEMU_DATE_IN(";
-    FEdits.After[value] += ")";
+  // A VARCHAR2 or CHAR column, qualified or not.
+  bool IsTextColumn(const std::vector<std::size_t>& sig) const {
+    return !sig.empty() && IsColumn(FTokens, sig) && FTextColumns.count(NameOf(FTokens[sig.back()])) == 1;
+  }
+
+  void Wrap(const std::vector<std::size_t>& sig) {
+    FEdits.Before[sig.front()] += "OCIEMU_DATE_IN(";
+    FEdits.After[sig.back()] += ")";
+  }
+
+  // A text operand compared with `other` read as a DATE: a literal or
+  // placeholder when `other` is a DATE expression (RewriteColumns does it
+  // for a DATE column), a text column when `other` is any DATE expression.
+  void Convert(const std::vector<std::size_t>& text, const std::vector<std::size_t>& other) {
+    if ((IsLoneText(text) && IsDate(other)) || (IsTextColumn(text) && IsDateValued(other))) Wrap(text);
   }
 
   // The expression before `keyword` (BETWEEN, IN), past a NOT.
@@ -91,48 +113,71 @@ private:
   }
 
   void Comparison(std::size_t op) {
+    // UPDATE ... SET column = value converts the value to the column's type
+    // (RewriteColumns).
+    if (IsAssignment(FTokens, op)) return;
     const std::size_t last = PrevSig(FTokens, op);
     const std::size_t first = NextSig(FTokens, op);
     if (last == NoToken || first == NoToken) return;
     const std::vector<std::size_t> left = ExpressionBefore(FTokens, last);
     const std::vector<std::size_t> right = ExpressionAfter(FTokens, first);
-    if (IsLoneText(right) && IsDate(left)) Wrap(right[0]);
-    if (IsLoneText(left) && IsDate(right)) Wrap(left[0]);
+    Convert(right, left);
+    Convert(left, right);
   }
 
   void Between(std::size_t between) {
-    if (!IsDate(Tested(between))) return;
-    const std::size_t low = NextSig(FTokens, between);
-    const std::size_t conjunction = low == NoToken ? NoToken : NextSig(FTokens, low);
+    const std::vector<std::size_t> tested = Tested(between);
+    const std::size_t first = NextSig(FTokens, between);
+    if (tested.empty() || first == NoToken) return;
+    const std::vector<std::size_t> low = ExpressionAfter(FTokens, first);
+    const std::size_t conjunction = low.empty() ? NoToken : NextSig(FTokens, low.back());
     if (conjunction == NoToken || !IsWord(FTokens[conjunction], "AND")) return;
     const std::size_t high = NextSig(FTokens, conjunction);
     if (high == NoToken) return;
-    if (IsTextValue(FTokens[low])) Wrap(low);
-    if (IsLoneText(ExpressionAfter(FTokens, high))) Wrap(high);
+    const std::vector<std::size_t> highSig = ExpressionAfter(FTokens, high);
+    if (highSig.empty()) return;
+    Convert(low, tested);
+    Convert(highSig, tested);
+    // A text between two dates is compared with each as a date.
+    if (IsTextColumn(tested) && IsDateValued(low) && IsDateValued(highSig)) Wrap(tested);
   }
 
   void InList(std::size_t in) {
     const std::size_t open = NextSig(FTokens, in);
-    if (open == NoToken || !IsSymbol(FTokens[open], "(") || !IsDate(Tested(in))) return;
+    const std::vector<std::size_t> tested = Tested(in);
+    if (open == NoToken || !IsSymbol(FTokens[open], "(") || tested.empty()) return;
     const std::size_t first = NextSig(FTokens, open);
     if (first == NoToken || IsWord(FTokens[first], "SELECT")) return;
     const std::size_t close = MatchForward(FTokens, open);
+    // The members, split at the commas of the list itself.
+    std::vector<std::vector<std::size_t>> members(1);
+    int depth = 0;
     for (std::size_t k = first; k != NoToken && k < close; k = NextSig(FTokens, k)) {
-      const std::size_t before = PrevSig(FTokens, k);
-      const std::size_t after = NextSig(FTokens, k);
-      const bool alone = (before == open || IsSymbol(FTokens[before], ",")) &&
-                         (after == close || IsSymbol(FTokens[after], ","));
-      if (alone && IsTextValue(FTokens[k])) Wrap(k);
+      if (IsSymbol(FTokens[k], "(")) ++depth;
+      if (IsSymbol(FTokens[k], ")")) --depth;
+      if (depth == 0 && IsSymbol(FTokens[k], ","))
+        members.emplace_back();
+      else
+        members.back().push_back(k);
     }
+    bool allDates = true;
+    for (const std::vector<std::size_t>& member : members) {
+      Convert(member, tested);
+      allDates = allDates && IsDateValued(member);
+    }
+    // A text in a list of dates is compared with each as a date.
+    if (IsTextColumn(tested) && allDates) Wrap(tested);
   }
 
   const TTokens& FTokens;
   const std::set<std::string>& FDateColumns;
+  const std::set<std::string>& FTextColumns;
   TEdits FEdits;
 };
 
 } // namespace
 
-TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns) {
-  return TDateComparisons(tokens, dateColumns).Apply();
+TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
+                               const std::set<std::string>& textColumns) {
+  return TDateComparisons(tokens, dateColumns, textColumns).Apply();
 }

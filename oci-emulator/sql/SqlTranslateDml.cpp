@@ -238,17 +238,6 @@ std::map<std::string, TColumnType> AgreedColumns(const std::map<std::string, TCo
   return types;
 }
 
-// The first token of the possibly qualified name that ends at `last`.
-std::size_t QualifiedStart(const TTokens& tokens, std::size_t last) {
-  std::size_t start = last;
-  for (std::size_t dot = PrevSig(tokens, start), qualifier = NoToken;
-       dot != NoToken && IsSymbol(tokens[dot], ".") && (qualifier = PrevSig(tokens, dot)) != NoToken &&
-       IsName(tokens[qualifier]);
-       dot = PrevSig(tokens, qualifier))
-    start = qualifier;
-  return start;
-}
-
 void PadLiteral(const TTokens& tokens, std::size_t literal, int size, TEdits& edits) {
   if (tokens[literal].Kind != TSqlTokenKind::String) return;
   edits.Dropped.insert(literal);
@@ -309,6 +298,13 @@ std::set<std::string> DateColumnsOf(const std::map<std::string, TColumns>& table
 
 std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db) {
   return DateColumnsOf(NamedTables(tokens, db));
+}
+
+std::set<std::string> TextColumns(const TTokens& tokens, sqlite3* db) {
+  std::set<std::string> textColumns;
+  for (const auto& [name, type] : AgreedColumns(NamedTables(tokens, db)))
+    if (type.DataType == OraTypeVarchar2 || type.DataType == OraTypeChar) textColumns.insert(name);
+  return textColumns;
 }
 
 TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds) {

@@ -82,6 +82,7 @@ TEST_F(DateArithmeticTest, ATextComparedWithADateExpressionIsReadAsADate) {
        "WHERE ID = 2",
        "y"},
       {"SELECT ID FROM EVENTOS WHERE (QUANDO + 1) - 1 <= '30/01/2024 06:00:00'", "2"},
+      {"SELECT COUNT(*) FROM EVENTOS WHERE '01/01/2999 00:00:00' > SYSDATE", "3"},
       // A text that does not fit the session's format is refused, as Oracle does.
       {"SELECT ID FROM EVENTOS WHERE TRUNC(QUANDO) > 'x'", "ORA-01858"},
       {"SELECT ID FROM EVENTOS WHERE QUANDO - 1 = '32/01/2024 18:00:00'", "ORA-01847"},
@@ -102,6 +103,41 @@ TEST_F(DateArithmeticTest, ATextComparedWithADateExpressionIsReadAsADate) {
   EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
   EXPECT_EQ(count, 1);
   OCIHandleFree(stmt, OCI_HTYPE_STMT);
+}
+
+TEST_F(DateArithmeticTest, ATextColumnComparedWithADateIsReadAsADate) {
+  Run(FLogon, "CREATE TABLE NOTAS (ID NUMBER, TEXTO VARCHAR2(30), FIXO CHAR(19))");
+  // As texts, '01/02/2024' sorts before the stored forms of January's dates.
+  Run(FLogon, "INSERT INTO NOTAS VALUES (1, '31/01/2024 18:00:00', '31/01/2024 18:00:00')");
+  Run(FLogon, "INSERT INTO NOTAS VALUES (2, '01/02/2024 00:00:00', '01/02/2024 00:00:00')");
+  Run(FLogon, "INSERT INTO NOTAS VALUES (3, NULL, NULL)");
+  struct TCase {
+    const char* Sql;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT N.ID FROM EVENTOS E, NOTAS N WHERE E.QUANDO = N.TEXTO", "1"},
+      {"SELECT N.ID FROM EVENTOS E, NOTAS N WHERE N.FIXO = E.QUANDO", "1"},
+      {"SELECT N.ID FROM EVENTOS E, NOTAS N WHERE E.ID = 1 AND TEXTO > QUANDO", "2"},
+      {"SELECT N.ID FROM EVENTOS E, NOTAS N WHERE E.ID = 2 AND TRUNC(QUANDO) + 2 = TEXTO", "2"},
+      {"SELECT ID FROM NOTAS WHERE TEXTO < SYSDATE ORDER BY ID", "1;2"},
+      {"SELECT N.ID FROM EVENTOS E, NOTAS N WHERE E.ID = 1 AND E.QUANDO BETWEEN N.TEXTO AND N.FIXO", "1"},
+      {"SELECT ID FROM NOTAS WHERE TEXTO BETWEEN TO_DATE('01/02/2024', 'DD/MM/YYYY') AND SYSDATE", "2"},
+      {"SELECT ID FROM NOTAS WHERE TEXTO NOT IN (TO_DATE('01/02/2024', 'DD/MM/YYYY'), SYSDATE)", "1"},
+      {"SELECT N.ID FROM EVENTOS E, NOTAS N WHERE E.ID = 1 AND E.QUANDO IN (N.TEXTO, SYSDATE)", "1"},
+      // A text column met by a text keeps comparing as text.
+      {"SELECT ID FROM NOTAS WHERE TEXTO > '1' ORDER BY ID", "1"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
+
+  // An UPDATE's "=" sets a text column rather than comparing with it.
+  Run(FLogon, "UPDATE NOTAS SET TEXTO = SYSDATE - 1 WHERE TEXTO IS NULL");
+  EXPECT_EQ(Answer(FLogon, "SELECT ID FROM NOTAS WHERE TEXTO > TO_DATE('01/02/2024', 'DD/MM/YYYY')"), "3");
+
+  // A text that is no date in the session's format is refused, as Oracle does.
+  Run(FLogon, "INSERT INTO NOTAS VALUES (4, 'amanhã', NULL)");
+  EXPECT_EQ(Answer(FLogon, "SELECT ID FROM NOTAS WHERE TEXTO < SYSDATE"), "ORA-01858");
 }
 
 TEST_F(DateArithmeticTest, DatesOrderByTimeWhateverFormTheyCameIn) {
@@ -196,3 +232,4 @@ TEST_F(DateArithmeticTest, DatesTheMonthLacksAreRefused) {
   for (const TCase& c : cases)
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
 }
+
