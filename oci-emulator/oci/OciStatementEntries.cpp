@@ -60,6 +60,12 @@ sword ParamAttribute(const TParamHandle& param, void* attributep, ub4* sizep, ub
   case OCI_ATTR_IS_NULL:
     Answer<ub1>(attributep, sizep, param.Nullable ? 1 : 0);
     return OCI_SUCCESS;
+  case OCI_ATTR_TYPE_NAME: // of an object, collection or REF column; empty for the rest
+    AnswerText(attributep, sizep, param.Type.TypeName);
+    return OCI_SUCCESS;
+  case OCI_ATTR_SCHEMA_NAME:
+    AnswerText(attributep, sizep, param.Type.TypeSchema);
+    return OCI_SUCCESS;
   default:
     throw EOciError(OraIllegalAttribute);
   }

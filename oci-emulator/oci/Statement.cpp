@@ -3,6 +3,7 @@
 #include "oci-emulator/oci/LobBinds.h"
 #include "oci-emulator/server/AlterSession.h"
 #include "oci-emulator/server/ColumnChecks.h"
+#include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/sql/NlsDates.h"
 #include "oci-emulator/sql/PlSqlBlocks.h"
 #include "oci-emulator/server/RowLocks.h"
@@ -45,6 +46,18 @@ TColumnType ValueColumn(sqlite3_stmt* stmt, int column) {
   TDateParts date;
   if (stored == SQLITE_TEXT && DatePartsFromStored(text, date)) return {OraTypeDate, 7, 0, 0};
   return DefaultTextColumn();
+}
+
+bool IsObjectColumn(const TColumnType& type) {
+  return type.DataType == OraTypeNamed || type.DataType == OraTypeRef;
+}
+
+// An object, collection or REF column reaches the client only through an
+// object define; no other define can take its value.
+EOciError ObjectDefineRefused(const TColumnType& type) {
+  return EOciError(OraInconsistentTypes, "inconsistent datatypes: expected " +
+                                             std::string(type.DataType == OraTypeRef ? "REF " : "") +
+                                             type.TypeSchema + "." + type.TypeName + " got another type");
 }
 
 bool IsBlank(const char* text) {
@@ -188,7 +201,8 @@ void TStmtHandle::Describe() {
     const char* declared = sqlite3_column_decltype(FStmt, i);
     const std::string name = sqlite3_column_name(FStmt, i);
     const auto known = FExpressionTypes.find(name);
-    const bool typed = declared != nullptr && ColumnTypeFromDeclared(declared, type);
+    const bool typed = declared != nullptr && (ColumnTypeFromDeclared(declared, type) ||
+                                               ObjectColumnType(db, FDatabase->State().Account, declared, type));
     if (!typed && known != FExpressionTypes.end()) {
       type = known->second;
     } else if (!typed) {
@@ -399,6 +413,7 @@ sword TStmtHandle::FetchRows(ub4 rows) {
       FLastRowid = sqlite3_value_int64(rowid);
     }
     for (const auto& [column, define] : defines) {
+      if (IsObjectColumn(FParams[column]->Type)) throw ObjectDefineRefused(FParams[column]->Type);
       if (IsLocatorType(define->Dty))
         StoreLocator(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,
                      FParams[column]->Type);

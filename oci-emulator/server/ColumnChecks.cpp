@@ -2,6 +2,7 @@
 
 #include "oci-emulator/server/ColumnTypes.h"
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/sql/Numbers.h"
 #include "oci-emulator/sql/SqlValues.h"
 #include "oci-emulator/server/SqliteStatement.h"
@@ -86,8 +87,13 @@ void RefreshColumnChecks(sqlite3* db) {
     std::string checks, changed, assignments;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       TColumnType type;
-      if (!ColumnTypeFromDeclared(types[i], type)) continue;
       const std::string column = Quoted(columns[i], '"');
+      if (!ColumnTypeFromDeclared(types[i], type)) {
+        if (IsObjectDeclaration(db, types[i]))
+          checks += (checks.empty() ? "SELECT " : ", ") + std::string("OCIEMU_CHECK_OBJECT(NEW.") + column +
+                    ", " + Quoted(types[i], '\'') + ")";
+        continue;
+      }
       if (const std::string stored = StoredValue(type, column); !stored.empty()) {
         changed += (changed.empty() ? " WHEN " : " OR ") + ("NEW." + column) + " IS NOT " +
                    StoredValue(type, "NEW." + column);
@@ -121,11 +127,7 @@ double ColumnNumber(double value, int precision, int scale) {
 
 } // namespace
 
-void SqlNumberValue(sqlite3_context* context, int, sqlite3_value** argv) {
-  sqlite3_value* value = argv[0];
-  if (IsNull(value)) return sqlite3_result_null(context);
-  const int precision = sqlite3_value_int(argv[1]);
-  const int scale = sqlite3_value_int(argv[2]);
+std::variant<sqlite3_int64, double> ColumnNumberValue(sqlite3_value* value, int precision, int scale) {
   long long integer = 0;
   const int type = sqlite3_value_type(value);
   const bool exact =
@@ -136,12 +138,19 @@ void SqlNumberValue(sqlite3_context* context, int, sqlite3_value** argv) {
     if (integer != 0 && precision > 0 && scale != -127 &&
         IntegerDigits(static_cast<double>(integer)) > precision - scale)
       throw EOciError(OraPrecisionExceeded);
-    return sqlite3_result_int64(context, integer);
+    return sqlite3_int64(integer);
   }
   if (type == SQLITE_BLOB)
     throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected NUMBER got BINARY");
-  ResultNumber(context,
-               ColumnNumber(exact ? static_cast<double>(integer) : NumberOf(value), precision, scale));
+  return ColumnNumber(exact ? static_cast<double>(integer) : NumberOf(value), precision, scale);
+}
+
+void SqlNumberValue(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return sqlite3_result_null(context);
+  const auto stored =
+      ColumnNumberValue(argv[0], sqlite3_value_int(argv[1]), sqlite3_value_int(argv[2]));
+  if (const auto* integer = std::get_if<sqlite3_int64>(&stored)) return sqlite3_result_int64(context, *integer);
+  ResultNumber(context, std::get<double>(stored));
 }
 
 void SqlDateValue(sqlite3_context* context, int, sqlite3_value** argv) {

@@ -15,10 +15,18 @@
 //   the point (or, in an integer column, beyond 64 bits); a DATE in the whole
 //   stored form, read from a text in the session's format; a CHAR(n)
 //   blank-padded to n bytes.
+// - Objects: a value of a column of a named type or REF must be one of that
+//   type (OCIEMU_CHECK_OBJECT, ObjectTables.h), else ORA-00932.
 
 #include <sqlite3.h>
 
+#include <variant>
+
 void RefreshColumnChecks(sqlite3* db);
+
+// The stored form of a value (not NULL) in a NUMBER(precision, scale)
+// column: an integer or a real. ORA-01722, ORA-01438 and ORA-00932 as above.
+std::variant<sqlite3_int64, double> ColumnNumberValue(sqlite3_value* value, int precision, int scale);
 
 // OCIEMU_NUMBER_VALUE(value, precision, scale): scale -127 for a NUMBER
 // without precision.

@@ -16,6 +16,8 @@ enum : int {
   OraTypeRaw = 23,
   OraTypeLongRaw = 24,
   OraTypeChar = 96,
+  OraTypeNamed = 108, // an object or collection type (ObjectTables.h)
+  OraTypeRef = 110,
   OraTypeClob = 112,
   OraTypeBlob = 113,
 };
@@ -25,6 +27,8 @@ struct TColumnType {
   int DataSize = 0;  // bytes: n of VARCHAR2(n), 22 for NUMBER, 7 for DATE ...
   int Precision = 0; // NUMBER(p, s); 0 when not given
   int Scale = 0;     // -127 for a NUMBER without precision, as the server says
+  std::string TypeSchema; // of the named type of a 108 or 110 column
+  std::string TypeName;
 };
 
 // The column of an expression or of a type the server does not know.

@@ -2,6 +2,7 @@
 
 #include "oci-emulator/server/Dictionary.h"
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/sql/OracleFunctions.h"
 #include "oci-emulator/server/RowLocks.h"
 #include "oci-emulator/server/Rowids.h"
@@ -31,6 +32,7 @@ TDatabase::TDatabase(const std::string& path) : FSequences(std::make_unique<TSeq
     RegisterOracleFunctions(FDb, FState);
     RegisterSequenceFunctions(*this);
     RegisterRowidFunctions(FDb);
+    RegisterObjectFunctions(*this);
     InstallDictionary(FDb, FState);
   } catch (const EOciError&) {
     sqlite3_close_v2(FDb);

@@ -115,6 +115,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraExceedsSystemLimits, "operand value exceeds system limits"},
       {OraVarrayLimit, "exceeded maximum VARRAY limit"},
       {OraConstructorArguments, "incorrect number of arguments for default constructor"},
+      {OraObjectDoesNotExist, "object does not exist or is marked for delete"},
   };
   return table;
 }

@@ -155,4 +155,5 @@ enum : int {
   OraExceedsSystemLimits = 22813,
   OraVarrayLimit = 22909,
   OraConstructorArguments = 2315,
+  OraObjectDoesNotExist = 21700,
 };

@@ -2,18 +2,13 @@
 
 #include "oci-emulator/server/ColumnTypes.h"
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/server/SqliteStatement.h"
 
 #include <cstdlib>
 
 namespace {
 
-constexpr int TypeCodeObject = 108;
-constexpr int TypeCodeNamedCollection = 122;
-constexpr int CollectionVarray = 247;
-constexpr int CollectionTable = 248;
-constexpr int ExternalNamedType = 108;
-constexpr int ExternalRef = 110;
 
 void CreateCatalogue(TDatabase& database) {
   database.Execute("CREATE TABLE IF NOT EXISTS OCIEMU_TYPES (OWNER TEXT NOT NULL, NAME TEXT NOT NULL, "
@@ -60,8 +55,10 @@ std::optional<std::string> StoredOwner(sqlite3* db, const std::string& schema, c
   return Column(stmt.get(), 0);
 }
 
-// A table column of the type or of a REF to it, or another type's attribute.
+// A table column of the type or of a REF to it, an object table of it, or
+// another type's attribute.
 bool TypeHasDependents(sqlite3* db, const std::string& owner, const std::string& name) {
+  if (TypeHasObjectTables(db, owner, name)) return true;
   const TSqliteStatement attrs = Query(db,
                                        "SELECT 1 FROM OCIEMU_TYPE_ATTRS WHERE ATTR_OWNER = ?1 AND "
                                        "ATTR_TYPE = ?2 AND NOT (OWNER = ?1 AND TYPE_NAME = ?2)",
@@ -130,7 +127,7 @@ public:
       const auto [schema, name] = QualifiedName();
       const TObjectType named = NamedType(owner, schema, name, self);
       if (named.TypeCode != TypeCodeObject) throw EOciError(OraInvalidDatatype);
-      attribute.DataType = ExternalRef;
+      attribute.DataType = OraTypeRef;
       attribute.TypeSchema = named.Schema;
       attribute.TypeName = named.Name;
       return attribute;
@@ -162,7 +159,7 @@ public:
     const auto [schema, name] = QualifiedName();
     if (FAt != first + (schema.empty() ? 1 : 3) || name == self) throw EOciError(OraInvalidDatatype);
     const TObjectType named = NamedType(owner, schema, name, self);
-    attribute.DataType = ExternalNamedType;
+    attribute.DataType = OraTypeNamed;
     attribute.TypeSchema = named.Schema;
     attribute.TypeName = named.Name;
     return attribute;
@@ -313,7 +310,7 @@ int AttributeTypeCode(const TTypeAttribute& attribute, const TObjectType* named)
   switch (attribute.DataType) {
   case OraTypeVarchar2:
     return TypeCodeVarchar2;
-  case ExternalNamedType:
+  case OraTypeNamed:
     return named != nullptr ? named->TypeCode : TypeCodeObject;
   default:
     return attribute.DataType; // CHAR 96, NUMBER 2, DATE 12, REF 110: the same numbers
@@ -330,8 +327,12 @@ void RunTypeStatement(TDatabase& database, std::string_view sql, const std::vect
 
 std::optional<TObjectType> FindObjectType(TDatabase& database, const std::string& schema,
                                           const std::string& name) {
-  sqlite3* db = database.Handle();
-  const std::string asked = schema.empty() ? database.State().Account : schema;
+  return FindObjectType(database.Handle(), database.State().Account, schema, name);
+}
+
+std::optional<TObjectType> FindObjectType(sqlite3* db, const std::string& account, const std::string& schema,
+                                          const std::string& name) {
+  const std::string asked = schema.empty() ? account : schema;
   const std::optional<std::string> owner = StoredOwner(db, asked, name);
   if (!owner) return std::nullopt;
   TObjectType type;

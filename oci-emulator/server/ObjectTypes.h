@@ -25,6 +25,12 @@
 #include <string_view>
 #include <vector>
 
+// Type codes as the type calls answer them.
+constexpr int TypeCodeObject = 108;
+constexpr int TypeCodeNamedCollection = 122;
+constexpr int CollectionVarray = 247;
+constexpr int CollectionTable = 248;
+
 // One attribute of an object type, or the element of a collection type.
 struct TTypeAttribute {
   std::string Name;       // upper-cased; empty for a collection's element
@@ -58,4 +64,8 @@ void RunTypeStatement(TDatabase& database, std::string_view sql, const std::vect
 // The type of that schema and name (both upper-cased; an empty schema is the
 // session's account), or nothing.
 std::optional<TObjectType> FindObjectType(TDatabase& database, const std::string& schema,
+                                          const std::string& name);
+// The same on a connection, for a session of that account (the translator's
+// view of a session).
+std::optional<TObjectType> FindObjectType(sqlite3* db, const std::string& account, const std::string& schema,
                                           const std::string& name);

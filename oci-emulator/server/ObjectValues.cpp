@@ -11,10 +11,6 @@
 namespace {
 
 constexpr unsigned char FormatVersion = 1;
-constexpr int ExternalNamedType = 108;
-constexpr int ExternalRef = 110;
-constexpr int TypeCodeObject = 108;
-constexpr int CollectionVarray = 247;
 constexpr std::size_t DateTextSize = 19;
 // Oracle's names are at most 30 bytes; a REF's names longer than this are
 // damage, not names.
@@ -32,7 +28,7 @@ struct TPlace {
   const TObjectType* Named = nullptr; // of a 108 or 110
 
   TPlace(const TTypeAttribute& declared, TTypeCache& types) : Declared(declared) {
-    if (declared.DataType == ExternalNamedType || declared.DataType == ExternalRef)
+    if (declared.DataType == OraTypeNamed || declared.DataType == OraTypeRef)
       Named = &types.Type(declared.TypeSchema, declared.TypeName);
   }
   bool Holds(TKind kind) const {
@@ -44,9 +40,9 @@ struct TPlace {
       return kind == TKind::Integer || kind == TKind::Real;
     case OraTypeDate:
       return kind == TKind::Date;
-    case ExternalRef:
+    case OraTypeRef:
       return kind == TKind::Ref;
-    case ExternalNamedType:
+    case OraTypeNamed:
       if (Named->Attributes.empty()) return false; // no element type: nothing to read or write
       return kind == (Named->TypeCode == TypeCodeObject ? TKind::Object : TKind::Collection);
     default:
@@ -157,11 +153,7 @@ public:
   }
 
 private:
-  [[noreturn]] void Damaged() const {
-    throw EOciError(OraImageNotWellFormed, "pickler image handle [" +
-                                               QualifiedName(FTop.TypeSchema, FTop.TypeName) +
-                                               "] is not well-formed");
-  }
+  [[noreturn]] void Damaged() const { throw DamagedValue(FTop); }
   void Need(std::size_t size) const {
     if (FIn.size() - FAt < size) Damaged();
   }
@@ -295,6 +287,12 @@ TObjectValue TObjectValue::MakeRef(TRefValue ref) {
   return made;
 }
 
+TTypeCache::TTypeCache(TDatabase* database) {
+  if (database == nullptr) return;
+  FDb = database->Handle();
+  FAccount = database->State().Account;
+}
+
 void TTypeCache::Add(TObjectType type) {
   std::string key = QualifiedName(type.Schema, type.Name);
   FTypes.insert_or_assign(std::move(key), std::move(type));
@@ -304,14 +302,14 @@ const TObjectType& TTypeCache::Type(const std::string& schema, const std::string
   const std::string key = QualifiedName(schema, name);
   if (const auto found = FTypes.find(key); found != FTypes.end()) return found->second;
   std::optional<TObjectType> type;
-  if (FDatabase != nullptr) type = FindObjectType(*FDatabase, schema, name);
+  if (FDb != nullptr) type = FindObjectType(FDb, FAccount, schema, name);
   if (!type) throw EOciError(OraObjectNotFound, "object " + name + " does not exist");
   return FTypes.emplace(key, std::move(*type)).first->second;
 }
 
 TTypeAttribute NamedTypeDeclaration(const TObjectType& type) {
   TTypeAttribute declared;
-  declared.DataType = ExternalNamedType;
+  declared.DataType = OraTypeNamed;
   declared.TypeSchema = type.Schema;
   declared.TypeName = type.Name;
   return declared;
@@ -319,7 +317,7 @@ TTypeAttribute NamedTypeDeclaration(const TObjectType& type) {
 
 TTypeAttribute RefDeclaration(const TObjectType& target) {
   TTypeAttribute declared = NamedTypeDeclaration(target);
-  declared.DataType = ExternalRef;
+  declared.DataType = OraTypeRef;
   return declared;
 }
 
@@ -327,6 +325,12 @@ std::string EncodeValue(const TObjectValue& value, const TTypeAttribute& declare
   TEncoder encoder(types);
   encoder.Value(value, declared, 1);
   return encoder.Take();
+}
+
+EOciError DamagedValue(const TTypeAttribute& declared) {
+  return EOciError(OraImageNotWellFormed, "pickler image handle [" +
+                                              QualifiedName(declared.TypeSchema, declared.TypeName) +
+                                              "] is not well-formed");
 }
 
 TObjectValue DecodeValue(std::string_view stored, const TTypeAttribute& declared, TTypeCache& types) {

@@ -45,6 +45,7 @@
 // The version byte lets a later form be told from this one; nothing follows
 // the value.
 
+#include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/ObjectTypes.h"
 
 #include <array>
@@ -97,18 +98,21 @@ struct TObjectValue {
 };
 
 // Where the codec finds the types a value's declared type names: those added
-// to it, then those of the database's catalogue (FindObjectType), each looked
-// up once. Without a database it knows only what was added.
+// to it, then those of the database's catalogue (FindObjectType) as the
+// session's account finds them, each looked up once. Without a database it
+// knows only what was added.
 class TTypeCache {
 public:
-  explicit TTypeCache(TDatabase* database = nullptr) : FDatabase(database) {}
+  explicit TTypeCache(TDatabase* database = nullptr);
+  TTypeCache(sqlite3* db, std::string account) : FDb(db), FAccount(std::move(account)) {}
 
   void Add(TObjectType type);
   // The type of that schema and name; throws ORA-04043 when there is none.
   const TObjectType& Type(const std::string& schema, const std::string& name);
 
 private:
-  TDatabase* FDatabase;
+  sqlite3* FDb = nullptr;
+  std::string FAccount;
   std::map<std::string, TObjectType> FTypes; // by "SCHEMA.NAME"
 };
 
@@ -134,3 +138,5 @@ std::string EncodeValue(const TObjectValue& value, const TTypeAttribute& declare
 // another type, nested too deep, with bytes after the value) throws
 // ORA-22606, never reading past `stored`.
 TObjectValue DecodeValue(std::string_view stored, const TTypeAttribute& declared, TTypeCache& types);
+// The error DecodeValue throws for a value of the declared type.
+EOciError DamagedValue(const TTypeAttribute& declared);

@@ -1,6 +1,7 @@
 #include "oci-emulator/server/SchemaStatements.h"
 
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/server/ObjectTypes.h"
 #include "oci-emulator/server/Sequences.h"
 #include "oci-emulator/sql/SqlLexer.h"
@@ -129,7 +130,7 @@ bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
   if (verb == "CREATE" && (kind == "PROCEDURE" || kind == "FUNCTION" || kind == "PACKAGE"))
     throw Unsupported("stored PL/SQL units");
   if (verb == "CREATE" && kind == "TABLE") {
-    database.Execute(TranslateSql(sql, db, database.State()).Sql);
+    RunCreateTable(database, sql, words);
     return true;
   }
   return false;

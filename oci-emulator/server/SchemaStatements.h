@@ -8,7 +8,8 @@
 //     BEGIN SELECT seq.NEXTVAL INTO :NEW.col FROM DUAL; END;
 //     (or BEGIN :NEW.col := seq.NEXTVAL; END;), and DROP TRIGGER t
 //   CREATE [OR REPLACE] VIEW v [(columns)] AS <query>, the query translated
-//   CREATE TABLE with DEFAULT SYSDATE
+//   CREATE TABLE with DEFAULT SYSDATE, CREATE TABLE x OF t, columns of object,
+//     collection and REF types (ObjectTables.h)
 //   CREATE [OR REPLACE] TYPE and DROP TYPE (ObjectTypes.h)
 //
 // Any other trigger and any stored PL/SQL unit (procedure, function,

@@ -37,14 +37,15 @@ std::size_t ArgumentCount(const TTokens& tokens, std::size_t open) {
 
 // A name followed by "(" at i that calls no Oracle function: ORA-00904. Not
 // calls: the table of INSERT INTO t (...), a type after AS (CAST), the outer
-// join mark col(+), and the quantifiers ANY and SOME.
-void CheckCall(const TTokens& tokens, std::size_t i, std::size_t open) {
+// join mark col(+), the quantifiers ANY and SOME, and the object calls.
+void CheckCall(const TTokens& tokens, std::size_t i, std::size_t open, const std::set<std::string>& objectCalls) {
   const std::size_t previous = PrevSig(tokens, i);
   if (previous != NoToken && (IsWord(tokens[previous], "INTO") || IsWord(tokens[previous], "AS"))) return;
   const std::size_t plus = NextSig(tokens, open);
   if (plus != NoToken && IsSymbol(tokens[plus], "+")) return;
   if (IsWord(tokens[i], "ANY") || IsWord(tokens[i], "SOME") || IsWord(tokens[i], "CAST")) return;
   const std::string name = NameOf(tokens[i]);
+  if (objectCalls.count(name) == 1) return;
   if (!IsOracleFunction(name)) throw EOciError(OraInvalidIdentifier, "\"" + name + "\": invalid identifier");
   // SQLite's MIN and MAX of several arguments are scalar functions; Oracle's
   // aggregates take one.
@@ -95,7 +96,7 @@ void CheckUnsupportedForm(const TTokens& tokens, std::size_t i) {
 
 } // namespace
 
-void RefuseSqliteSyntax(const TTokens& tokens) {
+void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& objectCalls) {
   // Only the query or DML: in CREATE TABLE and CREATE VIEW, the query after
   // AS (column definitions name types, not functions).
   std::size_t start = FirstSig(tokens);
@@ -121,6 +122,6 @@ void RefuseSqliteSyntax(const TTokens& tokens) {
       if (next == NoToken || !IsWord(tokens[next], "NULL")) throw EOciError(OraMissingNull);
     }
     const std::size_t next = NextSig(tokens, i);
-    if (IsName(token) && next != NoToken && IsSymbol(tokens[next], "(")) CheckCall(tokens, i, next);
+    if (IsName(token) && next != NoToken && IsSymbol(tokens[next], "(")) CheckCall(tokens, i, next, objectCalls);
   }
 }

@@ -9,8 +9,8 @@
 // concatenation, ORDER BY, FOR UPDATE, ROWIDs of DML),
 // SqlTranslateNames.cpp (select-list names and types),
 // SqlTranslateArithmetic.cpp (operators), SqlTranslateDates.cpp (texts
-// compared with DATE expressions) and SqlTranslateDml.cpp (DATE and CHAR
-// columns, key triggers).
+// compared with DATE expressions), SqlTranslateDml.cpp (DATE and CHAR
+// columns, key triggers) and SqlTranslateObjects.cpp (object calls).
 
 #include "oci-emulator/server/ColumnTypes.h"
 #include "oci-emulator/server/SessionState.h"
@@ -108,7 +108,13 @@ std::size_t OwnerSelect(const TTokens& tokens, std::size_t i);
 // OFFSET (ORA-00933), a call of a function Oracle does not have (ORA-00904,
 // OracleFunctions.h), SQLite's operators and characters (ORA-00920,
 // ORA-00911, "==" ORA-00936), IS without NULL (ORA-00908).
-void RefuseSqliteSyntax(const TTokens& tokens);
+// objectCalls: the names that call no function but make an object
+// (ObjectCallNames).
+void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& objectCalls = {});
+
+// The names of the object calls of a statement (SqlTranslateObjects.cpp):
+// constructors of the types the session finds, REF, VALUE and DEREF.
+std::set<std::string> ObjectCallNames(const TTokens& tokens, sqlite3* db, const TSessionState& session);
 
 // The passes, in the order TranslateSql runs them.
 TTokens UpperCaseCreatedNames(TTokens tokens);
@@ -117,6 +123,13 @@ TTokens RewriteOuterJoins(TTokens tokens, sqlite3* db);
 // statement names (DateColumns).
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
                        const std::set<std::string>& dateColumns, TTranslation& translation);
+// Constructors, REF(alias) and VALUE(alias) of object tables as the SQL
+// functions of ObjectTables.h, and an INSERT of one object into an object
+// table as its attributes; select-list items of these typed for describe.
+// ORA-02315, ORA-22909 and ORA-00932 for a constructor that cannot be,
+// ORA-03001 for DEREF.
+TTokens RewriteObjectCalls(const TTokens& tokens, sqlite3* db, const TSessionState& session,
+                           TTranslation& translation);
 // A text literal or placeholder compared with an expression of DATE type
 // (IsDateExpression), and a text column (textColumns: TextColumns) compared
 // with any DATE expression, read as a DATE (SqlTranslateDates.cpp).

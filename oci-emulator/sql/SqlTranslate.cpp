@@ -343,12 +343,13 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
                           const std::set<std::string>& charBinds) {
   TTranslation translation;
   TTokens tokens = Tokens(sql);
-  RefuseSqliteSyntax(tokens);
+  RefuseSqliteSyntax(tokens, ObjectCallNames(tokens, db, session));
   CheckQuotedNames(tokens, db);
   tokens = UpperCaseCreatedNames(tokens);
   tokens = RewriteOuterJoins(std::move(tokens), db);
   const std::set<std::string> dateColumns = DateColumns(tokens, db);
   tokens = NameSelectList(tokens, session, dateColumns, translation);
+  tokens = RewriteObjectCalls(tokens, db, session, translation);
   tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db));
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);

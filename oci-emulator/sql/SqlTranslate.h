@@ -47,6 +47,12 @@
 //   INSERT into a table   the key its key triggers assign (Sequences.h)
 //   with key triggers
 //   UPDATE, DELETE        ... RETURNING ROWID, for OCI_ATTR_ROWID
+//   t(a, b, ...)          OCIEMU_OBJECT('OWNER', 'T', a, b, ...) for an object
+//                         or collection type t (ObjectTables.h); into an
+//                         object table, INSERT ... VALUES (t(a, b)) inserts
+//                         (a, b)
+//   REF(x), VALUE(x)      the REF and the object of the row of object table
+//                         alias x (OCIEMU_MAKE_REF, OCIEMU_OBJECT)
 //   DEFAULT SYSDATE       DEFAULT (SYSDATE())
 //   ... FOR UPDATE [OF ..] dropped, and described in LockedRows
 //     [NOWAIT | WAIT n]

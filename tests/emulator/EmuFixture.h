@@ -6,6 +6,7 @@
 
 #include "oci-emulator/admin/Admin.h"
 #include "oci-emulator/oci/OciExports.h"
+#include "oci-emulator/server/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+// The Oracle error number a call of the server's own functions throws; 0
+// when it throws none.
+inline int OraErrorOf(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const EOciError& error) {
+    return error.Number();
+  }
+  return 0;
+}
 
 // A logged-on connection: server, service context and session handles.
 struct TLogon {

@@ -2,6 +2,7 @@
 // back, values that do not fit their type are refused on the way in, and a
 // damaged stored value is refused on the way out, whatever the damage.
 
+#include "EmuFixture.h"
 #include "tests/emulator/SampleObjectTypes.h"
 
 #include "oci-emulator/server/Errors.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -41,15 +41,6 @@ V FullPerson() {
                      V::MakeCollection({V::MakeInteger(-1), V::MakeReal(2.5), V::MakeNull()}),
                      V::MakeCollection({Address("Rua B", 1, "0001-01-01 00:00:00"), V::MakeNull()}),
                      V::MakeRef(BossRef()));
-}
-
-int ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const EOciError& error) {
-    return error.Number();
-  }
-  return 0;
 }
 
 struct TRoundTrip {
@@ -123,7 +114,7 @@ TEST(ObjectValuesTest, AValueThatDoesNotFitItsTypeIsNotStored) {
   };
   for (const TRefused& c : cases) {
     TTypeCache types = SampleTypes();
-    EXPECT_EQ(ErrorOf([&] { EncodeValue(c.Value, Person, types); }), c.Error) << c.Name;
+    EXPECT_EQ(OraErrorOf([&] { EncodeValue(c.Value, Person, types); }), c.Error) << c.Name;
   }
 }
 
@@ -131,7 +122,7 @@ TEST(ObjectValuesTest, EveryTruncationOfAStoredValueIsRefused) {
   TTypeCache types = SampleTypes();
   const std::string stored = EncodeValue(FullPerson(), Person, types);
   for (std::size_t size = 0; size < stored.size(); ++size)
-    EXPECT_EQ(ErrorOf([&] { DecodeValue(std::string_view(stored).substr(0, size), Person, types); }),
+    EXPECT_EQ(OraErrorOf([&] { DecodeValue(std::string_view(stored).substr(0, size), Person, types); }),
               OraImageNotWellFormed)
         << size << " of " << stored.size() << " bytes";
 }
@@ -171,16 +162,17 @@ TEST(ObjectValuesTest, ADamagedStoredValueIsRefused) {
   for (const TDamage& c : cases) {
     std::string damaged = stored;
     damaged.replace(c.Offset, c.Bytes.size(), c.Bytes);
-    EXPECT_EQ(ErrorOf([&] { DecodeValue(damaged, addr, types); }), OraImageNotWellFormed) << c.Name;
+    EXPECT_EQ(OraErrorOf([&] { DecodeValue(damaged, addr, types); }), OraImageNotWellFormed) << c.Name;
   }
-  EXPECT_EQ(ErrorOf([&] { DecodeValue(stored + '\0', addr, types); }), OraImageNotWellFormed)
+  EXPECT_EQ(OraErrorOf([&] { DecodeValue(stored + '\0', addr, types); }), OraImageNotWellFormed)
       << "a byte after the value";
   const std::string oddRef =
       EncodeValue(V::MakeRef(BossRef()), RefDeclaration(types.Type("SCOTT", "T_PERSON")), types);
   std::string longName = oddRef;
   longName.replace(2, 4, std::string("\xC8\0\0\0", 4));
-  EXPECT_EQ(ErrorOf([&] { DecodeValue(longName, RefDeclaration(types.Type("SCOTT", "T_PERSON")), types); }),
-            OraImageNotWellFormed)
+  EXPECT_EQ(
+      OraErrorOf([&] { DecodeValue(longName, RefDeclaration(types.Type("SCOTT", "T_PERSON")), types); }),
+      OraImageNotWellFormed)
       << "a REF's schema of 200 bytes";
 }
 
@@ -197,16 +189,16 @@ TEST(ObjectValuesTest, NestingBeyondTheBoundIsRefusedBothWays) {
   EXPECT_EQ(DecodeValue(stored, loop, types), deep);
 
   const V deeper = V::MakeObject({deep});
-  EXPECT_EQ(ErrorOf([&] { EncodeValue(deeper, loop, types); }), OraExceedsSystemLimits);
+  EXPECT_EQ(OraErrorOf([&] { EncodeValue(deeper, loop, types); }), OraExceedsSystemLimits);
   std::string nested(1, '\x01');
   for (int level = 0; level < 10000; ++level)
     nested += std::string("\x05\x01\0\0\0", 5);
-  EXPECT_EQ(ErrorOf([&] { DecodeValue(nested, loop, types); }), OraImageNotWellFormed);
+  EXPECT_EQ(OraErrorOf([&] { DecodeValue(nested, loop, types); }), OraImageNotWellFormed);
 }
 
 TEST(ObjectValuesTest, AValueOfAnUnknownTypeIsNotFound) {
   TTypeCache types = SampleTypes();
-  EXPECT_EQ(ErrorOf([&] { EncodeValue(V::MakeObject({}), SampleNamed("", 108, "T_NONE"), types); }),
+  EXPECT_EQ(OraErrorOf([&] { EncodeValue(V::MakeObject({}), SampleNamed("", 108, "T_NONE"), types); }),
             OraObjectNotFound);
 }
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary SQL to the emulator's translator over a small schema (a
-// table with a DATE column and a view), the way a session hands it every
-// statement a client sends. Refusing the text with an Oracle error is a
+// table with a DATE column, a view, object types and an object table), the
+// way a session hands it every statement a client sends. Refusing the text with an Oracle error is a
 // correct answer; anything else escaping, or a sanitizer finding, is a fault.
 
 #include "oci-emulator/server/Errors.h"
@@ -24,6 +24,28 @@ sqlite3* Schema() {
                  "CREATE TABLE SETORES (CODIGO NUMBER(4) NOT NULL, NOME VARCHAR2(40), CRIADO DATE);"
                  "CREATE VIEW V_SETORES AS SELECT CODIGO, NOME FROM SETORES;",
                  nullptr, nullptr, nullptr);
+    // Two types and an object table of one, in the catalogues the server
+    // keeps them in (ObjectTypes.h, ObjectTables.h), for the object calls.
+    sqlite3_exec(
+        Opened,
+        "CREATE TABLE OCIEMU_TYPES (OWNER, NAME, TYPECODE, COLLECTION_CODE, MAX_ELEMENTS);"
+        "CREATE TABLE OCIEMU_TYPE_ATTRS (OWNER, TYPE_NAME, POSITION, NAME, DATA_TYPE, DATA_SIZE, "
+        "PRECISION, SCALE, ATTR_OWNER, ATTR_TYPE);"
+        "INSERT INTO OCIEMU_TYPES VALUES ('', 'ADDR_T', 108, 0, 0), ('', 'NUMS_T', 122, 247, 3), "
+        "('', 'PERSON_T', 108, 0, 0);"
+        "INSERT INTO OCIEMU_TYPE_ATTRS VALUES ('', 'ADDR_T', 1, 'STREET', 1, 10, 0, 0, '', ''), "
+        "('', 'ADDR_T', 2, 'NO', 2, 22, 5, 1, '', ''), ('', 'ADDR_T', 3, 'SINCE', 12, 7, 0, 0, '', ''), "
+        "('', 'NUMS_T', 1, '', 2, 22, 0, -127, '', ''), "
+        "('', 'PERSON_T', 1, 'NAME', 1, 10, 0, 0, '', ''), "
+        "('', 'PERSON_T', 2, 'ADDR', 108, 0, 0, 0, '', 'ADDR_T'), "
+        "('', 'PERSON_T', 3, 'NUMS', 108, 0, 0, 0, '', 'NUMS_T');"
+        "CREATE TABLE PEOPLE (NAME VARCHAR2(10), ADDR ADDR_T, NUMS NUMS_T);"
+        "CREATE TABLE OCIEMU_OBJECT_TABLES (TABLE_NAME, OWNER, TYPE_OWNER, TYPE_NAME);"
+        "CREATE TABLE OCIEMU_OIDS (TABLE_NAME, ROW_ID, OID);"
+        "INSERT INTO OCIEMU_OBJECT_TABLES VALUES ('PEOPLE', '', '', 'PERSON_T');"
+        "CREATE TRIGGER OCIEMU_OID_PEOPLE_I AFTER INSERT ON PEOPLE BEGIN "
+        "INSERT INTO OCIEMU_OIDS VALUES ('PEOPLE', NEW.ROWID, RANDOMBLOB(16)); END;",
+        nullptr, nullptr, nullptr);
     return Opened;
   }();
   return Db;
