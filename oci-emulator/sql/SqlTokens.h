@@ -137,7 +137,8 @@ TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string
                                const std::set<std::string>& textColumns);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);
-TTokens RewriteConcatenation(const TTokens& tokens);
+// dateColumns: as NameSelectList takes them.
+TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>& dateColumns);
 TTokens RewriteOrderBy(const TTokens& tokens);
 // charBinds: as TranslateSql takes them.
 TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds);

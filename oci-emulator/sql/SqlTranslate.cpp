@@ -233,20 +233,27 @@ std::size_t OperandEnd(const TTokens& tokens, std::size_t op) {
 
 } // namespace
 
-TTokens RewriteConcatenation(const TTokens& tokens) {
+TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>& dateColumns) {
   TEdits edits;
+  // An operand as text: a DATE in the session's format, as Oracle writes it.
+  const auto asText = [&](std::size_t first, std::size_t last) {
+    std::vector<std::size_t> sig;
+    for (std::size_t k = first; k <= last; ++k)
+      if (!Skippable(tokens[k])) sig.push_back(k);
+    edits.Before[first] +=
+        IsDateExpression(tokens, sig, dateColumns) ? "IFNULL(TO_CHAR(" : "IFNULL(OCIEMU_TEXT(";
+    edits.After[last] += "),'')";
+  };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (!IsSymbol(tokens[i], "||")) continue;
     const std::size_t chainStart = OperandStart(tokens, i);
     edits.Before[chainStart] += "NULLIF(";
-    edits.Before[chainStart] += "IFNULL(OCIEMU_TEXT(";
-    edits.After[PrevSig(tokens, i)] += "),'')";
+    asText(chainStart, PrevSig(tokens, i));
     std::size_t op = i;
     std::size_t end = i;
     while (true) {
       end = OperandEnd(tokens, op);
-      edits.Before[NextSig(tokens, op)] += "IFNULL(OCIEMU_TEXT(";
-      edits.After[end] += "),'')";
+      asText(NextSig(tokens, op), end);
       const std::size_t next = NextSig(tokens, end);
       if (next == NoToken || !IsSymbol(tokens[next], "||")) break;
       op = next;
@@ -353,7 +360,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db));
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);
-  tokens = RewriteConcatenation(tokens);
+  tokens = RewriteConcatenation(tokens, dateColumns);
   tokens = RewriteOrderBy(tokens);
   tokens = RewriteColumns(tokens, db, charBinds);
   tokens = RewriteRownum(tokens);

@@ -16,9 +16,13 @@
 //                         arithmetic, never SQLite's integer division
 //   a || b                NULLIF(IFNULL(OCIEMU_TEXT(a),'')||...,''): NULL is
 //                         the empty string to the operator, a number is
-//                         written as the server writes it
-//   text column := value  OCIEMU_TEXT(value) in INSERT ... VALUES and UPDATE
-//                         ... SET of a VARCHAR2 or CHAR column
+//                         written as the server writes it, a DATE (TO_CHAR)
+//                         in the session's date format
+//   text column := value  OCIEMU_TEXT(value) in INSERT ... VALUES, INSERT ...
+//                         SELECT and UPDATE ... SET of a VARCHAR2 or CHAR
+//                         column; TO_CHAR(value) for a DATE
+//   DATE column := value  OCIEMU_DATE_IN(value) for anything not known to be
+//                         a DATE
 //   ORDER BY x [ASC|DESC] NULLS LAST ascending, NULLS FIRST descending
 //   select-list items     named as Oracle names them: AS "<NAME>", the alias
 //                         or column upper-cased, an unaliased expression by

@@ -59,21 +59,27 @@ bool IsTextColumn(const TNamedColumn& column) {
   return column.Typed && (column.Type.DataType == OraTypeVarchar2 || column.Type.DataType == OraTypeChar);
 }
 
-// A value (its significant tokens) set into a column: a text into a DATE is
-// read as a date, a number into a text column written as the server writes it.
+// A value (its significant tokens) set into a column, converted as Oracle
+// converts it: anything but a DATE into a DATE column is read as a date (a
+// text in the session's format; a number is refused), a DATE into a text
+// column is written in the session's format, a number as the server writes
+// it.
 void WrapValue(const TTokens& tokens, const TNamedColumn& column, const std::vector<std::size_t>& item,
-               TEdits& edits) {
-  const bool single = item.size() == 1 && IsTextValue(tokens[item[0]]);
-  if (column.IsDate() && single) WrapDate(edits, item[0]);
-  if (IsTextColumn(column) && !(single && tokens[item[0]].Kind == TSqlTokenKind::String)) {
-    edits.Before[item.front()] += "OCIEMU_TEXT(";
-    edits.After[item.back()] += ")";
-  }
+               const std::set<std::string>& dateColumns, TEdits& edits) {
+  const bool literal = item.size() == 1 && tokens[item[0]].Kind == TSqlTokenKind::String;
+  const bool date = IsDateExpression(tokens, item, dateColumns);
+  const char* conversion = nullptr;
+  if (column.IsDate() && !date) conversion = "OCIEMU_DATE_IN(";
+  if (IsTextColumn(column)) conversion = date ? "TO_CHAR(" : literal ? nullptr : "OCIEMU_TEXT(";
+  if (conversion == nullptr) return;
+  edits.Before[item.front()] += conversion;
+  edits.After[item.back()] += ")";
 }
 
 // UPDATE t SET column = value, ...: each value as WrapValue says; the "="
 // of the assignments go to `assignments`.
-void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, TEdits& edits,
+void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables,
+                  const std::set<std::string>& dateColumns, TEdits& edits,
                   std::set<std::size_t>& assignments) {
   std::size_t i = FirstSig(tokens);
   if (i == NoToken || !IsWord(tokens[i], "UPDATE")) return;
@@ -98,7 +104,8 @@ void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
       item.push_back(i);
     }
     for (const TNamedColumn& column : table->second)
-      if (column.Upper == NameOf(tokens[name]) && !item.empty()) WrapValue(tokens, column, item, edits);
+      if (column.Upper == NameOf(tokens[name]) && !item.empty())
+        WrapValue(tokens, column, item, dateColumns, edits);
     if (i == NoToken || !IsSymbol(tokens[i], ",")) return;
   }
 }
@@ -106,7 +113,8 @@ void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
 // INSERT INTO t [(columns)] SELECT items FROM ...: each item, without the
 // name the select list was given, as WrapValue says.
 void SelectedValues(const TTokens& tokens, std::size_t select, const TColumns& columns,
-                    const std::vector<std::string>& names, TEdits& edits) {
+                    const std::vector<std::string>& names, const std::set<std::string>& dateColumns,
+                    TEdits& edits) {
   std::vector<std::vector<std::size_t>> items(1);
   int depth = 0;
   for (std::size_t k = NextSig(tokens, select); k != NoToken; k = NextSig(tokens, k)) {
@@ -128,15 +136,15 @@ void SelectedValues(const TTokens& tokens, std::size_t select, const TColumns& c
     if (item.empty() || IsSymbol(tokens[item.back()], "*")) return;
     if (item.size() > 2 && IsWord(tokens[item[item.size() - 2]], "AS")) item.resize(item.size() - 2);
     for (const TNamedColumn& column : columns)
-      if (column.Upper == names[n] && !item.empty() && IsTextColumn(column))
-        WrapValue(tokens, column, item, edits);
+      if (column.Upper == names[n] && !item.empty() && (IsTextColumn(column) || column.IsDate()))
+        WrapValue(tokens, column, item, dateColumns, edits);
   }
 }
 
 // INSERT INTO t [(columns)] VALUES (values): the values as WrapValue says, and
 // the keys the table's key triggers assign (Sequences.h).
 void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, sqlite3* db,
-                  TEdits& edits) {
+                  const std::set<std::string>& dateColumns, TEdits& edits) {
   std::size_t i = FirstSig(tokens);
   if (i == NoToken || !IsWord(tokens[i], "INSERT")) return;
   i = NextSig(tokens, i);
@@ -158,7 +166,7 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
       names.push_back(column.Upper);
   }
   if (i != NoToken && IsWord(tokens[i], "SELECT"))
-    return SelectedValues(tokens, i, table->second, names, edits);
+    return SelectedValues(tokens, i, table->second, names, dateColumns, edits);
   if (i == NoToken || !IsWord(tokens[i], "VALUES")) return;
   const std::size_t open = NextSig(tokens, i);
   if (open == NoToken || !IsSymbol(tokens[open], "(")) return;
@@ -181,7 +189,8 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
     for (const TKeyTrigger& trigger : triggers)
       key = key || trigger.Column == names[column];
     for (const TNamedColumn& named : table->second)
-      if (named.Upper == names[column] && !item.empty() && !key) WrapValue(tokens, named, item, edits);
+      if (named.Upper == names[column] && !item.empty() && !key)
+        WrapValue(tokens, named, item, dateColumns, edits);
   }
   for (const TKeyTrigger& trigger : triggers) {
     const std::string next = "OCIEMU_NEXTVAL('" + trigger.Sequence + "')";
@@ -312,9 +321,9 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::s
   const std::set<std::string> dateColumns = DateColumnsOf(tables);
   const std::map<std::string, TColumnType> agreed = AgreedColumns(tables);
   TEdits edits;
-  InsertValues(tokens, tables, db, edits);
+  InsertValues(tokens, tables, db, dateColumns, edits);
   std::set<std::size_t> assignments;
-  UpdateValues(tokens, tables, edits, assignments);
+  UpdateValues(tokens, tables, dateColumns, edits, assignments);
   // A value compared with a column, as Oracle converts it: a text read as a
   // DATE, a literal blank-padded for a CHAR column, a text read as a number
   // for a NUMBER column (ORA-01722 when it is none, where SQLite would only

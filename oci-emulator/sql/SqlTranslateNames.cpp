@@ -84,7 +84,8 @@ private:
       static const std::set<std::string> keeping = {"TRUNC", "ROUND", "MAX", "MIN", "NVL"};
       const std::string function = UpperText(first.Text);
       if (dates.count(function) == 1) return TDateness::Date;
-      if (keeping.count(function) == 0) return TDateness::Unknown;
+      const bool sum = function == "OCIEMU_ADD" || function == "OCIEMU_SUB";
+      if (keeping.count(function) == 0 && !sum) return TDateness::Unknown;
       // Their first argument's type.
       int depth = 0;
       std::size_t end = from + 2;
@@ -93,7 +94,15 @@ private:
         if (IsSymbol(Token(end), ")")) --depth;
         if (depth == 0 && IsSymbol(Token(end), ",")) break;
       }
-      return Sum(from + 2, end);
+      if (!sum) return Sum(from + 2, end);
+      // a + b and a - b as the arithmetic pass writes them.
+      const TDateness left = Sum(from + 2, end);
+      const TDateness right = end + 1 < to - 1 ? Sum(end + 1, to - 1) : TDateness::Unknown;
+      if (left == TDateness::Unknown || right == TDateness::Unknown) return TDateness::Unknown;
+      const int count = (left == TDateness::Date ? 1 : 0) +
+                        (right == TDateness::Date ? (function == "OCIEMU_SUB" ? -1 : 1) : 0);
+      if (count == 1) return TDateness::Date;
+      return count == 0 ? TDateness::NotDate : TDateness::Unknown;
     }
     const TToken& last = Token(to - 1);
     if (IsWord(last, "SYSDATE") || (IsName(last) && FDateColumns.count(NameOf(last)) == 1))

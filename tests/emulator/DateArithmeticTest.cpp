@@ -140,6 +140,24 @@ TEST_F(DateArithmeticTest, ATextColumnComparedWithADateIsReadAsADate) {
   EXPECT_EQ(Answer(FLogon, "SELECT ID FROM NOTAS WHERE TEXTO < SYSDATE"), "ORA-01858");
 }
 
+TEST_F(DateArithmeticTest, DatesAndTextsSetIntoColumnsTakeTheColumnsType) {
+  Run(FLogon, "CREATE TABLE NOTAS (ID NUMBER, TEXTO VARCHAR2(30), DIA DATE)");
+  Run(FLogon, "INSERT INTO NOTAS VALUES (1, TO_DATE('31/01/2024 18:00', 'DD/MM/YYYY HH24:MI'), NULL)");
+  Run(FLogon, "INSERT INTO NOTAS (ID, TEXTO) SELECT 2, QUANDO + 1 FROM EVENTOS WHERE ID = 1");
+  Run(FLogon, "UPDATE NOTAS SET DIA = TEXTO");
+  Run(FLogon, "INSERT INTO NOTAS (ID, DIA, TEXTO) SELECT 3, TEXTO, DIA - 1 FROM NOTAS WHERE ID = 1");
+  EXPECT_EQ(Answer(FLogon, "SELECT TEXTO, TO_CHAR(DIA, 'YYYY-MM-DD HH24:MI'), 'em ' || DIA || '.' FROM NOTAS "
+                           "ORDER BY ID"),
+            "31/01/2024 18:00:00|2024-01-31 18:00|em 31/01/2024 18:00:00.;"
+            "01/02/2024 18:00:00|2024-02-01 18:00|em 01/02/2024 18:00:00.;"
+            "30/01/2024 18:00:00|2024-01-31 18:00|em 31/01/2024 18:00:00.");
+  EXPECT_EQ(Answer(FLogon, "SELECT TO_DATE('01/02/2024', 'DD/MM/YYYY') - 1 || '' FROM DUAL"),
+            "31/01/2024 00:00:00");
+  // What is no date is refused, as Oracle does.
+  EXPECT_EQ(Answer(FLogon, "INSERT INTO NOTAS (ID, DIA) VALUES (4, 5)"), "ORA-00932");
+  EXPECT_EQ(Answer(FLogon, "UPDATE NOTAS SET DIA = 'amanhã'"), "ORA-01858");
+}
+
 TEST_F(DateArithmeticTest, DatesOrderByTimeWhateverFormTheyCameIn) {
   InsertText(4, "2024-01-31");
   InsertText(5, "31/01/2024 09:30:00");
@@ -232,4 +250,3 @@ TEST_F(DateArithmeticTest, DatesTheMonthLacksAreRefused) {
   for (const TCase& c : cases)
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
 }
-
