@@ -1,4 +1,5 @@
 #include "oci-emulator/oci/BindDefine.h"
+#include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobBinds.h"
 #include "oci-emulator/oci/PackedValues.h"
 
@@ -123,14 +124,15 @@ sqlite3_int64 ValueInteger(sqlite3_value* value, sb4 size) {
 } // namespace
 
 void TBindHandle::CheckType(ub2 dty) {
-  if (!IsTransferType(dty) && !IsLocatorType(dty)) throw UnsupportedType("binds", dty);
+  if (!IsTransferType(dty) && !IsLocatorType(dty) && !IsFileLocatorType(dty))
+    throw UnsupportedType("binds", dty);
 }
 
 const char* TBindHandle::ValueAt(ub4 iteration) const {
   // A locator's address takes a pointer's room, whatever size the caller gave.
-  const std::size_t step = ValueSkip != 0       ? ValueSkip
-                           : IsLocatorType(Dty) ? sizeof(OCILobLocator*)
-                                                : static_cast<ub4>(ValueSize);
+  const std::size_t step = ValueSkip != 0                                 ? ValueSkip
+                           : IsLocatorType(Dty) || IsFileLocatorType(Dty) ? sizeof(OCILobLocator*)
+                                                                          : static_cast<ub4>(ValueSize);
   return static_cast<const char*>(Value) + std::size_t(iteration) * step;
 }
 
@@ -155,6 +157,9 @@ void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
     return;
   }
   switch (Dty) {
+  case SQLT_BFILEE:
+    BindFileLocator(stmt, index, value);
+    return;
   case SQLT_STR:
   case SQLT_AVC:
     BindText(stmt, index, value, strnlen(value, size));
@@ -201,7 +206,8 @@ void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
 
 void TDefineHandle::CheckType(ub2 dty) {
   // A LOB arrives as a locator the caller allocated (LobLocators.h).
-  if (!IsTransferType(dty) && dty != SQLT_CLOB && dty != SQLT_BLOB) throw UnsupportedType("defines", dty);
+  if (!IsTransferType(dty) && dty != SQLT_CLOB && dty != SQLT_BLOB && !IsFileLocatorType(dty))
+    throw UnsupportedType("defines", dty);
 }
 
 bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row, const TColumnType& type,
@@ -239,6 +245,8 @@ bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, cons
     if (returnCode != nullptr) *returnCode = code;
   };
 
+  // A BFILE travels only in a file locator, which a value buffer is not.
+  if (type.DataType == OraTypeBfile || IsFileLocatorType(buffer.Dty)) throw EOciError(OraInconsistentTypes);
   sqlite3_value* const column = sqlite3_column_value(stmt, index);
   const int sqlType = sqlite3_value_type(column);
   if (sqlType == SQLITE_NULL) {

@@ -77,8 +77,9 @@ bool HandleRegistry::Free(const void* pointer, ub4 type) {
     if (type == OCI_HTYPE_ENV) {
       // Statements before sessions, sessions before servers: each lets go of
       // what the next one owns.
-      for (ub4 childType : {OCI_HTYPE_STMT, OCI_HTYPE_DESCRIBE, OCI_DTYPE_ROWID, OCI_DTYPE_LOB, OCI_HTYPE_SVCCTX,
-                            OCI_HTYPE_SESSION, OCI_HTYPE_SERVER, OCI_HTYPE_ERROR}) {
+      for (ub4 childType :
+           {OCI_HTYPE_STMT, OCI_HTYPE_DESCRIBE, OCI_DTYPE_ROWID, OCI_DTYPE_LOB, OCI_DTYPE_FILE,
+            OCI_HTYPE_SVCCTX, OCI_HTYPE_SESSION, OCI_HTYPE_SERVER, OCI_HTYPE_ERROR}) {
         for (auto child = registry.Adopted.begin(); child != registry.Adopted.end();) {
           if (child->second->Env != freed.get() || child->second->Type != childType) {
             ++child;

@@ -2,6 +2,7 @@
 // the value a locator names (Lobs.h). Offsets are 1-based, amounts bytes.
 // Callbacks, streamed pieces and national character sets are not offered.
 
+#include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobLocators.h"
 #include "oci-emulator/oci/OciCall.h"
 #include "oci-emulator/oci/OciExports.h"
@@ -29,6 +30,7 @@ void CheckTransfer(ub4 offset, const void* callback, ub1 csfrm) {
 extern "C" {
 
 sword OCILobLocatorIsInit(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp, boolean* is_initialized) {
+  if (IsFileLocator(locp)) return FileLocatorIsInit(errhp, locp, is_initialized);
   return GuardedCall(errhp, [&](TErrorHandle*) {
     const auto& locator = Live<TLobLocatorHandle>(locp, OCI_DTYPE_LOB);
     if (is_initialized == nullptr) throw EOciError(OraIllegalLobParameter);
@@ -38,6 +40,7 @@ sword OCILobLocatorIsInit(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* l
 }
 
 sword OCILobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* lenp) {
+  if (IsFileLocator(locp)) return FileLocatorLength(svchp, errhp, locp, lenp);
   return GuardedCall(errhp, [&](TErrorHandle*) {
     auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
     const auto& locator = Live<TLobLocatorHandle>(locp, OCI_DTYPE_LOB);
@@ -54,6 +57,7 @@ sword OCILobGetLength(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub
 
 sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp, ub4 offset, void* bufp,
                  ub4 bufl, void* ctxp, OCICallbackLobRead cbfp, ub2 csid, ub1 csfrm) {
+  if (IsFileLocator(locp)) return FileLocatorRead(svchp, errhp, locp, amtp, offset, bufp, bufl, cbfp);
   return GuardedCall(errhp, [&](TErrorHandle*) -> sword {
     auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
     const auto& locator = Live<TLobLocatorHandle>(locp, OCI_DTYPE_LOB);

@@ -2,6 +2,7 @@
 // sessions and transactions. Statement entry points are in
 // OciStatementEntries.cpp.
 
+#include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobLocators.h"
 #include "oci-emulator/oci/OciCall.h"
 #include "oci-emulator/oci/OciExports.h"
@@ -116,6 +117,12 @@ sword OCIDescriptorAlloc(const void* parenth, void** descpp, ub4 type, size_t xt
     if (xtramem_sz != 0) return OCI_ERROR;
     if (type == OCI_DTYPE_LOB) {
       auto locator = std::make_unique<TLobLocatorHandle>(env);
+      *descpp = locator.get();
+      HandleRegistry::Adopt(std::move(locator));
+      return OCI_SUCCESS;
+    }
+    if (type == OCI_DTYPE_FILE) {
+      auto locator = std::make_unique<TFileLocatorHandle>(env);
       *descpp = locator.get();
       HandleRegistry::Adopt(std::move(locator));
       return OCI_SUCCESS;

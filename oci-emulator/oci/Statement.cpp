@@ -1,5 +1,6 @@
 #include "oci-emulator/oci/Statement.h"
 
+#include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobBinds.h"
 #include "oci-emulator/server/AlterSession.h"
 #include "oci-emulator/server/ColumnChecks.h"
@@ -417,6 +418,8 @@ sword TStmtHandle::FetchRows(ub4 rows) {
       if (IsLocatorType(define->Dty))
         StoreLocator(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,
                      FParams[column]->Type);
+      else if (IsFileLocatorType(define->Dty))
+        StoreFileLocator(FStmt, column, delivered, *define, FParams[column]->Type);
       else
         cut = define->Store(FStmt, column, delivered, FParams[column]->Type, FDatabase->State()) || cut;
     }

@@ -59,6 +59,8 @@ std::string StoredValue(const TColumnType& type, const std::string& value) {
     return "OCIEMU_DATE_VALUE(" + value + ")";
   case OraTypeChar:
     return "OCIEMU_CHAR_VALUE(" + value + ", " + std::to_string(type.DataSize) + ")";
+  case OraTypeBfile:
+    return "OCIEMU_BFILE_VALUE(" + value + ")";
   default:
     return {};
   }

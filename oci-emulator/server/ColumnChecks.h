@@ -14,7 +14,7 @@
 //   scale of NUMBER(p, s), ORA-01438 when more than p - s digits are left of
 //   the point (or, in an integer column, beyond 64 bits); a DATE in the whole
 //   stored form, read from a text in the session's format; a CHAR(n)
-//   blank-padded to n bytes.
+//   blank-padded to n bytes; a BFILE only as BFILENAME makes it (Bfiles.h).
 // - Objects: a value of a column of a named type or REF must be one of that
 //   type (OCIEMU_CHECK_OBJECT, ObjectTables.h), else ORA-00932.
 

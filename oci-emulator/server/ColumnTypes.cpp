@@ -105,6 +105,10 @@ bool ColumnTypeFromDeclared(std::string_view declared, TColumnType& type) {
     type = {OraTypeBlob, LobDescribeSize, 0, 0};
     return true;
   }
+  if (name == "BFILE") {
+    type = {OraTypeBfile, BfileDescribeSize, 0, 0};
+    return true;
+  }
   if (name == "ROWID") {
     type = {OraTypeRowid, RowidSize, 0, 0};
     return true;

@@ -20,7 +20,11 @@ enum : int {
   OraTypeRef = 110,
   OraTypeClob = 112,
   OraTypeBlob = 113,
+  OraTypeBfile = 114,
 };
+
+// What describe reports as the size of a BFILE, whatever it names.
+constexpr int BfileDescribeSize = 530;
 
 struct TColumnType {
   int DataType = OraTypeVarchar2;

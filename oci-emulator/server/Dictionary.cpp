@@ -38,6 +38,8 @@ const char* TypeName(int dataType) {
     return "CLOB";
   case OraTypeBlob:
     return "BLOB";
+  case OraTypeBfile:
+    return "BFILE";
   default:
     return "VARCHAR2";
   }

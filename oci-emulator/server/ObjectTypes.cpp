@@ -21,14 +21,6 @@ void CreateCatalogue(TDatabase& database) {
                    "POSITION))");
 }
 
-bool CatalogueExists(sqlite3* db) {
-  int rc = SQLITE_OK;
-  const TSqliteStatement stmt =
-      PrepareStatement(db, "SELECT 1 FROM SQLITE_SCHEMA WHERE NAME = 'OCIEMU_TYPES'", rc);
-  if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
-  return sqlite3_step(stmt.get()) == SQLITE_ROW;
-}
-
 TSqliteStatement Query(sqlite3* db, const std::string& sql, const std::vector<std::string>& texts) {
   int rc = SQLITE_OK;
   TSqliteStatement stmt = PrepareStatement(db, sql, rc);
@@ -46,7 +38,7 @@ std::string Column(sqlite3_stmt* stmt, int column) {
 // The stored owner of the type a name finds for schema: the schema's own
 // type before a schema-wide one.
 std::optional<std::string> StoredOwner(sqlite3* db, const std::string& schema, const std::string& name) {
-  if (!CatalogueExists(db)) return std::nullopt;
+  if (!SchemaHas(db, "OCIEMU_TYPES")) return std::nullopt;
   const TSqliteStatement stmt = Query(db,
                                       "SELECT OWNER FROM OCIEMU_TYPES WHERE NAME = ?1 AND (OWNER = ?2 OR "
                                       "OWNER = '') ORDER BY OWNER DESC LIMIT 1",

@@ -1,5 +1,6 @@
 #include "oci-emulator/server/SchemaStatements.h"
 
+#include "oci-emulator/server/Directories.h"
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/server/ObjectTypes.h"
@@ -121,6 +122,10 @@ bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
   }
   if (verb == "CREATE" && (kind == "VIEW" || kind == "FORCE")) {
     CreateViewStatement(database, sql, words, kind == "FORCE" ? object + 1 : object);
+    return true;
+  }
+  if ((verb == "CREATE" || verb == "DROP") && kind == "DIRECTORY") {
+    RunDirectoryStatement(database, sql, words, object);
     return true;
   }
   if ((verb == "CREATE" || verb == "DROP") && kind == "TYPE") {

@@ -11,6 +11,7 @@
 //   CREATE TABLE with DEFAULT SYSDATE, CREATE TABLE x OF t, columns of object,
 //     collection and REF types (ObjectTables.h)
 //   CREATE [OR REPLACE] TYPE and DROP TYPE (ObjectTypes.h)
+//   CREATE [OR REPLACE] DIRECTORY and DROP DIRECTORY (Directories.h)
 //
 // Any other trigger and any stored PL/SQL unit (procedure, function,
 // package) is ORA-06550 with a text that says so.

@@ -2,6 +2,8 @@
 // A prepared SQLite statement that finalizes itself, so that the server's own
 // queries do not leak when something between prepare and the end throws.
 
+#include "oci-emulator/server/Errors.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -17,4 +19,13 @@ inline TSqliteStatement PrepareStatement(sqlite3* db, const std::string& sql, in
   TSqliteStatement owned(stmt, sqlite3_finalize);
   if (rc != SQLITE_OK) owned.reset();
   return owned;
+}
+
+// Whether the database has a table (or other schema object) of that name.
+inline bool SchemaHas(sqlite3* db, const std::string& name) {
+  int rc = SQLITE_OK;
+  const TSqliteStatement stmt = PrepareStatement(db, "SELECT 1 FROM SQLITE_SCHEMA WHERE NAME = ?1", rc);
+  if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
+  sqlite3_bind_text(stmt.get(), 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }

@@ -1,5 +1,6 @@
 #include "oci-emulator/sql/OracleFunctions.h"
 
+#include "oci-emulator/server/Bfiles.h"
 #include "oci-emulator/server/ColumnChecks.h"
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/Storage.h"
@@ -311,6 +312,8 @@ const TFunction Functions[] = {
     {"NVL", 2, 2, GuardedSqlFunction<Nvl>, false},
     {"EMPTY_CLOB", 0, 0, GuardedSqlFunction<EmptyClob>, false},
     {"EMPTY_BLOB", 0, 0, GuardedSqlFunction<EmptyBlob>, false},
+    {"BFILENAME", 2, 2, GuardedSqlFunction<SqlBfilename>, false},
+    {"OCIEMU_BFILE_VALUE", 1, 1, GuardedSqlFunction<SqlBfileValue>, false},
     {"DECODE", -1, -1, GuardedSqlFunction<Decode>, false},
     {"LENGTH", 1, 1, GuardedSqlFunction<Length>, false},
     {"UPPER", 1, 1, GuardedSqlFunction<Upper>, false},

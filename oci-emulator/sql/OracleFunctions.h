@@ -2,7 +2,7 @@
 // Oracle's SQL functions as SQLite functions with Oracle's semantics, so that
 // the translator (SqlTranslate.h) rewrites only where SQLite's syntax
 // differs: SYSDATE, TO_CHAR, TO_DATE, TO_NUMBER, NVL, DECODE, LENGTH, UPPER, LOWER,
-// SUBSTR, INSTR, LTRIM, RTRIM, TRIM, LPAD, RPAD, CHR, NLS_CHARSET_ID, the
+// SUBSTR, INSTR, LTRIM, RTRIM, TRIM, LPAD, RPAD, CHR, NLS_CHARSET_ID, BFILENAME, the
 // arithmetic and calendar functions of ArithmeticFunctions.h, the column
 // value functions of ColumnChecks.h, and OCIEMU_DATE_IN, the implicit
 // conversion of a text to a DATE that the translator puts where a text meets

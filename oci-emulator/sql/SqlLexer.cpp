@@ -119,14 +119,14 @@ struct TCodeOfObject {
 // SQL command codes of CREATE, DROP and ALTER by object kind.
 int ObjectCommandCode(const std::string& verb, const std::string& object) {
   static const TCodeOfObject creates[] = {
-      {"TABLE", 1},     {"VIEW", 10},    {"SEQUENCE", 13}, {"INDEX", 20},
-      {"UNIQUE", 20},   {"BITMAP", 20},  {"SYNONYM", 30},  {"PROCEDURE", 24},
-      {"FUNCTION", 91}, {"PACKAGE", 94}, {"TRIGGER", 59},  {"USER", 19},
-      {"ROLE", 12},     {"TYPE", 77},    {"CLUSTER", 18},  {"TABLESPACE", 49}};
-  static const TCodeOfObject drops[] = {{"TABLE", 8},    {"VIEW", 7},       {"SEQUENCE", 16}, {"INDEX", 21},
-                                        {"SYNONYM", 31}, {"PROCEDURE", 68}, {"FUNCTION", 93}, {"PACKAGE", 96},
-                                        {"TRIGGER", 61}, {"USER", 11},      {"ROLE", 6},      {"TYPE", 78},
-                                        {"CLUSTER", 22}, {"TABLESPACE", 51}};
+      {"TABLE", 1},       {"VIEW", 10},      {"SEQUENCE", 13},  {"INDEX", 20},    {"UNIQUE", 20},
+      {"BITMAP", 20},     {"SYNONYM", 30},   {"PROCEDURE", 24}, {"FUNCTION", 91}, {"PACKAGE", 94},
+      {"TRIGGER", 59},    {"USER", 19},      {"ROLE", 12},      {"TYPE", 77},     {"CLUSTER", 18},
+      {"TABLESPACE", 49}, {"DIRECTORY", 157}};
+  static const TCodeOfObject drops[] = {
+      {"TABLE", 8},      {"VIEW", 7},      {"SEQUENCE", 16}, {"INDEX", 21},      {"SYNONYM", 31},
+      {"PROCEDURE", 68}, {"FUNCTION", 93}, {"PACKAGE", 96},  {"TRIGGER", 61},    {"USER", 11},
+      {"ROLE", 6},       {"TYPE", 78},     {"CLUSTER", 22},  {"TABLESPACE", 51}, {"DIRECTORY", 158}};
   static const TCodeOfObject alters[] = {{"TABLE", 26},   {"SEQUENCE", 14},   {"INDEX", 41},
                                          {"SESSION", 52}, {"USER", 53},       {"PROCEDURE", 25},
                                          {"TRIGGER", 60}, {"TABLESPACE", 50}, {"SYSTEM", 49}};

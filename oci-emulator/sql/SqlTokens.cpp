@@ -19,6 +19,15 @@ TTokens Tokens(std::string_view sql) {
   return tokens;
 }
 
+TTokens SignificantTokens(std::string_view sql) {
+  TTokens tokens;
+  for (TToken& token : Tokens(sql))
+    if (!Skippable(token)) tokens.push_back(std::move(token));
+  while (!tokens.empty() && tokens.back().Text == ";")
+    tokens.pop_back();
+  return tokens;
+}
+
 std::string Join(const TTokens& tokens) {
   std::string sql;
   for (const TToken& token : tokens)
@@ -106,6 +115,15 @@ std::string QuotedIdentifier(const std::string& name) {
   for (char c : name)
     quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
+}
+
+std::string LiteralValue(const TToken& token) {
+  std::string value;
+  for (std::size_t i = 1; i + 1 < token.Text.size(); ++i) {
+    value += token.Text[i];
+    if (token.Text[i] == '\'') ++i;
+  }
+  return value;
 }
 
 std::string NameOf(const TToken& token) {

@@ -35,6 +35,8 @@ constexpr std::size_t NoToken = static_cast<std::size_t>(-1);
 
 // The lexer's tokens, with the operators of two characters joined.
 TTokens Tokens(std::string_view sql);
+// Those that are not Skippable, without a closing ";".
+TTokens SignificantTokens(std::string_view sql);
 std::string Join(const TTokens& tokens);
 
 bool Skippable(const TToken& token); // blanks and comments
@@ -48,6 +50,8 @@ bool IsComparison(const TToken& token); // =, <, >, <=, >=, <>, !=
 // A name as the catalogue knows it: upper-cased, or a quoted name's text.
 std::string NameOf(const TToken& token);
 std::string QuotedIdentifier(const std::string& name);
+// The text a string literal stands for: its quotes off, doubled ones single.
+std::string LiteralValue(const TToken& token);
 
 // The next and previous tokens that are not Skippable; NoToken at the ends.
 std::size_t NextSig(const TTokens& tokens, std::size_t i);

@@ -170,6 +170,10 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
     type = DefaultTextColumn();
     return true;
   }
+  if (function == "BFILENAME") {
+    type = {OraTypeBfile, BfileDescribeSize, 0, 0};
+    return true;
+  }
   if (function != "TO_CHAR") return false;
   // TO_CHAR(x, 'model'): as wide as the model's longest output.
   type = {OraTypeVarchar2, 75, 0, 0};

@@ -122,6 +122,21 @@ protected:
     return {status, status == OCI_SUCCESS ? 0 : ErrorCode()};
   }
 
+  // Fetches the first row of a one-column query into a LOB or file locator,
+  // whose address a define of dty takes; the fetch's status.
+  sword FetchLocator(const TLogon& logon, const std::string& sql, OCILobLocator* locator, ub2 dty,
+                     sb2* indicator) {
+    OCIStmt* stmt = Prepare(sql);
+    sword status = Execute(logon, stmt);
+    if (status == OCI_SUCCESS) {
+      OCIDefine* define = nullptr;
+      OCIDefineByPos(stmt, &define, FError, 1, &locator, sizeof locator, dty, indicator, nullptr, nullptr, 0);
+      status = OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0);
+    }
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return status;
+  }
+
   // Every row of a query, every column defined as a NUL-terminated string
   // ("<null>" for NULL).
   std::vector<std::vector<std::string>> Rows(const TLogon& logon, const std::string& sql) {

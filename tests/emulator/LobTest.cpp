@@ -22,18 +22,8 @@ protected:
     return static_cast<OCILobLocator*>(locator);
   }
 
-  // Fetches the first row of a one-column query into the locator; the
-  // fetch's status.
   sword Select(const std::string& sql, OCILobLocator* locator, ub2 dty, sb2* indicator = nullptr) {
-    OCIStmt* stmt = Prepare(sql);
-    sword status = Execute(FLogon, stmt);
-    if (status == OCI_SUCCESS) {
-      OCIDefine* define = nullptr;
-      OCIDefineByPos(stmt, &define, FError, 1, &locator, sizeof locator, dty, indicator, nullptr, nullptr, 0);
-      status = OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0);
-    }
-    OCIHandleFree(stmt, OCI_HTYPE_STMT);
-    return status;
+    return FetchLocator(FLogon, sql, locator, dty, indicator);
   }
 
   OCILobLocator* Selected(const std::string& sql, ub2 dty) {
