@@ -306,9 +306,42 @@ protected:
   void CheckAlloc() const;
   void CheckSession() const;
   void CheckInit();
+  // FreeLob for a locator of that descriptor type.
+  void FreeLocator(ub4 DescriptorType);
 
   OCILobLocator* FhLob = nullptr;
   OCISvcCtx* FhSvcCtx;
   bool FOwnsLocator = false;
   bool FNeedRead = false;
+};
+
+// A BFILE value: a read-only file of the server's machine, named by a
+// directory object and a file name, read through its OCI 8 file locator into
+// the blob's pieces. A file that does not exist is not read (and is no error).
+class TOraFile : public TOraLob {
+public:
+  explicit TOraFile(OCISvcCtx* SvcCtx);
+  // Frees a locator of its own as a file locator, before TOraLob's destructor
+  // would free it as a LOB locator.
+  ~TOraFile() override;
+
+  // Opens, reads and closes the file when the value is still to be read and
+  // the file exists; the file is closed also when the read fails.
+  void CheckValue() override;
+
+  // Allocates a file locator (when there is none), owned here.
+  void AllocLob() override;
+  // Lets go of the locator, freeing it only when it is owned here.
+  void FreeLob() override;
+
+  // Both do nothing for a locator that names no file.
+  void Open();
+  void Close();
+  // False for a locator that names no file, an empty file name and a missing
+  // directory or file.
+  bool Exists();
+  // The locator's directory alias and file name, whole (a name longer than
+  // the client allows raises its error); empty when it names no file.
+  std::string FileDir();
+  std::string FileName();
 };

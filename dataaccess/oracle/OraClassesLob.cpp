@@ -32,13 +32,17 @@ void TOraLob::AllocLob() {
 }
 
 void TOraLob::FreeLob() {
+  FreeLocator(OCI_DTYPE_LOB);
+}
+
+void TOraLob::FreeLocator(ub4 DescriptorType) {
   if (FhLob == nullptr) return;
   OCILobLocator* const locator = FhLob;
   const bool owned = FOwnsLocator;
   // Let go first: a failed free must not leave the locator to be freed again.
   FhLob = nullptr;
   FOwnsLocator = false;
-  if (owned) Check(OCIEntryPoints.OCIDescriptorFree(locator, OCI_DTYPE_LOB));
+  if (owned) Check(OCIEntryPoints.OCIDescriptorFree(locator, DescriptorType));
 }
 
 OCILobLocator* TOraLob::GetOCILobLocator() {
