@@ -408,9 +408,9 @@ std::string RowOfRef(const std::string& table) {
 }
 
 TObjectType RefTableType(TDatabase& database, const TRefValue& ref) {
-  std::optional<TObjectType> type = ObjectTableType(database.Handle(), database.State().Account, ref.Table);
-  if (!type) throw EOciError(OraObjectDoesNotExist);
-  return std::move(*type);
+  std::optional<TObjectTable> table = FindObjectTable(database.Handle(), database.State().Account, ref.Table);
+  if (!table) throw EOciError(OraObjectDoesNotExist);
+  return std::move(table->Type);
 }
 
 void BindOid(sqlite3_stmt* stmt, const TRefValue& ref) {
@@ -454,16 +454,19 @@ void RunCreateTable(TDatabase& database, std::string_view sql, const std::vector
   database.Execute(TranslateSql(text, database.Handle(), database.State()).Sql);
 }
 
-std::optional<TObjectType> ObjectTableType(sqlite3* db, const std::string& account,
-                                           const std::string& table) {
+std::optional<TObjectTable> FindObjectTable(sqlite3* db, const std::string& account,
+                                            const std::string& table) {
   if (!TableExists(db, "OCIEMU_OBJECT_TABLES") || !TableExists(db, InsertTrigger(table))) return std::nullopt;
   const TSqliteStatement stmt =
-      Prepared(db, "SELECT TYPE_OWNER, TYPE_NAME FROM OCIEMU_OBJECT_TABLES WHERE TABLE_NAME = ?1");
+      Prepared(db, "SELECT OWNER, TYPE_OWNER, TYPE_NAME FROM OCIEMU_OBJECT_TABLES WHERE TABLE_NAME = ?1");
   BindText(stmt.get(), 1, table);
   if (sqlite3_step(stmt.get()) != SQLITE_ROW) return std::nullopt;
-  const std::string owner = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
-  const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 1));
-  return FindObjectType(db, account, owner, name);
+  const auto text = [&](int column) {
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), column)));
+  };
+  std::optional<TObjectType> type = FindObjectType(db, account, text(1), text(2));
+  if (!type) return std::nullopt;
+  return TObjectTable{text(0), std::move(*type)};
 }
 
 bool TypeHasObjectTables(sqlite3* db, const std::string& owner, const std::string& name) {
@@ -533,8 +536,9 @@ TObjectValue FetchedObjectValue(TDatabase& database, sqlite3_value* stored, cons
 
 std::optional<TObjectValue> ObjectByRef(TDatabase& database, const TRefValue& ref) {
   sqlite3* db = database.Handle();
-  const std::optional<TObjectType> type = ObjectTableType(db, database.State().Account, ref.Table);
-  if (!type) return std::nullopt;
+  const std::optional<TObjectTable> table = FindObjectTable(db, database.State().Account, ref.Table);
+  if (!table) return std::nullopt;
+  const TObjectType* type = &table->Type;
   std::string columns;
   for (const TTypeAttribute& attribute : type->Attributes)
     columns += (columns.empty() ? "" : ", ") + Quoted(attribute.Name, '"');

@@ -45,9 +45,15 @@
 // columns name object types (ORA-00902 otherwise), translated and run.
 void RunCreateTable(TDatabase& database, std::string_view sql, const std::vector<TWord>& words);
 
-// The type of an object table (table upper-cased as the catalogue keeps it),
-// or nothing for any other table.
-std::optional<TObjectType> ObjectTableType(sqlite3* db, const std::string& account, const std::string& table);
+struct TObjectTable {
+  std::string Owner; // the account that created it; empty for the administration tool's
+  TObjectType Type;
+};
+
+// An object table (its name upper-cased as the catalogue keeps it), or
+// nothing for any other table.
+std::optional<TObjectTable> FindObjectTable(sqlite3* db, const std::string& account,
+                                            const std::string& table);
 
 // True while an object table of the type exists (DROP TYPE's ORA-02303).
 bool TypeHasObjectTables(sqlite3* db, const std::string& owner, const std::string& name);

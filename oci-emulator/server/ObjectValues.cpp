@@ -109,6 +109,9 @@ public:
         Value(value.Items[i], place.Item(i), depth + 1);
       return;
     case TKind::Ref:
+      if (value.Ref.Table.empty() || value.Ref.Table.size() > MaxNameBytes ||
+          value.Ref.Schema.size() > MaxNameBytes)
+        throw EOciError(OraInconsistentTypes);
       Bytes(value.Ref.Schema);
       Bytes(value.Ref.Table);
       FOut.append(reinterpret_cast<const char*>(value.Ref.Oid.data()), value.Ref.Oid.size());
@@ -174,9 +177,9 @@ private:
     FAt += size;
     return bytes;
   }
-  std::string Counted(std::uint64_t maxSize) {
+  std::string Counted(std::uint64_t minSize, std::uint64_t maxSize) {
     const std::uint64_t size = Fixed(4);
-    if (size == 0 || size > maxSize) Damaged();
+    if (size < minSize || size > maxSize) Damaged();
     return Bytes(size);
   }
 
@@ -200,7 +203,7 @@ private:
       break;
     }
     case TKind::Text:
-      value.Text = Counted(std::uint64_t(std::max(declared.DataSize, 0)));
+      value.Text = Counted(1, std::uint64_t(std::max(declared.DataSize, 0)));
       break;
     case TKind::Date:
       value.Text = Bytes(DateTextSize);
@@ -218,8 +221,9 @@ private:
       break;
     }
     case TKind::Ref:
-      value.Ref.Schema = Counted(MaxNameBytes);
-      value.Ref.Table = Counted(MaxNameBytes);
+      // The administration tool's tables have no owner: an empty schema.
+      value.Ref.Schema = Counted(0, MaxNameBytes);
+      value.Ref.Table = Counted(1, MaxNameBytes);
       Need(value.Ref.Oid.size());
       std::memcpy(value.Ref.Oid.data(), FIn.data() + FAt, value.Ref.Oid.size());
       FAt += value.Ref.Oid.size();

@@ -40,7 +40,8 @@
 //   Date    19    the text "YYYY-MM-DD HH:MM:SS"
 //   Object  4+... item count, the items as values
 //   Collection 4+... element count, the elements as values
-//   Ref     4+s, 4+t, 16  schema (count, bytes), table (count, bytes), OID
+//   Ref     4+s, 4+t, 16  schema (count, bytes; empty for a table of the
+//                 administration tool), table (count >= 1, bytes), OID
 //
 // The version byte lets a later form be told from this one; nothing follows
 // the value.
@@ -59,7 +60,7 @@
 using TObjectId = std::array<unsigned char, 16>;
 
 struct TRefValue {
-  std::string Schema; // the object table's owner, upper-cased
+  std::string Schema; // the object table's owner, upper-cased; empty for the administration tool's
   std::string Table;  // the object table, upper-cased
   TObjectId Oid{};
   bool operator==(const TRefValue&) const = default;
@@ -128,9 +129,10 @@ constexpr int MaxValueDepth = 32;
 
 // The stored form of a value of the declared type. A value that does not fit
 // its type throws what the server says for it: ORA-00932 for a kind the type
-// does not hold or an object of the wrong attribute count, ORA-22814 for a
-// text longer than its attribute, ORA-22909 for more elements than a VARRAY's
-// limit, ORA-22813 for a value nested deeper than MaxValueDepth.
+// does not hold, an object of the wrong attribute count or a REF without a
+// table, ORA-22814 for a text longer than its attribute, ORA-22909 for more
+// elements than a VARRAY's limit, ORA-22813 for a value nested deeper than
+// MaxValueDepth.
 std::string EncodeValue(const TObjectValue& value, const TTypeAttribute& declared, TTypeCache& types);
 
 // The value a stored form holds. Anything that is not the stored form of a

@@ -184,15 +184,16 @@ void RewriteRowCall(const TTokens& tokens, const TCall& call, sqlite3* db, const
   const std::string alias = NameOf(tokens[arguments[0].first]);
   const std::size_t select = OwnerSelect(tokens, call.Name);
   const std::string table = select == NoToken ? std::string() : TableOfAlias(tokens, select, alias);
-  const std::optional<TObjectType> type =
-      table.empty() ? std::nullopt : ObjectTableType(db, session.Account, table);
-  if (!type) throw EOciError(OraInvalidIdentifier, "\"" + alias + "\": invalid identifier");
+  const std::optional<TObjectTable> found =
+      table.empty() ? std::nullopt : FindObjectTable(db, session.Account, table);
+  if (!found) throw EOciError(OraInvalidIdentifier, "\"" + alias + "\": invalid identifier");
+  const TObjectType* type = &found->Type;
   const std::string qualifier = QuotedIdentifier(alias) + ".";
   const bool ref = IsWord(tokens[call.Name], "REF");
   std::string text;
   if (ref) {
     text = "OCIEMU_MAKE_REF(" + SqlText(type->Schema) + ", " + SqlText(type->Name) + ", " +
-           SqlText(session.Account) + ", " + SqlText(table) +
+           SqlText(found->Owner) + ", " + SqlText(table) +
            ", (SELECT OID FROM OCIEMU_OIDS WHERE TABLE_NAME = " + SqlText(table) +
            " AND ROW_ID = " + qualifier + "_ROWID_))";
   } else {
@@ -249,8 +250,9 @@ TTokens SpreadObjectInsert(const TTokens& tokens, sqlite3* db, const TSessionSta
   if (open == NoToken || !IsWord(tokens[insert], "INSERT") || !IsWord(tokens[into], "INTO") ||
       !IsName(tokens[table]) || !IsWord(tokens[values], "VALUES") || !IsSymbol(tokens[open], "("))
     return tokens;
-  const std::optional<TObjectType> type = ObjectTableType(db, session.Account, NameOf(tokens[table]));
-  if (!type) return tokens;
+  const std::optional<TObjectTable> found = FindObjectTable(db, session.Account, NameOf(tokens[table]));
+  if (!found) return tokens;
+  const TObjectType* type = &found->Type;
   TCall list;
   list.Open = open;
   list.Close = MatchForward(tokens, open);

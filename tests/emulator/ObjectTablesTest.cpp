@@ -275,6 +275,20 @@ TEST_F(ObjectTablesTest, ADamagedStoredValueIsAClearError) {
   EXPECT_EQ(OraErrorOf([&] { ObjectByRef(*server, RefOf(*server, "Ana")); }), OraImageNotWellFormed);
 }
 
+TEST_F(ObjectTablesTest, TheAdministrationToolsObjectTablesHaveRefsWithoutSchema) {
+  const std::string path = FFolder + "/script.db";
+  CreateDatabase(path, "CREATE TYPE T_PET AS OBJECT (NAME VARCHAR2(10))\n/\n"
+                       "CREATE TABLE PETS OF T_PET;\n"
+                       "CREATE TABLE TAGS (PET REF T_PET);\n"
+                       "INSERT INTO PETS VALUES (T_PET('Rex'));\n"
+                       "INSERT INTO TAGS SELECT REF(p) FROM PETS p;\n");
+  TDatabase database(path);
+  database.State().Account = "SCOTT";
+  const V tag = Fetched(database, "SELECT PET FROM TAGS");
+  EXPECT_EQ(tag.Ref.Schema, "");
+  EXPECT_EQ(ObjectByRef(database, tag.Ref), V::MakeObject({V::MakeText("Rex")}));
+}
+
 TEST_F(ObjectTablesTest, ATypeATableUsesIsNotDropped) {
   EXPECT_EQ(Answer(FLogon, "DROP TABLE HOMES"), "");
   EXPECT_EQ(Answer(FLogon, "DROP TYPE T_PERSON"), "ORA-02303") << "the object table's type";
