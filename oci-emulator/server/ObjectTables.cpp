@@ -376,8 +376,11 @@ void SqlMakeRef(sqlite3_context* context, int, sqlite3_value** argv) {
   sqlite3_result_blob64(context, stored.data(), stored.size(), SQLITE_TRANSIENT);
 }
 
-// OCIEMU_ATTRIBUTE(value, owner, type, position)
+// OCIEMU_ATTRIBUTE(value, owner, type, position): the value stands for all
+// the attributes, so anything but an object is too few values.
 void SqlAttribute(sqlite3_context* context, int, sqlite3_value** argv) {
+  const int kind = sqlite3_value_type(argv[0]);
+  if (kind != SQLITE_BLOB && kind != SQLITE_NULL) throw EOciError(OraNotEnoughValues);
   TTypeCache types(sqlite3_context_db_handle(context), SessionOf(context).Account);
   const TObjectType& type = types.Type(TextOf(argv[1]), TextOf(argv[2]));
   const TObjectValue object = ArgumentValue(argv[0], NamedTypeDeclaration(type), types, SessionOf(context));

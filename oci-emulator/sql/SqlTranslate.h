@@ -54,7 +54,8 @@
 //   t(a, b, ...)          OCIEMU_OBJECT('OWNER', 'T', a, b, ...) for an object
 //                         or collection type t (ObjectTables.h); into an
 //                         object table, INSERT ... VALUES (t(a, b)) inserts
-//                         (a, b)
+//                         (a, b), and one other object value, given or
+//                         selected, each of its attributes (OCIEMU_ATTRIBUTE)
 //   REF(x), VALUE(x)      the REF and the object of the row of object table
 //                         alias x (OCIEMU_MAKE_REF, OCIEMU_OBJECT)
 //   DEFAULT SYSDATE       DEFAULT (SYSDATE())

@@ -183,6 +183,9 @@ void RewriteRowCall(const TTokens& tokens, const TCall& call, sqlite3* db, const
     throw EOciError(OraInvalidIdentifier);
   const std::string alias = NameOf(tokens[arguments[0].first]);
   const std::size_t select = OwnerSelect(tokens, call.Name);
+  if (select == NoToken && IsWord(tokens[FirstSig(tokens)], "UPDATE"))
+    throw EOciError(OraUnimplementedFeature, "unimplemented feature: the emulator does not run REF and VALUE "
+                                             "of the row an UPDATE changes");
   const std::string table = select == NoToken ? std::string() : TableOfAlias(tokens, select, alias);
   const std::optional<TObjectTable> found =
       table.empty() ? std::nullopt : FindObjectTable(db, session.Account, table);
@@ -238,21 +241,69 @@ TTokens RewriteCalls(const TTokens& tokens, sqlite3* db, const TSessionState& se
   return edits.Apply(tokens);
 }
 
+// One value for every attribute of an object table: the tokens first to
+// last, an object value, as each of its attributes (OCIEMU_ATTRIBUTE).
+TTokens SpreadValue(const TTokens& tokens, std::size_t first, std::size_t last, const TObjectType& type,
+                    TEdits& edits) {
+  if (type.Attributes.size() < 2) return tokens;
+  std::string value;
+  for (std::size_t k = first; k <= last; ++k)
+    value += tokens[k].Text;
+  std::string spread;
+  for (std::size_t a = 1; a <= type.Attributes.size(); ++a)
+    spread += std::string(a == 1 ? "" : ", ") + "OCIEMU_ATTRIBUTE(" + value + ", " + SqlText(type.Schema) +
+              ", " + SqlText(type.Name) + ", " + std::to_string(a) + ")";
+  for (std::size_t k = first; k <= last; ++k)
+    edits.Dropped.insert(k);
+  edits.After[last] += spread;
+  return edits.Apply(tokens);
+}
+
+// INSERT INTO x SELECT item FROM ...: one item for an object table of
+// several attributes is an object value, without the name NameSelectList gave
+// it.
+TTokens SpreadSelectedObject(const TTokens& tokens, std::size_t select, const TObjectType& type) {
+  std::vector<std::size_t> item;
+  int depth = 0;
+  for (std::size_t i = NextSig(tokens, select); i != NoToken; i = NextSig(tokens, i)) {
+    if (depth == 0 && (IsWord(tokens[i], "FROM") || IsSymbol(tokens[i], ","))) {
+      if (IsSymbol(tokens[i], ",")) return tokens;
+      break;
+    }
+    depth += IsSymbol(tokens[i], "(") ? 1 : IsSymbol(tokens[i], ")") ? -1 : 0;
+    item.push_back(i);
+  }
+  if (item.size() > 2 && IsWord(tokens[item[item.size() - 2]], "AS")) item.resize(item.size() - 2);
+  if (item.empty() || IsSymbol(tokens[item.back()], "*") || IsWord(tokens[item.front()], "DISTINCT") ||
+      IsWord(tokens[item.front()], "UNIQUE") || IsWord(tokens[item.front()], "ALL"))
+    return tokens;
+  TEdits edits;
+  const std::size_t as = NextSig(tokens, item.back());
+  if (as != NoToken && IsWord(tokens[as], "AS")) {
+    edits.Dropped.insert(as);
+    edits.Dropped.insert(NextSig(tokens, as));
+  }
+  return SpreadValue(tokens, item.front(), item.back(), type, edits);
+}
+
 // INSERT INTO x VALUES (t(...)) of an object table x of type t takes the
-// constructor's arguments as its columns; INSERT INTO x VALUES (value) of
-// another object value takes each attribute of the value.
+// constructor's arguments as its columns; INSERT INTO x VALUES (value) and
+// INSERT INTO x SELECT value ... of another object value take each attribute
+// of the value.
 TTokens SpreadObjectInsert(const TTokens& tokens, sqlite3* db, const TSessionState& session) {
   const std::size_t insert = FirstSig(tokens);
   const std::size_t into = insert == NoToken ? NoToken : NextSig(tokens, insert);
   const std::size_t table = into == NoToken ? NoToken : NextSig(tokens, into);
   const std::size_t values = table == NoToken ? NoToken : NextSig(tokens, table);
-  const std::size_t open = values == NoToken ? NoToken : NextSig(tokens, values);
-  if (open == NoToken || !IsWord(tokens[insert], "INSERT") || !IsWord(tokens[into], "INTO") ||
-      !IsName(tokens[table]) || !IsWord(tokens[values], "VALUES") || !IsSymbol(tokens[open], "("))
+  if (values == NoToken || !IsWord(tokens[insert], "INSERT") || !IsWord(tokens[into], "INTO") ||
+      !IsName(tokens[table]))
     return tokens;
   const std::optional<TObjectTable> found = FindObjectTable(db, session.Account, NameOf(tokens[table]));
   if (!found) return tokens;
-  const TObjectType* type = &found->Type;
+  const TObjectType& type = found->Type;
+  if (IsWord(tokens[values], "SELECT")) return SpreadSelectedObject(tokens, values, type);
+  const std::size_t open = NextSig(tokens, values);
+  if (open == NoToken || !IsWord(tokens[values], "VALUES") || !IsSymbol(tokens[open], "(")) return tokens;
   TCall list;
   list.Open = open;
   list.Close = MatchForward(tokens, open);
@@ -265,9 +316,9 @@ TTokens SpreadObjectInsert(const TTokens& tokens, sqlite3* db, const TSessionSta
   const std::optional<TCall> call = CallAt(tokens, first);
   if (call && call->Close == last && IsWord(tokens[call->Name], "OCIEMU_OBJECT")) {
     const auto arguments = Arguments(tokens, *call);
-    if (arguments.size() >= 2 && tokens[arguments[0].first].Text == SqlText(type->Schema) &&
-        tokens[arguments[1].first].Text == SqlText(type->Name)) {
-      if (arguments.size() - 2 != type->Attributes.size()) throw EOciError(OraConstructorArguments);
+    if (arguments.size() >= 2 && tokens[arguments[0].first].Text == SqlText(type.Schema) &&
+        tokens[arguments[1].first].Text == SqlText(type.Name)) {
+      if (arguments.size() - 2 != type.Attributes.size()) throw EOciError(OraConstructorArguments);
       const std::size_t keptFrom = arguments.size() > 2 ? arguments[2].first : call->Close;
       for (std::size_t k = call->First; k < keptFrom; ++k)
         edits.Dropped.insert(k);
@@ -275,18 +326,7 @@ TTokens SpreadObjectInsert(const TTokens& tokens, sqlite3* db, const TSessionSta
       return edits.Apply(tokens);
     }
   }
-  if (type->Attributes.size() < 2) return tokens;
-  std::string value;
-  for (std::size_t k = first; k <= last; ++k)
-    value += tokens[k].Text;
-  std::string spread;
-  for (std::size_t a = 1; a <= type->Attributes.size(); ++a)
-    spread += std::string(a == 1 ? "" : ", ") + "OCIEMU_ATTRIBUTE(" + value + ", " + SqlText(type->Schema) +
-              ", " + SqlText(type->Name) + ", " + std::to_string(a) + ")";
-  for (std::size_t k = first; k <= last; ++k)
-    edits.Dropped.insert(k);
-  edits.After[last] += spread;
-  return edits.Apply(tokens);
+  return SpreadValue(tokens, first, last, type, edits);
 }
 
 } // namespace

@@ -103,6 +103,11 @@ TEST_F(ObjectTablesTest, AnObjectTableShowsItsAttributesAndTakesObjectsBothWays)
   EXPECT_EQ(Fetched(*server, "SELECT ADDR FROM PEOPLE WHERE NAME = 'Bia'"),
             V::MakeObject({V::MakeNull(), V::MakeNull(), V::MakeNull()}));
   EXPECT_EQ(Fetched(*server, "SELECT NUMS FROM PEOPLE WHERE NAME = 'Bia'"), V::MakeCollection({}));
+
+  // A copy of each object is a new row with an identity of its own.
+  Run(FLogon, "INSERT INTO PEOPLE SELECT VALUE(p) FROM PEOPLE p");
+  EXPECT_EQ(Answer(FLogon, "SELECT NAME FROM PEOPLE ORDER BY 1"), "Ana;Ana;Bia;Bia");
+  EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM PEOPLE p, PEOPLE q WHERE REF(p) = REF(q)"), "4");
 }
 
 TEST_F(ObjectTablesTest, ConstructorsThatCannotBeAreRefused) {
@@ -122,6 +127,8 @@ TEST_F(ObjectTablesTest, ConstructorsThatCannotBeAreRefused) {
       {"INSERT INTO HOMES (ID, PLACE) VALUES (1, T_ADDR('a long street', 1, NULL))", "ORA-22814"},
       {"INSERT INTO HOMES (ID, PLACE) VALUES (1, T_ADDR('a', 'one', NULL))", "ORA-01722"},
       {"INSERT INTO HOMES (ID, PLACE) VALUES (1, T_ADDR('a', 12345, NULL))", "ORA-01438"},
+      {"INSERT INTO PEOPLE VALUES ('a')", "ORA-00947"},
+      {"UPDATE PEOPLE p SET VALUE(p) = T_PERSON('a', NULL, NULL, NULL)", "ORA-03001"},
       {"SELECT DEREF(OWNER) FROM HOMES", "ORA-03001"},
       {"SELECT REF(h) FROM HOMES h", "ORA-00904"},
       {"SELECT REF(q) FROM PEOPLE p", "ORA-00904"},
