@@ -15,6 +15,18 @@
 #include <string>
 #include <vector>
 
+// A value object of the layer (a LOB, a file) released at the end of the scope.
+template <typename T>
+struct TReleased {
+  explicit TReleased(OCISvcCtx* svcCtx) : Object(new T(svcCtx)) {}
+  TReleased(const TReleased&) = delete;
+  TReleased& operator=(const TReleased&) = delete;
+  ~TReleased() { Object->Release(); }
+  T* operator->() const { return Object; }
+  T& operator*() const { return *Object; }
+  T* Object;
+};
+
 class OCISessionTest : public OracleClientTest {
 protected:
   void SetUp() override {

@@ -10,14 +10,7 @@
 
 namespace {
 
-// A file value object released at the end of the scope.
-struct TFileHolder {
-  explicit TFileHolder(OCISvcCtx* svcCtx) : File(new TOraFile(svcCtx)) {}
-  ~TFileHolder() { File->Release(); }
-  TOraFile* operator->() const { return File; }
-  TOraFile& operator*() const { return *File; }
-  TOraFile* File;
-};
+using TFileHolder = TReleased<TOraFile>;
 
 class OraFileTest : public OCISessionTest {
 protected:

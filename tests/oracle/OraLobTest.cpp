@@ -8,14 +8,7 @@
 
 namespace {
 
-// A LOB value object released at the end of the scope.
-struct TLobHolder {
-  explicit TLobHolder(OCISvcCtx* svcCtx) : Lob(new TOraLob(svcCtx)) {}
-  ~TLobHolder() { Lob->Release(); }
-  TOraLob* operator->() const { return Lob; }
-  TOraLob& operator*() const { return *Lob; }
-  TOraLob* Lob;
-};
+using TLobHolder = TReleased<TOraLob>;
 
 class OraLobTest : public OCISessionTest {
 protected:
@@ -136,7 +129,7 @@ TEST_F(OraLobTest, UninitialisedLocatorReadsEmptyAndRefusesAWrite) {
   TLobHolder borrowed(FConnection->GetSvcCtx());
   borrowed->SetOCILobLocator(static_cast<OCILobLocator*>(bare));
 
-  for (TOraLob* lob : {fetched.Lob, borrowed.Lob}) {
+  for (TOraLob* lob : {fetched.Object, borrowed.Object}) {
     lob->SetNeedRead(true);
     EXPECT_EQ(lob->GetSize(), 0u);
     EXPECT_EQ(lob->AsString(), "");
