@@ -1,6 +1,7 @@
 #include "oci-emulator/oci/BindDefine.h"
 #include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobBinds.h"
+#include "oci-emulator/oci/ObjectBinds.h"
 #include "oci-emulator/oci/PackedValues.h"
 
 #include "oci-emulator/sql/NlsDates.h"
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace {
 
@@ -23,14 +23,6 @@ constexpr ub2 NullCode = 1405;
 // does not fit the indicator.
 sb2 TruncatedIndicator(std::size_t length) {
   return length > std::size_t(std::numeric_limits<sb2>::max()) ? sb2(-2) : static_cast<sb2>(length);
-}
-
-template <class T> T* At(T* base, ub4 index, ub4 skip) {
-  if (base == nullptr) return nullptr;
-  const ub4 step = skip != 0 ? skip : static_cast<ub4>(sizeof(T));
-  return reinterpret_cast<T*>(
-      reinterpret_cast<std::conditional_t<std::is_const_v<T>, const char*, char*>>(base) +
-      std::size_t(index) * step);
 }
 
 // The external types values travel in, both ways.
@@ -124,7 +116,7 @@ sqlite3_int64 ValueInteger(sqlite3_value* value, sb4 size) {
 } // namespace
 
 void TBindHandle::CheckType(ub2 dty) {
-  if (!IsTransferType(dty) && !IsLocatorType(dty) && !IsFileLocatorType(dty))
+  if (!IsTransferType(dty) && !IsLocatorType(dty) && !IsFileLocatorType(dty) && !IsObjectType(dty))
     throw UnsupportedType("binds", dty);
 }
 
@@ -137,7 +129,7 @@ const char* TBindHandle::ValueAt(ub4 iteration) const {
 }
 
 bool TBindHandle::NullAt(ub4 iteration) const {
-  const sb2* indicator = At(Indicator, iteration, IndicatorSkip);
+  const sb2* indicator = ElementAt(Indicator, iteration, IndicatorSkip);
   return indicator != nullptr && *indicator < 0;
 }
 
@@ -146,8 +138,12 @@ void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
     sqlite3_bind_null(stmt, index);
     return;
   }
+  if (IsObjectType(Dty)) {
+    BindObjectValue(stmt, index, *this, iteration);
+    return;
+  }
   const char* value = ValueAt(iteration);
-  const ub2* length = At(Lengths, iteration, LengthSkip);
+  const ub2* length = ElementAt(Lengths, iteration, LengthSkip);
   const std::size_t size =
       length != nullptr ? *length : static_cast<std::size_t>(std::max<sb4>(ValueSize, 0));
   if (value == nullptr && size > 0) throw EOciError(OraNotAllBound);
@@ -206,7 +202,8 @@ void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
 
 void TDefineHandle::CheckType(ub2 dty) {
   // A LOB arrives as a locator the caller allocated (LobLocators.h).
-  if (!IsTransferType(dty) && dty != SQLT_CLOB && dty != SQLT_BLOB && !IsFileLocatorType(dty))
+  if (!IsTransferType(dty) && dty != SQLT_CLOB && dty != SQLT_BLOB && !IsFileLocatorType(dty) &&
+      !IsObjectType(dty))
     throw UnsupportedType("defines", dty);
 }
 
@@ -216,9 +213,9 @@ bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row, const TColumn
   buffer.Value = static_cast<char*>(Value) + std::size_t(row) * (ValueSkip != 0 ? ValueSkip : ValueSize);
   buffer.ValueSize = ValueSize;
   buffer.Dty = Dty;
-  buffer.Indicator = At(Indicator, row, IndicatorSkip);
-  buffer.ReturnLength = At(ReturnLength, row, LengthSkip);
-  buffer.ReturnCode = At(ReturnCode, row, CodeSkip);
+  buffer.Indicator = ElementAt(Indicator, row, IndicatorSkip);
+  buffer.ReturnLength = ElementAt(ReturnLength, row, LengthSkip);
+  buffer.ReturnCode = ElementAt(ReturnCode, row, CodeSkip);
   return StoreColumn(stmt, column, buffer, type, session);
 }
 

@@ -10,6 +10,7 @@
 
 #include "oci-emulator/server/ColumnTypes.h"
 #include "oci-emulator/oci/Handles.h"
+#include "oci-emulator/oci/ObjectBinds.h"
 #include "oci-emulator/server/SessionState.h"
 
 #include <sqlite3.h>
@@ -74,6 +75,7 @@ struct TBindHandle : THandle {
   ub4 ValueSkip = 0;
   ub4 IndicatorSkip = 0;
   ub4 LengthSkip = 0;
+  TObjectBinding Object; // types 108 and 110 (ObjectBinds.h)
 };
 
 struct TDefineHandle : THandle {
@@ -98,6 +100,7 @@ struct TDefineHandle : THandle {
   ub4 IndicatorSkip = 0;
   ub4 LengthSkip = 0;
   ub4 CodeSkip = 0;
+  TObjectBinding Object; // types 108 and 110 (ObjectBinds.h)
 };
 
 // One select-list column as describe reports it.

@@ -49,13 +49,9 @@ sword OCIObjectNew(OCIEnv* env, OCIError* err, const OCISvcCtx* /*svc*/, OCIType
     const TTypeDescriptor& type = cache.Type(tdo);
     const bool collection = typecode == OCI_TYPECODE_NAMEDCOLLECTION || typecode == OCI_TYPECODE_VARRAY ||
                             typecode == OCI_TYPECODE_TABLE;
-    if (typecode == OCI_TYPECODE_OBJECT && type.IsObject()) {
-      *instance = const_cast<void*>(cache.Adopt(std::make_unique<TInstance>(cache, type))->Address());
-    } else if (collection && !type.IsObject()) {
-      *instance = cache.Adopt(std::make_unique<TCollection>(cache, type));
-    } else {
-      throw InvalidArgument("typecode");
-    }
+    const bool fits = typecode == OCI_TYPECODE_OBJECT ? type.IsObject() : collection && !type.IsObject();
+    if (!fits) throw InvalidArgument("typecode");
+    *instance = NewStandalone(cache, type);
     return OCI_SUCCESS;
   });
 }
@@ -168,7 +164,10 @@ void OCIRefClear(OCIEnv* env, OCIRef* ref) {
   GuardedCall(nullptr, [&](TErrorHandle*) {
     TObjectCache& cache = EnvironmentCache(env);
     const auto guard = cache.Lock();
-    if (ref != nullptr) cache.Find<TClientRef>(ref).Row.reset();
+    if (ref == nullptr) return OCI_SUCCESS;
+    TClientRef& cleared = cache.Find<TClientRef>(ref);
+    cleared.Row.reset();
+    cleared.Service = nullptr;
     return OCI_SUCCESS;
   });
 }
@@ -182,7 +181,9 @@ sword OCIRefAssign(OCIEnv* env, OCIError* err, const OCIRef* source, OCIRef** ta
     const TClientRef& from = cache.Find<TClientRef>(source);
     if (*target == nullptr)
       *target = reinterpret_cast<OCIRef*>(cache.Adopt(std::make_unique<TClientRef>(cache)));
-    cache.Find<TClientRef>(*target).Row = from.Row;
+    TClientRef& to = cache.Find<TClientRef>(*target);
+    to.Row = from.Row;
+    to.Service = from.Service;
     return OCI_SUCCESS;
   });
 }

@@ -1,5 +1,6 @@
 #include "oci-emulator/oci/Instances.h"
 
+#include "oci-emulator/oci/Collections.h"
 #include "oci-emulator/oci/Handles.h"
 
 TInstance::TInstance(TObjectCache& cache, const TTypeDescriptor& type)
@@ -7,7 +8,15 @@ TInstance::TInstance(TObjectCache& cache, const TTypeDescriptor& type)
   Enter(FMemory.Data());
 }
 
-TInstance::~TInstance() = default;
+TInstance::~TInstance() {
+  if (Persistent) Cache().ForgetPinned(Persistent->Row, *this);
+}
+
+void* NewStandalone(TObjectCache& cache, const TTypeDescriptor& type) {
+  if (type.IsObject())
+    return const_cast<void*>(cache.Adopt(std::make_unique<TInstance>(cache, type))->Address());
+  return cache.Adopt(std::make_unique<TCollection>(cache, type));
+}
 
 TObjectView ViewObject(TObjectCache& cache, void* instance, void* indicators, const OCIType* tdo) {
   const TTypeDescriptor& type = cache.Type(tdo);

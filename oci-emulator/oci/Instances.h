@@ -2,16 +2,32 @@
 // The client's object instances in the environment's object cache, and the
 // attribute paths the object calls walk through them.
 //
-// A standalone instance (OCIObjectNew of an object type) is known to the
-// client by the address of its value structure; OCIObjectGetInd gives its
-// indicator structure. Embedded objects and object elements of collections
+// A standalone instance (OCIObjectNew of an object type, a define's or a
+// pin's) is known to the client by the address of its value structure;
+// OCIObjectGetInd gives its indicator structure. A pin's instance is
+// persistent: the cache keeps one per row (ObjectCache.h's Pinned) while it
+// lives. Embedded objects and object elements of collections
 // are no instances of their own: the client reaches them by pointers into
 // their owner's memory, given with their type and indicator structure.
 
 #include "oci-emulator/oci/ValueMemory.h"
+#include "oci-emulator/server/ObjectValues.h"
 
+#include <optional>
 #include <string>
 #include <vector>
+
+struct TSvcCtxHandle;
+
+// What a persistent instance (one a pin made) knows of its row: where it
+// lies, the connection it was read through, and the change marked for the
+// next flush.
+struct TPersistence {
+  enum class TMark { None, Updated, Deleted };
+  TRefValue Row;
+  TSvcCtxHandle* Service = nullptr; // checked against the handle registry when used
+  TMark Mark = TMark::None;
+};
 
 class TInstance : public TCacheObject {
 public:
@@ -23,10 +39,17 @@ public:
   const TTypeDescriptor& Type() const { return FType; }
   TValueMemory& Memory() { return FMemory; }
 
+  // Nothing for a transient instance.
+  std::optional<TPersistence> Persistent;
+
 private:
   const TTypeDescriptor& FType;
   TValueMemory FMemory;
 };
+
+// A new standalone instance of the type, null, owned by the cache until the
+// client frees it: an object's value structure, or a collection.
+void* NewStandalone(TObjectCache& cache, const TTypeDescriptor& type);
 
 // An object's value and indicator structures, as a call names them.
 struct TObjectView {

@@ -1,6 +1,7 @@
 #include "oci-emulator/oci/ObjectCache.h"
 
 #include "oci-emulator/oci/Handles.h"
+#include "oci-emulator/server/ObjectValues.h"
 
 #include <deque>
 
@@ -13,6 +14,10 @@ std::string Key(const std::string& schema, const std::string& name) {
 // Embedded objects cannot contain themselves, so a deeper chain than this is
 // a damaged catalogue, not a type.
 constexpr int MaxEmbeddingDepth = 64;
+
+std::string RowKey(const TRefValue& row) {
+  return Key(row.Schema, row.Table) + "." + std::string(row.Oid.begin(), row.Oid.end());
+}
 
 } // namespace
 
@@ -187,6 +192,23 @@ void TObjectCache::CheckBlock(const void* address, std::size_t size) {
   if (it == FBlocks.begin()) throw EInvalidHandle{};
   --it;
   if (start + size > it->first + it->second) throw EInvalidHandle{};
+}
+
+TInstance* TObjectCache::Pinned(const TRefValue& row) {
+  std::lock_guard guard(FLock);
+  const auto it = FPinned.find(RowKey(row));
+  return it == FPinned.end() ? nullptr : it->second;
+}
+
+void TObjectCache::Pin(const TRefValue& row, TInstance& instance) {
+  std::lock_guard guard(FLock);
+  FPinned[RowKey(row)] = &instance;
+}
+
+void TObjectCache::ForgetPinned(const TRefValue& row, const TInstance& instance) {
+  std::lock_guard guard(FLock);
+  const auto it = FPinned.find(RowKey(row));
+  if (it != FPinned.end() && it->second == &instance) FPinned.erase(it);
 }
 
 OCIString* TObjectCache::NewString() {

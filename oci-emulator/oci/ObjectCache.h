@@ -28,6 +28,8 @@
 #include <unordered_map>
 
 struct TTypeDescriptor;
+class TInstance;
+struct TRefValue;
 
 // What one value of an instance is: an attribute, a collection's element or
 // the instance itself.
@@ -92,6 +94,12 @@ public:
   void LeaveBlock(const void* address);
   void CheckBlock(const void* address, std::size_t size);
 
+  // The persistent instance of a row, one per row while it lives
+  // (Instances.h).
+  TInstance* Pinned(const TRefValue& row);
+  void Pin(const TRefValue& row, TInstance& instance);
+  void ForgetPinned(const TRefValue& row, const TInstance& instance);
+
   OCIString* NewString();
   // The string behind a client's pointer; EInvalidHandle for anything else.
   TClientString& String(const OCIString* string);
@@ -106,6 +114,7 @@ private:
   std::map<std::string, std::unique_ptr<TTypeDescriptor>> FTypes; // by "SCHEMA.NAME"
   std::unordered_map<const void*, TCacheObject*> FLive;           // every object, by client address
   std::map<const std::byte*, std::size_t> FBlocks;                // value memory: start and size
+  std::map<std::string, TInstance*> FPinned;                      // persistent instances, by row
   // Last, so that the standalone objects, and with them their parts, leave
   // the registry while it still exists.
   std::unordered_map<const void*, std::unique_ptr<TCacheObject>> FStandalone;

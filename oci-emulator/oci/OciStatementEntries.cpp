@@ -119,6 +119,7 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
     bind.Indicator = static_cast<sb2*>(indp);
     bind.Lengths = alenp;
     bind.ValueSkip = bind.IndicatorSkip = bind.LengthSkip = 0;
+    bind.Object = {};
     *bindpp = reinterpret_cast<OCIBind*>(&bind);
     return OCI_SUCCESS;
   });
@@ -173,6 +174,7 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 po
     define.ReturnLength = rlenp;
     define.ReturnCode = rcodep;
     define.ValueSkip = define.IndicatorSkip = define.LengthSkip = define.CodeSkip = 0;
+    define.Object = {};
     *defnpp = reinterpret_cast<OCIDefine*>(&define);
     return OCI_SUCCESS;
   });

@@ -414,6 +414,10 @@ sword TStmtHandle::FetchRows(ub4 rows) {
       FLastRowid = sqlite3_value_int64(rowid);
     }
     for (const auto& [column, define] : defines) {
+      if (IsObjectType(define->Dty)) {
+        StoreObjectColumn(FStmt, column, delivered, *define, FParams[column]->Type, *FDatabase, FService);
+        continue;
+      }
       if (IsObjectColumn(FParams[column]->Type)) throw ObjectDefineRefused(FParams[column]->Type);
       if (IsLocatorType(define->Dty))
         StoreLocator(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,

@@ -116,6 +116,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraCollectionTypesDiffer, "left hand-side and right hand-side collections are not of same type"},
       {OraIndexOutOfRange, "given index must be in the range of the collection"},
       {OraNonexistentAttribute, "nonexistent attribute"},
+      {OraNotPersistent, "cannot get REF to a non-persistent object"},
       {OraLockWaitExpired, "resource busy; acquire with WAIT timeout expired"},
       {OraImageNotWellFormed, "pickler image handle [] is not well-formed"},
       {OraValueLargerThanType, "attribute or element value is larger than specified in type"},

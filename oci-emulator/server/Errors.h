@@ -150,6 +150,7 @@ enum : int {
   OraCollectionTypesDiffer = 22163,
   OraIndexOutOfRange = 22165,
   OraNonexistentAttribute = 22809,
+  OraNotPersistent = 22885,
   // A write that waited WriteLockWaitMs for another session's transaction and
   // gave up (see Database.h).
   OraLockWaitExpired = 30006,

@@ -16,14 +16,6 @@ protected:
     const OCIInd notNull = OCI_IND_NOTNULL;
     return OCICollAppend(FEnv, FError, &number, &notNull, coll);
   }
-  // The element's address, or nil when it does not exist.
-  void* Element(const OCIColl* coll, sb4 index, void** indicators = nullptr) {
-    boolean exists = 1;
-    void* element = nullptr;
-    EXPECT_EQ(OCICollGetElem(FEnv, FError, coll, index, &exists, &element, indicators), OCI_SUCCESS)
-        << ErrorText();
-    return exists ? element : nullptr;
-  }
   std::pair<sb4, sb4> Sizes(const OCIColl* coll) {
     sb4 all = -1, present = -1;
     EXPECT_EQ(OCICollSize(FEnv, FError, coll, &all), OCI_SUCCESS);

@@ -88,6 +88,20 @@ protected:
     return attr;
   }
 
+  // The element's address, or nil when it does not exist.
+  void* Element(const OCIColl* coll, sb4 index, void** indicators = nullptr) {
+    boolean exists = 1;
+    void* element = nullptr;
+    EXPECT_EQ(OCICollGetElem(FEnv, FError, coll, index, &exists, &element, indicators), OCI_SUCCESS)
+        << ErrorText();
+    return exists ? element : nullptr;
+  }
+  sb4 Size(const OCIColl* coll) {
+    sb4 size = -1;
+    EXPECT_EQ(OCICollSize(FEnv, FError, coll, &size), OCI_SUCCESS) << ErrorText();
+    return size;
+  }
+
   OCIString* String(const std::string& text) {
     OCIString* string = nullptr;
     EXPECT_EQ(OCIStringAssignText(FEnv, FError, Text(text), static_cast<ub4>(text.size()), &string),

@@ -53,10 +53,7 @@ TEST_F(ObjectInstanceTest, ANewInstanceIsNullThroughoutWithItsOwnStringsCollecti
   };
   EXPECT_EQ(Read(static_cast<OCIString*>(slot(Name))), "");
   EXPECT_EQ(Read(static_cast<OCIString*>(slot(Home, AddrLayout().Attributes[Street].Offset))), "");
-  sb4 size = -1;
-  EXPECT_EQ(OCICollSize(FEnv, FError, static_cast<OCIColl*>(slot(Phones)), &size), OCI_SUCCESS)
-      << ErrorText();
-  EXPECT_EQ(size, 0);
+  EXPECT_EQ(Size(static_cast<OCIColl*>(slot(Phones))), 0);
   EXPECT_TRUE(OCIRefIsNull(FEnv, static_cast<OCIRef*>(slot(Boss))));
 }
 
@@ -163,9 +160,7 @@ TEST_F(ObjectInstanceTest, ACopyKeepsTheTargetsStringsAndCollections) {
   auto* targetPhones = static_cast<OCIColl*>(GetAttr(target, "PERSON_T", {"PHONES"}).Value);
   const OCIInd notNull = OCI_IND_NOTNULL;
   ASSERT_EQ(OCICollAppend(FEnv, FError, String("old"), &notNull, targetPhones), OCI_SUCCESS);
-  boolean exists = 0;
-  void* element = nullptr;
-  ASSERT_EQ(OCICollGetElem(FEnv, FError, targetPhones, 0, &exists, &element, nullptr), OCI_SUCCESS);
+  void* element = Element(targetPhones, 0);
 
   ASSERT_EQ(OCIObjectCopy(FEnv, FError, FLogon.Service, source, Indicators(source), target,
                           Indicators(target), Type("PERSON_T"), OCI_DURATION_SESSION, 0),
@@ -176,17 +171,13 @@ TEST_F(ObjectInstanceTest, ACopyKeepsTheTargetsStringsAndCollections) {
   EXPECT_EQ(GetAttr(target, "PERSON_T", {"PHONES"}).Value, targetPhones);
   EXPECT_EQ(GetAttr(target, "PERSON_T", {"PHONES"}).Indicator, OCI_IND_NOTNULL);
   EXPECT_EQ(GetAttr(target, "PERSON_T", {"SALARY"}).Indicator, OCI_IND_NULL);
-  sb4 size = 0;
-  ASSERT_EQ(OCICollSize(FEnv, FError, targetPhones, &size), OCI_SUCCESS);
-  EXPECT_EQ(size, 2);
-  void* first = nullptr;
-  ASSERT_EQ(OCICollGetElem(FEnv, FError, targetPhones, 0, &exists, &first, nullptr), OCI_SUCCESS);
-  EXPECT_EQ(first, element);
-  EXPECT_EQ(Read(*static_cast<OCIString**>(first)), "555-0101");
+  EXPECT_EQ(Size(targetPhones), 2);
+  EXPECT_EQ(Element(targetPhones, 0), element);
+  EXPECT_EQ(Read(*static_cast<OCIString**>(element)), "555-0101");
 
   // The copy is the target's own: changing the source leaves it alone.
   ASSERT_EQ(OCICollAssignElem(FEnv, FError, 0, String("555-0199"), &notNull, sourcePhones), OCI_SUCCESS);
-  EXPECT_EQ(Read(*static_cast<OCIString**>(first)), "555-0101");
+  EXPECT_EQ(Read(*static_cast<OCIString**>(element)), "555-0101");
 }
 
 TEST_F(ObjectInstanceTest, RefsAreAssignedIntoTheCachesOwn) {
