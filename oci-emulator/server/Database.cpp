@@ -2,7 +2,7 @@
 
 #include "oci-emulator/server/Dictionary.h"
 #include "oci-emulator/server/Errors.h"
-#include "oci-emulator/server/ObjectTables.h"
+#include "oci-emulator/server/ObjectRows.h"
 #include "oci-emulator/sql/OracleFunctions.h"
 #include "oci-emulator/server/RowLocks.h"
 #include "oci-emulator/server/Rowids.h"

@@ -26,11 +26,12 @@
 // triggers with it, so a catalogue row without one is a leftover.
 //
 // A REF names its row by table and OID; a REF whose row is gone finds
-// nothing, even when a later row took the same rowid.
+// nothing, even when a later row took the same rowid. The values in these
+// tables, and the calls that read and write them, are ObjectRows.h's.
 
 #include "oci-emulator/server/ColumnTypes.h"
 #include "oci-emulator/server/Database.h"
-#include "oci-emulator/server/ObjectValues.h"
+#include "oci-emulator/server/ObjectTypes.h"
 #include "oci-emulator/server/SchemaStatements.h"
 
 #include <sqlite3.h>
@@ -71,34 +72,3 @@ TColumnType NamedColumnType(const TObjectType& type, bool ref);
 
 // The declared type of the value of a 108 or 110 column, for the codec.
 TTypeAttribute ColumnDeclaration(const TColumnType& type);
-
-// The SQL functions of object values, for the translator's rewrites
-// (SqlTranslateObjects.cpp):
-//   OCIEMU_OBJECT(owner, type, arguments...)  a constructor's value
-//   OCIEMU_MAKE_REF(type owner, type, table owner, table, oid)  a REF value
-//   OCIEMU_ATTRIBUTE(value, owner, type, position)  an object's attribute as
-//     its column keeps it
-//   OCIEMU_CHECK_OBJECT(value, declared)  ORA-00932 unless the value is one
-//     of the column's type (ColumnChecks.h)
-void RegisterObjectFunctions(TDatabase& database);
-
-// ---- What the client side calls, with the session's database. Each runs in
-// the session's transaction; none commits.
-
-// The value of a 108 or 110 column of a fetched row; ORA-22606 for a stored
-// value that is damaged.
-TObjectValue FetchedObjectValue(TDatabase& database, sqlite3_value* stored, const TColumnType& type);
-
-// The object a REF names (pin), with the type of its table; nothing when its
-// row is gone or its table is no object table.
-std::optional<TObjectValue> ObjectByRef(TDatabase& database, const TRefValue& ref);
-
-// Writes an object into the row a REF names (flush of a changed object), or
-// deletes that row (flush of a deleted one). ORA-21700 when the row is gone.
-void WriteObjectByRef(TDatabase& database, const TRefValue& ref, const TObjectValue& object);
-void DeleteObjectByRef(TDatabase& database, const TRefValue& ref);
-
-// The value to bind for an IN value of a 108 or 110 bind (INSERT and UPDATE
-// values): the stored form of the value as the declared type takes it, bound
-// as a BLOB (sqlite3_bind_blob). The errors are EncodeValue's.
-std::string BoundObjectValue(TDatabase& database, const TObjectValue& value, const TTypeAttribute& declared);

@@ -21,6 +21,14 @@ inline TSqliteStatement PrepareStatement(sqlite3* db, const std::string& sql, in
   return owned;
 }
 
+// Prepares sql on db, or throws what the server says for SQLite's error.
+inline TSqliteStatement PrepareChecked(sqlite3* db, const std::string& sql) {
+  int rc = SQLITE_OK;
+  TSqliteStatement stmt = PrepareStatement(db, sql, rc);
+  if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
+  return stmt;
+}
+
 // Whether the database has a table (or other schema object) of that name.
 inline bool SchemaHas(sqlite3* db, const std::string& name) {
   int rc = SQLITE_OK;

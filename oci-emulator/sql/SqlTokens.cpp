@@ -117,6 +117,13 @@ std::string QuotedIdentifier(const std::string& name) {
   return quoted + "\"";
 }
 
+std::string QuotedText(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text)
+    quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string LiteralValue(const TToken& token) {
   std::string value;
   for (std::size_t i = 1; i + 1 < token.Text.size(); ++i) {

@@ -50,6 +50,8 @@ bool IsComparison(const TToken& token); // =, <, >, <=, >=, <>, !=
 // A name as the catalogue knows it: upper-cased, or a quoted name's text.
 std::string NameOf(const TToken& token);
 std::string QuotedIdentifier(const std::string& name);
+// A string literal of the text: 'text', its quotes doubled.
+std::string QuotedText(const std::string& text);
 // The text a string literal stands for: its quotes off, doubled ones single.
 std::string LiteralValue(const TToken& token);
 

@@ -71,13 +71,6 @@ std::size_t SequenceMember(const TTokens& tokens, std::size_t i) {
   return member;
 }
 
-std::string SqlText(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // Where Oracle takes no sequence value (ORA-02287): in a subquery, in the
 // WHERE clause of a query, in a query that is grouped, ordered, DISTINCT or
 // a member of a set operation.
@@ -111,7 +104,7 @@ public:
 
   std::string Call(const std::string& sequence, const TToken& member) {
     if (IsWord(member, "CURRVAL") && FAdvanced.count(sequence) == 0)
-      return "OCIEMU_CURRVAL(" + SqlText(sequence) + ")";
+      return "OCIEMU_CURRVAL(" + QuotedText(sequence) + ")";
     return NextCall(sequence);
   }
 
@@ -146,7 +139,7 @@ public:
 
 private:
   std::string NextCall(const std::string& sequence) {
-    return "OCIEMU_NEXTVAL(" + SqlText(sequence) + ", " + std::to_string(FOccurrences++) + ", " +
+    return "OCIEMU_NEXTVAL(" + QuotedText(sequence) + ", " + std::to_string(FOccurrences++) + ", " +
            std::to_string(FStatement) + FRowKey + ")";
   }
 

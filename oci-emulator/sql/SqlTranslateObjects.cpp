@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string SqlText(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text)
-    quoted += c == '\'' ? std::string("''") : std::string(1, c);
-  return quoted + "'";
-}
-
 // A call: [schema .] name ( arguments ).
 struct TCall {
   std::size_t First = NoToken; // the schema, or the name
@@ -195,12 +188,12 @@ void RewriteRowCall(const TTokens& tokens, const TCall& call, sqlite3* db, const
   const bool ref = IsWord(tokens[call.Name], "REF");
   std::string text;
   if (ref) {
-    text = "OCIEMU_MAKE_REF(" + SqlText(type->Schema) + ", " + SqlText(type->Name) + ", " +
-           SqlText(found->Owner) + ", " + SqlText(table) +
-           ", (SELECT OID FROM OCIEMU_OIDS WHERE TABLE_NAME = " + SqlText(table) +
+    text = "OCIEMU_MAKE_REF(" + QuotedText(type->Schema) + ", " + QuotedText(type->Name) + ", " +
+           QuotedText(found->Owner) + ", " + QuotedText(table) +
+           ", (SELECT OID FROM OCIEMU_OIDS WHERE TABLE_NAME = " + QuotedText(table) +
            " AND ROW_ID = " + qualifier + "_ROWID_))";
   } else {
-    text = "OCIEMU_OBJECT(" + SqlText(type->Schema) + ", " + SqlText(type->Name);
+    text = "OCIEMU_OBJECT(" + QuotedText(type->Schema) + ", " + QuotedText(type->Name);
     for (const TTypeAttribute& attribute : type->Attributes)
       text += ", " + qualifier + QuotedIdentifier(attribute.Name);
     text += ")";
@@ -233,8 +226,8 @@ TTokens RewriteCalls(const TTokens& tokens, sqlite3* db, const TSessionState& se
     for (std::size_t k = call->First; k <= call->Name; ++k)
       edits.Dropped.insert(k);
     edits.After[call->Name] += "OCIEMU_OBJECT";
-    edits.After[call->Open] +=
-        SqlText(type->Schema) + ", " + SqlText(type->Name) + (Arguments(tokens, *call).empty() ? "" : ", ");
+    edits.After[call->Open] += QuotedText(type->Schema) + ", " + QuotedText(type->Name) +
+                               (Arguments(tokens, *call).empty() ? "" : ", ");
     if (const std::string name = ItemName(tokens, *call); !name.empty())
       translation.ExpressionTypes[name] = NamedColumnType(*type, false);
   }
@@ -251,8 +244,8 @@ TTokens SpreadValue(const TTokens& tokens, std::size_t first, std::size_t last, 
     value += tokens[k].Text;
   std::string spread;
   for (std::size_t a = 1; a <= type.Attributes.size(); ++a)
-    spread += std::string(a == 1 ? "" : ", ") + "OCIEMU_ATTRIBUTE(" + value + ", " + SqlText(type.Schema) +
-              ", " + SqlText(type.Name) + ", " + std::to_string(a) + ")";
+    spread += std::string(a == 1 ? "" : ", ") + "OCIEMU_ATTRIBUTE(" + value + ", " + QuotedText(type.Schema) +
+              ", " + QuotedText(type.Name) + ", " + std::to_string(a) + ")";
   for (std::size_t k = first; k <= last; ++k)
     edits.Dropped.insert(k);
   edits.After[last] += spread;
@@ -316,8 +309,8 @@ TTokens SpreadObjectInsert(const TTokens& tokens, sqlite3* db, const TSessionSta
   const std::optional<TCall> call = CallAt(tokens, first);
   if (call && call->Close == last && IsWord(tokens[call->Name], "OCIEMU_OBJECT")) {
     const auto arguments = Arguments(tokens, *call);
-    if (arguments.size() >= 2 && tokens[arguments[0].first].Text == SqlText(type.Schema) &&
-        tokens[arguments[1].first].Text == SqlText(type.Name)) {
+    if (arguments.size() >= 2 && tokens[arguments[0].first].Text == QuotedText(type.Schema) &&
+        tokens[arguments[1].first].Text == QuotedText(type.Name)) {
       if (arguments.size() - 2 != type.Attributes.size()) throw EOciError(OraConstructorArguments);
       const std::size_t keptFrom = arguments.size() > 2 ? arguments[2].first : call->Close;
       for (std::size_t k = call->First; k < keptFrom; ++k)

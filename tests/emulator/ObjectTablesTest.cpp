@@ -6,6 +6,7 @@
 #include "EmuFixture.h"
 
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/ObjectRows.h"
 #include "oci-emulator/server/ObjectTables.h"
 
 #include <sqlite3.h>
