@@ -6,7 +6,7 @@
 #include "oci-emulator/oci/InstanceValues.h"
 #include "oci-emulator/oci/Instances.h"
 #include "oci-emulator/oci/PackedValues.h"
-#include "oci-emulator/server/ObjectTables.h"
+#include "oci-emulator/server/ObjectRows.h"
 
 #include <set>
 

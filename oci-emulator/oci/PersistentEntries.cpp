@@ -11,6 +11,7 @@
 #include "oci-emulator/oci/Instances.h"
 #include "oci-emulator/oci/OciCall.h"
 #include "oci-emulator/oci/OciExports.h"
+#include "oci-emulator/server/ObjectRows.h"
 #include "oci-emulator/server/ObjectTables.h"
 
 namespace {
