@@ -15,13 +15,20 @@
 #include <string>
 #include <vector>
 
-// A value object of the layer (a LOB, a file) released at the end of the scope.
+// One reference to a value object of the layer (a LOB, a file, an object
+// type or value), released at the end of the scope.
 template <typename T>
 struct TReleased {
+  // Makes a LOB or file value of the session.
   explicit TReleased(OCISvcCtx* svcCtx) : Object(new T(svcCtx)) {}
+  // Takes over a reference the caller holds.
+  explicit TReleased(T* object) : Object(object) {}
   TReleased(const TReleased&) = delete;
   TReleased& operator=(const TReleased&) = delete;
-  ~TReleased() { Object->Release(); }
+  ~TReleased() {
+    if (Object != nullptr) Object->Release();
+  }
+  T* Get() const { return Object; }
   T* operator->() const { return Object; }
   T& operator*() const { return *Object; }
   T* Object;
@@ -94,8 +101,9 @@ protected:
     sb2 indicator = 0;
     auto& oci = OCIEntryPoints;
     Execute(connection, statement, sql, 0);
-    connection.Check(oci.OCIDefineByPos(statement, &define, connection.ErrorHandle(), 1, lob.GetOCILobLocatorPtr(),
-                                        sizeof(OCILobLocator*), dty, &indicator, nullptr, nullptr, OCI_DEFAULT));
+    connection.Check(oci.OCIDefineByPos(statement, &define, connection.ErrorHandle(), 1,
+                                        lob.GetOCILobLocatorPtr(), sizeof(OCILobLocator*), dty, &indicator,
+                                        nullptr, nullptr, OCI_DEFAULT));
     connection.Check(oci.OCIStmtFetch(statement, connection.ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
     lob.SetNeedRead(true);
   }

@@ -1,0 +1,192 @@
+// TOraType against the emulator: declared types against the attributes the
+// layer describes, types found by qualified name however they are spelled,
+// and failed describes that leave nothing behind.
+
+#include "dataaccess/oracle/OraObjects.h"
+#include "framework/base/Exceptions.h"
+#include "tests/oracle/OCISessionFixture.h"
+
+#include "dataaccess/oracle/OraError.h"
+
+namespace {
+
+class OraObjectsTypeTest : public OCISessionTest {
+protected:
+  void SetUp() override {
+    OCISessionTest::SetUp();
+    FConnection = &Connected();
+    FRegistered = ObjectTypes().Count();
+  }
+
+  void TearDown() override {
+    // Every test gives its types back: none may stay registered.
+    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
+    OCISessionTest::TearDown();
+  }
+
+  OCISvcCtx* SvcCtx() const { return FConnection->GetSvcCtx(); }
+
+  TOCIConnection* FConnection = nullptr;
+  int FRegistered = 0;
+};
+
+struct TAttrCase {
+  const char* Attribute;
+  std::uint16_t DataType;
+  std::uint16_t Length;
+  std::uint16_t Scale;
+  std::uint32_t Size;
+  std::uint32_t DataSize;
+  std::uint32_t Offset;
+  std::uint32_t IndicatorOffset;
+};
+
+void ExpectAttributes(const TOraType& type, const std::vector<TAttrCase>& cases) {
+  ASSERT_EQ(type.AttributeCount(), static_cast<int>(cases.size()));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const TAttrCase& want = cases[i];
+    const TAttribute& attr = *type.Attributes(static_cast<int>(i));
+    SCOPED_TRACE(want.Attribute);
+    EXPECT_EQ(attr.Name, want.Attribute);
+    EXPECT_EQ(attr.DataType, want.DataType);
+    EXPECT_EQ(attr.Length, want.Length);
+    EXPECT_EQ(attr.Scale, want.Scale);
+    EXPECT_EQ(attr.Size, want.Size);
+    EXPECT_EQ(attr.DataSize, want.DataSize);
+    EXPECT_EQ(attr.Offset, want.Offset);
+    EXPECT_EQ(attr.IndicatorOffset, want.IndicatorOffset);
+    EXPECT_EQ(attr.AttributeNo, i + 1);
+    EXPECT_EQ(attr.Owner(), &type);
+  }
+}
+
+TEST_F(OraObjectsTypeTest, DescribedAttributesFollowTheDeclaration) {
+  Exec(*FConnection, "CREATE TYPE ITEM_T AS OBJECT (NAME VARCHAR2(30), PRICE NUMBER(10,2), QTY NUMBER(5), "
+                     "CREATED DATE)");
+  Exec(*FConnection, "CREATE TYPE NUMS_T AS OBJECT (A NUMBER, B NUMBER(9), C NUMBER(10), D NUMBER(5,-2))");
+  Exec(*FConnection, "CREATE TYPE CODE_T AS OBJECT (CODE CHAR(3))");
+  Exec(*FConnection, "CREATE TYPE SCORES_T AS VARRAY(10) OF NUMBER");
+  Exec(*FConnection, "CREATE TYPE ORDER_T AS OBJECT (FLAG CHAR(1), ITEM ITEM_T, CODE CODE_T, N NUMBER(3), "
+                     "SCORES SCORES_T, PARENT REF ORDER_T)");
+  Exec(*FConnection, "CREATE TYPE ITEMS_T AS TABLE OF ITEM_T");
+
+  struct TTypeCase {
+    const char* Name;
+    std::uint16_t DataType;
+    std::uint32_t Size;
+    std::uint32_t DataSize;
+    std::uint32_t IndicatorSize;
+    std::vector<TAttrCase> Attributes;
+  };
+  const std::vector<TTypeCase> cases = {
+      {"ITEM_T",
+       dtObject,
+       0,
+       64,
+       10,
+       {{"NAME", dtString, 30, 0, 31, 8, 0, 2},
+        {"PRICE", dtFloat, 10, 2, 8, 22, 8, 4},
+        {"QTY", dtInteger, 5, 0, 4, 22, 30, 6},
+        {"CREATED", dtDate, 0, 0, 8, 8, 56, 8}}},
+      // A NUMBER without precision is described with scale -127.
+      {"NUMS_T",
+       dtObject,
+       0,
+       88,
+       10,
+       {{"A", dtFloat, 0, 127, 8, 22, 0, 2},
+        {"B", dtInteger, 9, 0, 4, 22, 22, 4},
+        {"C", dtFloat, 10, 0, 8, 22, 44, 6},
+        {"D", dtFloat, 5, 2, 8, 22, 66, 8}}},
+      {"SCORES_T", dtArray, 10, 22, 4, {{"ELEMENT", dtFloat, 0, 127, 8, 22, 0, 2}}},
+      // An embedded object lies inline with its indicators; everything not a
+      // number starts on 8, and REFs and collections are pointers.
+      {"ORDER_T",
+       dtObject,
+       0,
+       120,
+       24,
+       {{"FLAG", dtString, 1, 0, 2, 8, 0, 2},
+        {"ITEM", dtObject, 0, 0, 8, 64, 8, 4},
+        {"CODE", dtObject, 0, 0, 8, 8, 72, 14},
+        {"N", dtInteger, 3, 0, 4, 22, 80, 18},
+        {"SCORES", dtArray, 0, 0, 8, 8, 104, 20},
+        {"PARENT", dtReference, 0, 0, 8, 8, 112, 22}}},
+      {"ITEMS_T", dtTable, 0, 64, 12, {{"ELEMENT", dtObject, 0, 0, 8, 64, 0, 2}}},
+  };
+  for (const TTypeCase& want : cases) {
+    SCOPED_TRACE(want.Name);
+    TReleased<TOraType> type(GetOraType(SvcCtx(), want.Name));
+    EXPECT_EQ(type->Name, want.Name);
+    EXPECT_EQ(type->QualifiedName(), std::string("ESCOLA.") + want.Name);
+    EXPECT_EQ(type->DataType, want.DataType);
+    EXPECT_EQ(type->Size, want.Size);
+    EXPECT_EQ(type->DataSize, want.DataSize);
+    EXPECT_EQ(type->IndicatorSize, want.IndicatorSize);
+    EXPECT_NE(type->TDO, nullptr);
+    ExpectAttributes(*type, want.Attributes);
+  }
+}
+
+TEST_F(OraObjectsTypeTest, AttributesShareTheTypesTheyName) {
+  Exec(*FConnection, "CREATE TYPE ITEM_T AS OBJECT (NAME VARCHAR2(30))");
+  Exec(*FConnection, "CREATE TYPE ITEMS_T AS TABLE OF ITEM_T");
+  Exec(*FConnection, "CREATE TYPE ORDER_T AS OBJECT (MAIN ITEM_T, ITEMS ITEMS_T)");
+  TReleased<TOraType> order(GetOraType(SvcCtx(), "ORDER_T"));
+  TReleased<TOraType> item(GetOraType(SvcCtx(), "escola.item_t"));
+  TObjectType* items = order->Attributes(1)->ObjectType();
+  EXPECT_EQ(order->Attributes(0)->ObjectType(), item.Get());
+  EXPECT_EQ(items->Attributes(0)->ObjectType(), item.Get());
+  // The attribute's reference and ours.
+  EXPECT_EQ(item->RefCount(), 3);
+  // The described element type keeps the name it was first described by.
+  EXPECT_EQ(item->Name, "ESCOLA.ITEM_T");
+}
+
+TEST_F(OraObjectsTypeTest, SelfReferencingTypeIsOneTypeHoweverItIsSpelled) {
+  Exec(*FConnection, "CREATE TYPE NODE_T AS OBJECT (NAME VARCHAR2(10), NEXT REF NODE_T)");
+  const int before = ObjectTypes().Count();
+  for (const auto& [first, second] :
+       {std::pair{"escola.node_t", "node_t"}, std::pair{"node_t", "escola.node_t"}}) {
+    SCOPED_TRACE(first);
+    TReleased<TOraType> type(GetOraType(SvcCtx(), first));
+    EXPECT_EQ(type->Name, first);
+    EXPECT_EQ(ObjectTypes().Count(), before + 1);
+    const TAttribute& next = *type->Attributes(1);
+    EXPECT_EQ(next.DataType, dtReference);
+    EXPECT_EQ(next.ObjectType(), type.Get());
+    // A type holds no reference to itself.
+    EXPECT_EQ(type->RefCount(), 1);
+
+    TReleased<TOraType> again(GetOraType(SvcCtx(), second));
+    EXPECT_EQ(again.Get(), type.Get());
+    TReleased<TOraObject> object(new TOraObject);
+    object->AllocObject(SvcCtx(), second);
+    EXPECT_EQ(object->OraType(), type.Get());
+    EXPECT_EQ(object->ObjectType(), type.Get());
+    EXPECT_EQ(ObjectTypes().Count(), before + 1);
+  }
+  EXPECT_EQ(ObjectTypes().Count(), before);
+}
+
+TEST_F(OraObjectsTypeTest, FailedDescribeLeavesNothingRegistered) {
+  Exec(*FConnection, "CREATE TYPE ITEM_T AS OBJECT (NAME VARCHAR2(30))");
+  const int before = ObjectTypes().Count();
+  EXPECT_THROW(GetOraType(SvcCtx(), "NO_SUCH_T"), EOraError);
+  EXPECT_THROW(GetOraType(SvcCtx(), "ESCOLA.NO_SUCH_T"), EOraError);
+  EXPECT_THROW(TOraType(SvcCtx(), "NO_SUCH_T"), EOraError);
+  EXPECT_EQ(ObjectTypes().Count(), before);
+  try {
+    GetOraType(nullptr, "ITEM_T");
+    FAIL() << "no error";
+  } catch (const EOraError&) {
+    FAIL() << "an Oracle error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "OCISvcCtx is not defined");
+  }
+  // The failed types are not found afterwards.
+  TReleased<TOraType> item(GetOraType(SvcCtx(), "ITEM_T"));
+  EXPECT_EQ(ObjectTypes().Count(), before + 1);
+}
+
+} // namespace
