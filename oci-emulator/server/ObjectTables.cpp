@@ -212,6 +212,17 @@ std::optional<TDeclaredName> DeclaredName(std::string_view declared) {
   return name;
 }
 
+// The owners of the types of that name.
+std::vector<std::string> TypeOwners(sqlite3* db, const std::string& name) {
+  std::vector<std::string> owners;
+  if (!SchemaHas(db, "OCIEMU_TYPES")) return owners;
+  const TSqliteStatement stmt = PrepareChecked(db, "SELECT OWNER FROM OCIEMU_TYPES WHERE NAME = ?1");
+  BindText(stmt.get(), 1, name);
+  while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    owners.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+  return owners;
+}
+
 } // namespace
 
 void RunCreateTable(TDatabase& database, std::string_view sql, const std::vector<TWord>& words) {
@@ -260,17 +271,18 @@ bool TypeHasObjectTables(sqlite3* db, const std::string& owner, const std::strin
 
 bool IsObjectDeclaration(sqlite3* db, std::string_view declared) {
   const std::optional<TDeclaredName> name = DeclaredName(declared);
-  if (!name || !SchemaHas(db, "OCIEMU_TYPES")) return false;
-  const TSqliteStatement stmt = PrepareChecked(db, "SELECT 1 FROM OCIEMU_TYPES WHERE NAME = ?1");
-  BindText(stmt.get(), 1, name->Name);
-  return sqlite3_step(stmt.get()) == SQLITE_ROW;
+  return name && !TypeOwners(db, name->Name).empty();
 }
 
 bool ObjectColumnType(sqlite3* db, const std::string& account, std::string_view declared, TColumnType& type) {
   const std::optional<TDeclaredName> name = DeclaredName(declared);
   if (!name) return false;
   const bool ref = name->Ref;
-  const std::optional<TObjectType> named = FindObjectType(db, account, std::string(), name->Name);
+  std::optional<TObjectType> named = FindObjectType(db, account, std::string(), name->Name);
+  // Tables are the whole database's, types their owners': a column of
+  // another account's type is of the one type of its name.
+  if (const std::vector<std::string> owners = TypeOwners(db, name->Name); !named && owners.size() == 1)
+    named = FindObjectType(db, account, owners.front(), name->Name);
   if (!named || (ref && named->TypeCode != TypeCodeObject)) return false;
   type = NamedColumnType(*named, ref);
   return true;

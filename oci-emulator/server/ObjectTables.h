@@ -64,7 +64,8 @@ bool TypeHasObjectTables(sqlite3* db, const std::string& owner, const std::strin
 bool IsObjectDeclaration(sqlite3* db, std::string_view declared);
 
 // A column declared as a named type or REF: describe's type 108 or 110 with
-// the type's schema and name. False for any other declaration.
+// the type's schema and name, the type the account finds by that name, else
+// the only type of that name. False for any other declaration.
 bool ObjectColumnType(sqlite3* db, const std::string& account, std::string_view declared, TColumnType& type);
 
 // What describe answers for a column of the named type, or of a REF to it.

@@ -283,6 +283,21 @@ TEST_F(ObjectTablesTest, ADamagedStoredValueIsAClearError) {
   EXPECT_EQ(OraErrorOf([&] { ObjectByRef(*server, RefOf(*server, "Ana")); }), OraImageNotWellFormed);
 }
 
+TEST_F(ObjectTablesTest, AnotherAccountSeesAColumnOfTheOwnersType) {
+  AddAccount(FDatabase, "adams", "wood");
+  TLogon adams;
+  ASSERT_EQ(Logon(adams, "TESTDB", "adams", "wood"), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(Answer(adams, "INSERT INTO HOMES (ID, PLACE) VALUES (1, 5)"), "ORA-00932");
+  OCIStmt* stmt = Prepare("SELECT PLACE FROM HOMES");
+  ASSERT_EQ(OCIStmtExecute(adams.Service, stmt, FError, 0, 0, nullptr, nullptr, OCI_DESCRIBE_ONLY),
+            OCI_SUCCESS)
+      << ErrorText();
+  void* param = nullptr;
+  ASSERT_EQ(OCIParamGet(stmt, OCI_HTYPE_STMT, FError, &param, 1), OCI_SUCCESS);
+  EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_TYPE, OCI_DTYPE_PARAM), SQLT_NTY);
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+}
+
 TEST_F(ObjectTablesTest, TheAdministrationToolsObjectTablesHaveRefsWithoutSchema) {
   const std::string path = FFolder + "/script.db";
   CreateDatabase(path, "CREATE TYPE T_PET AS OBJECT (NAME VARCHAR2(10))\n/\n"
