@@ -158,7 +158,7 @@ TEST_F(OraLobTest, OnlyAnOwnedLocatorIsFreed) {
 
 TEST_F(OraLobTest, ChecksNameWhatIsMissing) {
   TLobHolder noLocator(FConnection->GetSvcCtx());
-  TLobHolder noSession(nullptr);
+  TLobHolder noSession(static_cast<OCISvcCtx*>(nullptr));
   noSession->AllocLob();
   struct TCase {
     const char* What;
