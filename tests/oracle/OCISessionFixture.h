@@ -7,21 +7,24 @@
 
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oracle/OraObjects.h"
 #include "oci-emulator/oci/TestHook.h"
 #include "tests/oracle/OracleClientFixture.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // One reference to a value object of the layer (a LOB, a file, an object
 // type or value), released at the end of the scope.
-template <typename T>
-struct TReleased {
+template <typename T> struct TReleased {
   // Makes a LOB or file value of the session.
   explicit TReleased(OCISvcCtx* svcCtx) : Object(new T(svcCtx)) {}
-  // Takes over a reference the caller holds.
+  // Takes over a reference the caller holds (of a value not made from a
+  // session, so that a null session stays unambiguous).
+  template <typename U = T, typename = std::enable_if_t<!std::is_constructible_v<U, OCISvcCtx*>>>
   explicit TReleased(T* object) : Object(object) {}
   TReleased(const TReleased&) = delete;
   TReleased& operator=(const TReleased&) = delete;
@@ -92,6 +95,38 @@ protected:
     return count;
   }
 
+  // The first column of a query's first row as text ("<null>" for NULL).
+  static std::string Answer(TOCIConnection& connection, const std::string& sql) {
+    TCursorHolder holder;
+    OCIStmt* statement = holder.Cursor->GetOCIStmt();
+    char text[4001] = {};
+    sb2 indicator = 0;
+    OCIDefine* define = nullptr;
+    auto& oci = OCIEntryPoints;
+    Execute(connection, statement, sql, 0);
+    connection.Check(oci.OCIDefineByPos(statement, &define, connection.ErrorHandle(), 1, text, sizeof text,
+                                        SQLT_STR, &indicator, nullptr, nullptr, OCI_DEFAULT));
+    connection.Check(oci.OCIStmtFetch(statement, connection.ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
+    return indicator < 0 ? "<null>" : text;
+  }
+
+  // Fetches the REF the first row of a one-column query gives into the
+  // REF value's slot, as a record set defines a REF column.
+  static void FetchRef(TOCIConnection& connection, const std::string& sql, TOraRef& ref) {
+    TCursorHolder holder;
+    OCIStmt* statement = holder.Cursor->GetOCIStmt();
+    OCIDefine* define = nullptr;
+    sb2 indicator = 0;
+    auto& oci = OCIEntryPoints;
+    Execute(connection, statement, sql, 0);
+    connection.Check(oci.OCIDefineByPos(statement, &define, connection.ErrorHandle(), 1, nullptr, 0, SQLT_REF,
+                                        &indicator, nullptr, nullptr, OCI_DEFAULT));
+    connection.Check(oci.OCIDefineObject(define, connection.ErrorHandle(), ref.OraType()->TDO,
+                                         reinterpret_cast<void**>(ref.OCIRefPtr()), nullptr, nullptr,
+                                         nullptr));
+    connection.Check(oci.OCIStmtFetch(statement, connection.ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT));
+  }
+
   // Fetches the first row of a one-column query into the LOB's locator, as a
   // record set defines a LOB column; the value is left to be read late.
   static void FetchLob(TOCIConnection& connection, const std::string& sql, TOraLob& lob, ub2 dty) {
@@ -155,4 +190,26 @@ private:
   }
 
   std::vector<std::unique_ptr<TOCIConnection>> FConnections;
+};
+
+// A connected session for object types and values. Every test gives back the
+// types it described: one left registered would keep a client descriptor of
+// a session that is gone.
+class ObjectSessionTest : public OCISessionTest {
+protected:
+  void SetUp() override {
+    OCISessionTest::SetUp();
+    FConnection = &Connected();
+    FRegistered = ObjectTypes().Count();
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
+    OCISessionTest::TearDown();
+  }
+
+  OCISvcCtx* SvcCtx() const { return FConnection->GetSvcCtx(); }
+
+  TOCIConnection* FConnection = nullptr;
+  int FRegistered = 0;
 };

@@ -10,25 +10,7 @@
 
 namespace {
 
-class OraObjectsTypeTest : public OCISessionTest {
-protected:
-  void SetUp() override {
-    OCISessionTest::SetUp();
-    FConnection = &Connected();
-    FRegistered = ObjectTypes().Count();
-  }
-
-  void TearDown() override {
-    // Every test gives its types back: none may stay registered.
-    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
-    OCISessionTest::TearDown();
-  }
-
-  OCISvcCtx* SvcCtx() const { return FConnection->GetSvcCtx(); }
-
-  TOCIConnection* FConnection = nullptr;
-  int FRegistered = 0;
-};
+using OraObjectsTypeTest = ObjectSessionTest;
 
 struct TAttrCase {
   const char* Attribute;

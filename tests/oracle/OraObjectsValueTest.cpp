@@ -11,11 +11,10 @@
 
 namespace {
 
-class OraObjectsValueTest : public OCISessionTest {
+class OraObjectsValueTest : public ObjectSessionTest {
 protected:
   void SetUp() override {
-    OCISessionTest::SetUp();
-    FConnection = &Connected();
+    ObjectSessionTest::SetUp();
     Exec(*FConnection, "CREATE TYPE ADDR_T AS OBJECT (STREET VARCHAR2(10), NO NUMBER(5))");
     Exec(*FConnection, "CREATE TYPE PHONES_T AS VARRAY(10) OF VARCHAR2(20)");
     Exec(*FConnection, "CREATE TYPE ADDRS_T AS TABLE OF ADDR_T");
@@ -24,8 +23,6 @@ protected:
     Exec(*FConnection, "CREATE TYPE NUMS_T AS TABLE OF NUMBER(9)");
     Exec(*FConnection, "CREATE TYPE DAYS_T AS VARRAY(5) OF DATE");
   }
-
-  OCISvcCtx* SvcCtx() const { return FConnection->GetSvcCtx(); }
 
   // A value of the type, with the session but no instance yet.
   template <typename T = TOraObject> T* New(const std::string& typeName) {
@@ -44,8 +41,6 @@ protected:
     }
     return {};
   }
-
-  TOCIConnection* FConnection = nullptr;
 };
 
 TEST_F(OraObjectsValueTest, RecordFormsGoInAndComeBack) {
