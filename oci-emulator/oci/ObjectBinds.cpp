@@ -84,10 +84,15 @@ void BindObjectValue(sqlite3_stmt* stmt, int index, const TBindHandle& bind, ub4
   const TObjectBinding& binding = bind.Object;
   if (binding.Type == nullptr || binding.Values == nullptr) throw EOciError(OraNotAllBound);
   TObjectCache& cache = bind.Env->Objects();
-  const auto guard = cache.Lock();
-  void* instance = *ElementAt(binding.Values, iteration, bind.ValueSkip);
-  void* indicators = binding.Indicators == nullptr ? nullptr : *ElementAt(binding.Indicators, iteration, 0);
-  const TObjectValue value = BoundValue(cache, binding, bind.Dty, instance, indicators);
+  TObjectValue value;
+  {
+    // Let go before SQLite is called: a fetch holds the connection's mutex
+    // when it takes this lock.
+    const auto guard = cache.Lock();
+    void* instance = *ElementAt(binding.Values, iteration, bind.ValueSkip);
+    void* indicators = binding.Indicators == nullptr ? nullptr : *ElementAt(binding.Indicators, iteration, 0);
+    value = BoundValue(cache, binding, bind.Dty, instance, indicators);
+  }
   if (value.IsNull()) {
     sqlite3_bind_null(stmt, index);
     return;

@@ -25,6 +25,12 @@ TObjectCache& EnvironmentCache(const OCIEnv* env) {
   return Live<TEnvHandle>(env, OCI_HTYPE_ENV).Objects();
 }
 
+TTypeFinder CatalogueTypes(TDatabase& database) {
+  return [&database](const std::string& schema, const std::string& name) {
+    return FindObjectType(database, schema, name);
+  };
+}
+
 TCacheObject::~TCacheObject() {
   if (FAddress != nullptr) FCache.Leave(FAddress);
 }

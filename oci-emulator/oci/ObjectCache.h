@@ -56,6 +56,8 @@ struct TTypeDescriptor {
 // Finds a type by schema and name for the cache, or nothing.
 using TTypeFinder =
     std::function<std::optional<TObjectType>(const std::string& schema, const std::string& name)>;
+// The finder of a session's catalogue (FindObjectType).
+TTypeFinder CatalogueTypes(TDatabase& database);
 
 class TObjectCache {
 public:

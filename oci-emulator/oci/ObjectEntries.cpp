@@ -29,11 +29,7 @@ sword OCITypeByName(OCIEnv* env, OCIError* err, const OCISvcCtx* svc, const OraT
     std::optional<TObjectType> type =
         FindObjectType(service.SessionDatabase(), Name(schema_name, s_length), name);
     if (!type) throw EOciError(OraObjectNotFound, "object " + name + " does not exist");
-    TDatabase& database = service.SessionDatabase();
-    *tdo = environment.Objects().TypeDescriptor(std::move(*type),
-                                                [&](const std::string& schema, const std::string& named) {
-                                                  return FindObjectType(database, schema, named);
-                                                });
+    *tdo = environment.Objects().TypeDescriptor(std::move(*type), CatalogueTypes(service.SessionDatabase()));
     return OCI_SUCCESS;
   });
 }

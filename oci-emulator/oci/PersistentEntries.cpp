@@ -62,10 +62,7 @@ sword OCIObjectPin(OCIEnv* env, OCIError* err, OCIRef* object_ref, OCIComplexObj
     std::optional<TObjectTable> table =
         value ? FindObjectTable(database.Handle(), database.State().Account, row.Table) : std::nullopt;
     if (!value || !table) throw NoSuchObject();
-    const OCIType* tdo =
-        cache.TypeDescriptor(std::move(table->Type), [&](const std::string& schema, const std::string& name) {
-          return FindObjectType(database, schema, name);
-        });
+    const OCIType* tdo = cache.TypeDescriptor(std::move(table->Type), CatalogueTypes(database));
 
     const auto guard = cache.Lock();
     const TTypeDescriptor& descriptor = cache.Type(tdo);
