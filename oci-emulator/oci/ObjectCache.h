@@ -3,7 +3,9 @@
 // it (the layer runs sessions on worker threads), so it guards itself with one
 // lock, which a call that works on the cache's objects holds throughout
 // (Lock). It owns what the object calls hand out and frees it all with the
-// environment (CacheObject.h).
+// environment (CacheObject.h). A fetch into object defines takes this lock
+// while it holds its connection's SQLite mutex, so nothing calls SQLite or
+// the server with this lock held.
 //
 // Type descriptors (TDOs): OCITypeByName answers the address of a
 // TTypeDescriptor, which stays where it is, unchanged, until the environment

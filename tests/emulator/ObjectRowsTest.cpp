@@ -5,6 +5,7 @@
 #include "ObjectFixture.h"
 
 #include <array>
+#include <thread>
 
 namespace {
 
@@ -251,6 +252,96 @@ TEST_F(ObjectRowsTest, APinMeetsALostConnection) {
   EXPECT_EQ(ErrorCode(), 3113);
   EXPECT_EQ(Pin(ref, &person), OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 3114);
+}
+
+TEST_F(ObjectRowsTest, SessionsOnTwoThreadsShareTheEnvironmentsCache) {
+  OCIType* const address = Type("ADDR_T");
+  constexpr int Rounds = 20;
+  // What one worker does, with its own session and error handle as the
+  // layer's worker threads have: make, bind and insert an instance, fetch it
+  // back into another, free both.
+  const auto worker = [&](int id, TLogon logon, std::string& failure) {
+    OCIError* error = nullptr;
+    OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&error), OCI_HTYPE_ERROR, 0, nullptr);
+    const auto check = [&](sword status, const char* what) {
+      if (status != OCI_SUCCESS && failure.empty()) {
+        sb4 code = 0;
+        OraText message[512] = {};
+        OCIErrorGet(error, 1, nullptr, &code, message, sizeof message, OCI_HTYPE_ERROR);
+        failure = std::string(what) + ": " + reinterpret_cast<char*>(message);
+      }
+      return status == OCI_SUCCESS;
+    };
+    const std::string street = "Rua " + std::to_string(id);
+    const std::string insert = "INSERT INTO HOMES (ID, PLACE) VALUES (" + std::to_string(id) + ", :P)";
+    const std::string select = "SELECT PLACE FROM HOMES WHERE ID = " + std::to_string(id);
+    const std::string attribute = "STREET";
+    const OraText* name = Text(attribute);
+    const ub4 nameLength = static_cast<ub4>(attribute.size());
+    for (int round = 0; round < Rounds && failure.empty(); ++round) {
+      void* sent = nullptr;
+      OCIString* text = nullptr;
+      check(OCIObjectNew(FEnv, error, logon.Service, OCI_TYPECODE_OBJECT, address, nullptr,
+                         OCI_DURATION_SESSION, 1, &sent),
+            "new");
+      check(OCIStringAssignText(FEnv, error, Text(street), static_cast<ub4>(street.size()), &text), "text");
+      check(OCIObjectSetAttr(FEnv, error, sent, nullptr, address, &name, &nameLength, 1, nullptr, 0,
+                             OCI_IND_NOTNULL, nullptr, text),
+            "set");
+      void* indicators = nullptr;
+      check(OCIObjectGetInd(FEnv, error, sent, &indicators), "ind");
+      *static_cast<OCIInd*>(indicators) = OCI_IND_NOTNULL;
+
+      OCIStmt* stmt = nullptr;
+      OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&stmt), OCI_HTYPE_STMT, 0, nullptr);
+      OCIBind* bind = nullptr;
+      check(OCIStmtPrepare(stmt, error, Text(insert), static_cast<ub4>(insert.size()), OCI_NTV_SYNTAX, 0),
+            "prepare insert");
+      check(OCIBindByName(stmt, &bind, error, Text(":P"), 2, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr,
+                          0, nullptr, 0),
+            "bind");
+      check(OCIBindObject(bind, error, address, &sent, nullptr, &indicators, nullptr), "bind object");
+      check(OCIStmtExecute(logon.Service, stmt, error, 1, 0, nullptr, nullptr, 0), "insert");
+      check(OCITransCommit(logon.Service, error, 0), "commit");
+
+      void* received = nullptr;
+      OCIDefine* define = nullptr;
+      check(OCIStmtPrepare(stmt, error, Text(select), static_cast<ub4>(select.size()), OCI_NTV_SYNTAX, 0),
+            "prepare select");
+      check(OCIStmtExecute(logon.Service, stmt, error, 0, 0, nullptr, nullptr, 0), "select");
+      check(OCIDefineByPos(stmt, &define, error, 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0),
+            "define");
+      check(OCIDefineObject(define, error, address, &received, nullptr, nullptr, nullptr), "define object");
+      check(OCIStmtFetch(stmt, error, 1, OCI_FETCH_NEXT, 0), "fetch");
+      OCIInd status = OCI_IND_NULL;
+      void* value = nullptr;
+      check(OCIObjectGetAttr(FEnv, error, received, nullptr, address, &name, &nameLength, 1, nullptr, 0,
+                             &status, nullptr, &value, nullptr),
+            "get");
+      if (status != OCI_IND_NOTNULL || value == nullptr ||
+          std::string(reinterpret_cast<const char*>(OCIStringPtr(FEnv, static_cast<OCIString*>(value))),
+                      OCIStringSize(FEnv, static_cast<OCIString*>(value))) != street)
+        failure = failure.empty() ? "fetched value" : failure;
+      check(OCIObjectFree(FEnv, error, received, OCI_OBJECTFREE_FORCE), "free received");
+      check(OCIObjectFree(FEnv, error, sent, OCI_OBJECTFREE_FORCE), "free sent");
+      check(OCIObjectFree(FEnv, error, text, OCI_OBJECTFREE_FORCE), "free text");
+      const std::string remove = "DELETE FROM HOMES WHERE ID = " + std::to_string(id);
+      check(OCIStmtPrepare(stmt, error, Text(remove), static_cast<ub4>(remove.size()), OCI_NTV_SYNTAX, 0),
+            "prepare delete");
+      check(OCIStmtExecute(logon.Service, stmt, error, 1, 0, nullptr, nullptr, 0), "delete");
+      OCIHandleFree(stmt, OCI_HTYPE_STMT);
+      check(OCITransCommit(logon.Service, error, 0), "commit delete");
+    }
+    OCIHandleFree(error, OCI_HTYPE_ERROR);
+  };
+  std::string failures[2];
+  std::thread first(worker, 1, LogonOk(), std::ref(failures[0]));
+  std::thread second(worker, 2, LogonOk(), std::ref(failures[1]));
+  first.join();
+  second.join();
+  EXPECT_EQ(failures[0], "");
+  EXPECT_EQ(failures[1], "");
+  EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM HOMES"), "0");
 }
 
 } // namespace
