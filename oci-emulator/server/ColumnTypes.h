@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Oracle's internal type codes as describe reports them.
 enum : int {
@@ -27,6 +28,12 @@ enum : int {
 constexpr int BfileDescribeSize = 530;
 
 struct TColumnType {
+  TColumnType() = default;
+  TColumnType(int dataType, int dataSize, int precision = 0, int scale = 0, std::string typeSchema = {},
+              std::string typeName = {})
+      : DataType(dataType), DataSize(dataSize), Precision(precision), Scale(scale),
+        TypeSchema(std::move(typeSchema)), TypeName(std::move(typeName)) {}
+
   int DataType = OraTypeVarchar2;
   int DataSize = 0;  // bytes: n of VARCHAR2(n), 22 for NUMBER, 7 for DATE ...
   int Precision = 0; // NUMBER(p, s); 0 when not given
