@@ -122,6 +122,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraValueLargerThanType, "attribute or element value is larger than specified in type"},
       {OraExceedsSystemLimits, "operand value exceeds system limits"},
       {OraVarrayLimit, "exceeded maximum VARRAY limit"},
+      {OraNestedTableStorage, "must specify table name for nested table column or attribute"},
       {OraConstructorArguments, "incorrect number of arguments for default constructor"},
       {OraObjectDoesNotExist, "object does not exist or is marked for delete"},
   };

@@ -162,6 +162,7 @@ enum : int {
   OraValueLargerThanType = 22814,
   OraExceedsSystemLimits = 22813,
   OraVarrayLimit = 22909,
+  OraNestedTableStorage = 22913,
   OraConstructorArguments = 2315,
   OraObjectDoesNotExist = 21700,
 };

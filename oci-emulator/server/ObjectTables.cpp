@@ -6,6 +6,8 @@
 #include "oci-emulator/sql/SqlTranslate.h"
 #include "oci-emulator/sql/TextCase.h"
 
+#include <set>
+
 namespace {
 
 // What describe answers for the data size of a REF column: the size of the
@@ -70,9 +72,10 @@ std::size_t AfterClose(const std::vector<TWord>& words, std::size_t open) {
 }
 
 // Drops NESTED TABLE c STORE AS s [RETURN [AS] LOCATOR|VALUE] clauses from
-// words [from, end) of sql; the rest stays as written.
-std::string WithoutNestedTableClauses(std::string_view sql, const std::vector<TWord>& words,
-                                      std::size_t from) {
+// words [from, end) of sql; the rest stays as written. Each clause's column
+// (or attribute path, "C.A") goes into `stored`.
+std::string WithoutNestedTableClauses(std::string_view sql, const std::vector<TWord>& words, std::size_t from,
+                                      std::set<std::string>& stored) {
   std::string text;
   std::size_t kept = from < words.size() ? words[from].Offset : sql.size();
   for (std::size_t i = from; i < words.size(); ++i) {
@@ -84,7 +87,12 @@ std::string WithoutNestedTableClauses(std::string_view sql, const std::vector<TW
     };
     expect("TABLE");
     if (at >= words.size()) throw EOciError(OraMissingOption);
-    ++at; // the column
+    std::string path = words[at++].Upper;
+    while (at + 1 < words.size() && words[at].Upper == ".") {
+      path += "." + words[at + 1].Upper;
+      at += 2;
+    }
+    stored.insert(std::move(path));
     expect("STORE");
     expect("AS");
     if (at >= words.size()) throw EOciError(OraMissingOption);
@@ -101,6 +109,54 @@ std::string WithoutNestedTableClauses(std::string_view sql, const std::vector<TW
     i = at - 1;
   }
   return text + std::string(sql.substr(kept));
+}
+
+// Adds the path of every nested table a value of the type holds at `path`:
+// the place itself when the type is a nested table, else its object
+// attributes' nested tables, each of which needs a storage clause.
+void AddNestedTablePaths(TDatabase& database, const TObjectType& type, const std::string& path,
+                         std::vector<std::string>& paths) {
+  if (type.TypeCode == TypeCodeNamedCollection) {
+    if (type.CollectionCode == CollectionTable) paths.push_back(path);
+    return;
+  }
+  for (const TTypeAttribute& attribute : type.Attributes) {
+    if (attribute.DataType != OraTypeNamed) continue;
+    if (const std::optional<TObjectType> named = FindObjectType(database, attribute.TypeSchema, attribute.TypeName))
+      AddNestedTablePaths(database, *named, path.empty() ? attribute.Name : path + "." + attribute.Name, paths);
+  }
+}
+
+// ORA-22913 unless every nested table has its storage clause.
+void CheckNestedTableStorage(const std::vector<std::string>& needed, const std::set<std::string>& stored) {
+  for (const std::string& path : needed)
+    if (stored.count(path) == 0) throw EOciError(OraNestedTableStorage);
+}
+
+// The nested tables of the columns of a relational table's column list (open
+// is the index of its "(").
+std::vector<std::string> ColumnNestedTables(TDatabase& database, const std::vector<TWord>& words,
+                                            std::size_t open) {
+  std::vector<std::string> paths;
+  const std::size_t close = AfterClose(words, open) - 1;
+  int depth = 0;
+  for (std::size_t i = open; i < close; ++i) {
+    depth += words[i].Upper == "(" ? 1 : words[i].Upper == ")" ? -1 : 0;
+    if (depth != 1 || (words[i].Upper != "(" && words[i].Upper != ",") || i + 2 >= close) continue;
+    const std::string& column = words[i + 1].Upper;
+    if (column == "CONSTRAINT" || column == "PRIMARY" || column == "UNIQUE" || column == "CHECK" ||
+        column == "FOREIGN")
+      continue;
+    std::string schema;
+    std::string name = words[i + 2].Upper;
+    if (i + 4 < close && words[i + 3].Upper == ".") {
+      schema = name;
+      name = words[i + 4].Upper;
+    }
+    if (const std::optional<TObjectType> type = FindObjectType(database, schema, name))
+      AddNestedTablePaths(database, *type, column, paths);
+  }
+  return paths;
 }
 
 // The type a column declaration of a relational table names: REF t must name
@@ -163,8 +219,12 @@ void CreateObjectTable(TDatabase& database, std::string_view sql, const std::vec
     }
     at = end;
   }
-  const std::string rest = WithoutNestedTableClauses(sql, words, at);
+  std::set<std::string> stored;
+  const std::string rest = WithoutNestedTableClauses(sql, words, at, stored);
   if (rest.find_first_not_of(" \t\r\n") != std::string::npos) throw EOciError(OraMissingOption);
+  std::vector<std::string> nested;
+  AddNestedTablePaths(database, *type, std::string(), nested);
+  CheckNestedTableStorage(nested, stored);
 
   std::string create = "CREATE TABLE " + QuotedIdentifier(table) + " (";
   for (std::size_t i = 0; i < columns.size(); ++i)
@@ -237,8 +297,10 @@ void RunCreateTable(TDatabase& database, std::string_view sql, const std::vector
   if (open < words.size() && words[open].Upper == "(") {
     CheckColumnTypes(database, words, open);
     const std::size_t after = AfterClose(words, open);
+    std::set<std::string> stored;
     text = std::string(sql.substr(0, after < words.size() ? words[after].Offset : sql.size())) +
-           WithoutNestedTableClauses(sql, words, after);
+           WithoutNestedTableClauses(sql, words, after, stored);
+    CheckNestedTableStorage(ColumnNestedTables(database, words, open), stored);
   }
   database.Execute(TranslateSql(text, database.Handle(), database.State()).Sql);
 }

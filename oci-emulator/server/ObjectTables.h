@@ -5,9 +5,11 @@
 //
 // A column of a named type keeps its type as declared ("T_ADDR", "REF
 // T_PERSON"), so that describe and DROP TYPE find it; its values are kept in
-// the stored form of ObjectValues.h, a BLOB, or NULL. NESTED TABLE c STORE
-// AS s is accepted and changes nothing: a nested table is kept whole in its
-// column.
+// the stored form of ObjectValues.h, a BLOB, or NULL. Every nested table of
+// a table, a column of a nested-table type or a nested-table attribute of an
+// object column or of an object table's type, needs its NESTED TABLE c STORE
+// AS s clause (ORA-22913 without); the clause changes nothing else: a nested
+// table is kept whole in its column.
 //
 // An object table has one column per attribute of its type, in type order,
 // each declared as the attribute is, so that SELECT * shows the attributes
@@ -43,7 +45,8 @@
 
 // CREATE TABLE, words as RunSchemaStatement split them: an object table, or a
 // relational table whose NESTED TABLE clauses are dropped and whose REF
-// columns name object types (ORA-00902 otherwise), translated and run.
+// columns name object types (ORA-00902 otherwise), translated and run;
+// ORA-22913 for a nested table without its clause.
 void RunCreateTable(TDatabase& database, std::string_view sql, const std::vector<TWord>& words);
 
 struct TObjectTable {

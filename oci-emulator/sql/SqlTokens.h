@@ -80,6 +80,9 @@ std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db);
 // The upper-cased names of the VARCHAR2 and CHAR columns of the tables the
 // statement names, leaving out a name whose columns differ in type.
 std::set<std::string> TextColumns(const TTokens& tokens, sqlite3* db);
+// The upper-cased names of the object, collection and REF columns of the
+// tables the statement names.
+std::set<std::string> ObjectColumns(const TTokens& tokens, sqlite3* db);
 // Whether the expression of the significant tokens sig is known to be a
 // DATE: from the DATE columns, SYSDATE and the functions that give or keep
 // a DATE (SqlTranslateNames.cpp).
@@ -126,9 +129,15 @@ std::set<std::string> ObjectCallNames(const TTokens& tokens, sqlite3* db, const 
 TTokens UpperCaseCreatedNames(TTokens tokens);
 TTokens RewriteOuterJoins(TTokens tokens, sqlite3* db);
 // dateColumns: the upper-cased names of the DATE columns of the tables the
-// statement names (DateColumns).
+// statement names (DateColumns). ORA-03001 for an item that may be an
+// object value the describe cannot type.
+struct TObjectNames {
+  std::set<std::string> Columns; // ObjectColumns
+  std::set<std::string> Calls;   // ObjectCallNames
+};
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
-                       const std::set<std::string>& dateColumns, TTranslation& translation);
+                       const std::set<std::string>& dateColumns, const TObjectNames& objects,
+                       TTranslation& translation);
 // Constructors, REF(alias) and VALUE(alias) of object tables as the SQL
 // functions of ObjectTables.h, and an INSERT of one object into an object
 // table as its attributes; select-list items of these typed for describe.

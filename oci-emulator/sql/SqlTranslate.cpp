@@ -343,12 +343,15 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
                           const std::set<std::string>& charBinds) {
   TTranslation translation;
   TTokens tokens = Tokens(sql);
-  RefuseSqliteSyntax(tokens, ObjectCallNames(tokens, db, session));
+  TObjectNames objects;
+  objects.Calls = ObjectCallNames(tokens, db, session);
+  RefuseSqliteSyntax(tokens, objects.Calls);
   CheckQuotedNames(tokens, db);
   tokens = UpperCaseCreatedNames(tokens);
   tokens = RewriteOuterJoins(std::move(tokens), db);
   const std::set<std::string> dateColumns = DateColumns(tokens, db);
-  tokens = NameSelectList(tokens, session, dateColumns, translation);
+  objects.Columns = ObjectColumns(tokens, db);
+  tokens = NameSelectList(tokens, session, dateColumns, objects, translation);
   tokens = RewriteObjectCalls(tokens, db, session, translation);
   tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db));
   tokens = RewriteWords(tokens);

@@ -2,6 +2,7 @@
 // triggers (SqlTranslate.h).
 
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/server/Sequences.h"
 #include "oci-emulator/server/SqliteStatement.h"
 #include "oci-emulator/sql/SqlTokens.h"
@@ -17,6 +18,7 @@ struct TNamedColumn {
   std::string Upper; // upper-cased
   bool Typed = false;
   TColumnType Type;
+  std::string Declared; // the declaration as SQLite keeps it
 
   bool IsDate() const { return Typed && Type.DataType == OraTypeDate; }
 };
@@ -43,6 +45,7 @@ std::map<std::string, TColumns> NamedTables(const TTokens& tokens, sqlite3* db) 
       named.Name = column != nullptr ? column : "";
       named.Upper = UpperText(named.Name);
       named.Typed = declared != nullptr && ColumnTypeFromDeclared(declared, named.Type);
+      named.Declared = declared != nullptr ? declared : "";
       columns.push_back(std::move(named));
     }
     if (!columns.empty()) tables[name] = std::move(columns);
@@ -314,6 +317,14 @@ std::set<std::string> TextColumns(const TTokens& tokens, sqlite3* db) {
   for (const auto& [name, type] : AgreedColumns(NamedTables(tokens, db)))
     if (type.DataType == OraTypeVarchar2 || type.DataType == OraTypeChar) textColumns.insert(name);
   return textColumns;
+}
+
+std::set<std::string> ObjectColumns(const TTokens& tokens, sqlite3* db) {
+  std::set<std::string> objectColumns;
+  for (const auto& [table, columns] : NamedTables(tokens, db))
+    for (const TNamedColumn& column : columns)
+      if (!column.Typed && IsObjectDeclaration(db, column.Declared)) objectColumns.insert(column.Upper);
+  return objectColumns;
 }
 
 TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds) {

@@ -199,8 +199,33 @@ bool IsDateExpression(const TTokens& tokens, const std::vector<std::size_t>& sig
 
 namespace {
 
+// An expression whose value may be an object, collection or REF that no
+// describe types: the stored bytes would reach a text or number define as
+// they are. Such a value is an object call, or an object column anywhere but
+// before "." (an attribute) or IS (a test); an expression that is one call
+// alone is typed by RewriteObjectCalls.
+void RefuseUntypedObjectValue(const TTokens& tokens, const std::vector<std::size_t>& expression,
+                              const TObjectNames& objects) {
+  const bool oneCall = expression.size() >= 3 && IsSymbol(tokens[expression[1]], "(") &&
+                       MatchForward(tokens, expression[1]) == expression.back();
+  if (oneCall && objects.Calls.count(NameOf(tokens[expression.front()])) == 1) return;
+  for (std::size_t k = 0; k < expression.size(); ++k) {
+    const TToken& token = tokens[expression[k]];
+    if (!IsName(token)) continue;
+    const TToken* next = k + 1 < expression.size() ? &tokens[expression[k + 1]] : nullptr;
+    const bool call = next != nullptr && IsSymbol(*next, "(");
+    const bool tested = next != nullptr && (IsSymbol(*next, ".") || IsWord(*next, "IS"));
+    const bool object = call ? objects.Calls.count(NameOf(token)) == 1
+                             : !tested && objects.Columns.count(NameOf(token)) == 1;
+    if (object)
+      throw EOciError(OraUnimplementedFeature,
+                      "unimplemented feature: the emulator does not type an expression of an object value");
+  }
+}
+
 void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSessionState& session,
-              const std::set<std::string>& dateColumns, TEdits& edits, TTranslation& translation) {
+              const std::set<std::string>& dateColumns, const TObjectNames& objects, TEdits& edits,
+              TTranslation& translation) {
   std::vector<std::size_t> sig;
   for (std::size_t i = from; i < to; ++i)
     if (!Skippable(tokens[i])) sig.push_back(i);
@@ -241,6 +266,8 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
     translation.ExpressionTypes[name] = {OraTypeRowid, RowidTextSize, 0, 0};
   else if (!plainColumn && ExpressionType(tokens, expression, session, dateColumns, type))
     translation.ExpressionTypes[name] = type;
+  else if (!plainColumn)
+    RefuseUntypedObjectValue(tokens, expression, objects);
   translation.SelectListNames.insert(name);
   edits.After[expression.back()] += " AS " + QuotedIdentifier(name);
 }
@@ -248,7 +275,8 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
 } // namespace
 
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
-                       const std::set<std::string>& dateColumns, TTranslation& translation) {
+                       const std::set<std::string>& dateColumns, const TObjectNames& objects,
+                       TTranslation& translation) {
   int depth = 0;
   std::size_t select = NoToken;
   for (std::size_t i = 0; i < tokens.size() && select == NoToken; ++i) {
@@ -268,7 +296,7 @@ TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
     const bool end =
         i == tokens.size() || (depth == 0 && (IsWord(tokens[i], "FROM") || IsWord(tokens[i], "INTO")));
     if (end || (depth == 0 && IsSymbol(tokens[i], ","))) {
-      NameItem(tokens, itemStart, i, session, dateColumns, edits, translation);
+      NameItem(tokens, itemStart, i, session, dateColumns, objects, edits, translation);
       itemStart = i + 1;
       if (end) break;
       continue;

@@ -20,6 +20,12 @@ namespace {
 
 using V = TObjectValue;
 
+// A statement and what it answers (EmuTest::Answer).
+struct TCase {
+  const char* Sql;
+  const char* Answer;
+};
+
 class ObjectTablesTest : public EmuTest {
 protected:
   void SetUp() override {
@@ -112,10 +118,6 @@ TEST_F(ObjectTablesTest, AnObjectTableShowsItsAttributesAndTakesObjectsBothWays)
 }
 
 TEST_F(ObjectTablesTest, ConstructorsThatCannotBeAreRefused) {
-  struct TCase {
-    const char* Sql;
-    const char* Answer;
-  };
   const std::vector<TCase> cases = {
       {"INSERT INTO HOMES (ID, PLACE) VALUES (1, T_ADDR('a', 1))", "ORA-02315"},
       {"INSERT INTO PEOPLE VALUES (T_PERSON('a', NULL, NULL))", "ORA-02315"},
@@ -186,6 +188,41 @@ TEST_F(ObjectTablesTest, AnObjectColumnIsNeverFetchedIntoAnotherType) {
   Run(FLogon, "INSERT INTO HOMES (ID, PLACE) VALUES (1, T_ADDR('a', 1, NULL))");
   EXPECT_EQ(Answer(FLogon, "SELECT PLACE FROM HOMES"), "ORA-00932");
   EXPECT_EQ(Answer(FLogon, "SELECT ID FROM HOMES"), "1");
+}
+
+TEST_F(ObjectTablesTest, AnExpressionOfAnObjectValueIsRefusedRatherThanFetchedAsBytes) {
+  Run(FLogon, "INSERT INTO HOMES (ID, PLACE) VALUES (1, T_ADDR('a', 1, NULL))");
+  const std::vector<TCase> cases = {
+      {"SELECT NVL(PLACE, T_ADDR('b', 2, NULL)) FROM HOMES", "ORA-03001"},
+      {"SELECT CASE WHEN ID = 1 THEN PLACE END FROM HOMES", "ORA-03001"},
+      {"SELECT NVL(h.OWNER, NULL) FROM HOMES h", "ORA-03001"},
+      {"SELECT NVL(NULL, T_NUMS(1)) FROM HOMES", "ORA-03001"},
+      {"SELECT (SELECT PLACE FROM HOMES) FROM HOMES", "ORA-03001"},
+      // A test of an object value is no object value.
+      {"SELECT CASE WHEN PLACE IS NULL THEN 'none' ELSE 'some' END FROM HOMES", "some"},
+      {"SELECT COUNT(PLACE) FROM HOMES", "1"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Answer) << c.Sql;
+}
+
+TEST_F(ObjectTablesTest, ANestedTableNeedsItsStorageClause) {
+  Run(FLogon, "CREATE TYPE T_STREETS AS TABLE OF VARCHAR2(10)");
+  Run(FLogon, "CREATE TYPE T_TOWN AS OBJECT (NAME VARCHAR2(10), STREETS T_STREETS)");
+  const std::vector<TCase> cases = {
+      {"CREATE TABLE A (ID NUMBER, OTHERS T_ADDRS)", "ORA-22913"},
+      {"CREATE TABLE A (ID NUMBER, OTHERS T_ADDRS, MORE T_ADDRS) NESTED TABLE OTHERS STORE AS A_O",
+       "ORA-22913"},
+      {"CREATE TABLE A (ID NUMBER, TOWN T_TOWN)", "ORA-22913"},
+      {"CREATE TABLE A OF T_TOWN", "ORA-22913"},
+      {"CREATE TABLE A (ID NUMBER, TOWN T_TOWN) NESTED TABLE TOWN.STREETS STORE AS A_S", ""},
+      {"CREATE TABLE B OF T_TOWN NESTED TABLE STREETS STORE AS B_S", ""},
+      {"CREATE TABLE C (ID NUMBER, NUMS T_NUMS, PLACE T_ADDR)", ""},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Answer) << c.Sql;
+  for (const char* table : {"A", "B", "C"})
+    EXPECT_EQ(Answer(FLogon, std::string("SELECT COUNT(*) FROM ") + table), "0") << table;
 }
 
 TEST_F(ObjectTablesTest, ARefFindsItsRowUntilTheRowIsGone) {
