@@ -416,7 +416,17 @@ void TOraObject::WriteSpot(const std::string& Name, const void* Value, OCIInd In
     indicators = collectionIndicators;
     type = static_cast<const TOraType*>(current);
   }
-  if (notNull) WriteIndicator(FIndicator, OCI_IND_NOTNULL);
+  if (notNull) MarkNotNull();
+}
+
+// A value written through a child is lost to a null parent: the objects
+// and collections holding this one are not null either. A pinned object
+// is a REF's own and stands alone.
+void TOraObject::MarkNotNull() {
+  for (TOraObject* object = this; object != nullptr; object = object->FOwner) {
+    object->SetIsNull(false);
+    if (dynamic_cast<TOraRef*>(object) != nullptr) break;
+  }
 }
 
 void TOraObject::AppendNullElement(OCIColl* Collection, const TAttribute& Element) {

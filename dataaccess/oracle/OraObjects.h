@@ -166,6 +166,8 @@ protected:
   // The attribute a path to write names, found in the types alone.
   const TAttribute& PathAttribute(const std::string& Name);
   void AppendNullElement(OCIColl* Collection, const TAttribute& Element);
+  // Marks this object and the ones that hold it not null.
+  void MarkNotNull();
 
   // Lets go of the instance this object borrowed from its owner, which is
   // going away or changing; its own children go the same way.

@@ -159,7 +159,7 @@ void TOraArray::SetItemAsObject(int Index, TOraObject* Value) {
   GrowTo(Index);
   Check(OCIEntryPoints.OCICollAssignElem(hOCIEnv, hOCIError(), Index, Value->Instance(), Value->Indicator(),
                                          static_cast<OCIColl*>(FInstance)));
-  SetIsNull(false);
+  MarkNotNull();
 }
 
 // --- TOraNestTable ---------------------------------------------------------------------

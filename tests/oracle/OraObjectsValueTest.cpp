@@ -137,6 +137,16 @@ TEST_F(OraObjectsValueTest, WritingInsideANullEmbeddedObjectMarksTheWayNotNull) 
   EXPECT_FALSE(home->GetIsNull());
   home->SetAttrAsInteger("NO", 7);
   EXPECT_EQ(person->AttrAsInteger("HOME.NO"), 7);
+
+  // So does a write through the children of a null object.
+  TReleased<TOraObject> other(New("PERSON_T"));
+  TOraObject* place = static_cast<TOraArray*>(other->AttrAsObject("PLACES"))->AttrAsObject("[1]");
+  EXPECT_TRUE(other->GetIsNull());
+  place->SetAttrAsString("STREET", "Rua E");
+  EXPECT_FALSE(other->GetIsNull());
+  EXPECT_FALSE(other->AttrIsNull("PLACES"));
+  EXPECT_FALSE(other->AttrIsNull("PLACES[1]"));
+  EXPECT_NE(other->AttrAsOCIString("PLACES[1].STREET"), nullptr);
 }
 
 TEST_F(OraObjectsValueTest, ArrayNeverAllocatedHasNoElementsAndStaysUnallocated) {
@@ -281,9 +291,11 @@ TEST_F(OraObjectsValueTest, WrongKindsAreRefusedWithTheirMessages) {
 }
 
 TEST_F(OraObjectsValueTest, HeldChildIsLetGoWhenItsParentsInstanceGoes) {
+  TReleased<TOraType> addr(GetOraType(SvcCtx(), "ADDR_T"));
   const std::vector<std::pair<const char*, std::function<void(TOraObject*&)>>> endings = {
       {"FreeObject", [](TOraObject*& person) { person->FreeObject(); }},
       {"SetInstance", [](TOraObject*& person) { person->SetInstance(nullptr); }},
+      {"SetOraType", [&](TOraObject*& person) { person->SetOraType(addr.Get()); }},
       {"destruction",
        [](TOraObject*& person) {
          person->Release();
