@@ -14,7 +14,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 // One reference to a value object of the layer (a LOB, a file, an object
@@ -22,9 +21,7 @@
 template <typename T> struct TReleased {
   // Makes a LOB or file value of the session.
   explicit TReleased(OCISvcCtx* svcCtx) : Object(new T(svcCtx)) {}
-  // Takes over a reference the caller holds (of a value not made from a
-  // session, so that a null session stays unambiguous).
-  template <typename U = T, typename = std::enable_if_t<!std::is_constructible_v<U, OCISvcCtx*>>>
+  // Takes over a reference the caller holds.
   explicit TReleased(T* object) : Object(object) {}
   TReleased(const TReleased&) = delete;
   TReleased& operator=(const TReleased&) = delete;
