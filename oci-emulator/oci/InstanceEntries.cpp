@@ -99,7 +99,9 @@ sword OCIObjectGetAttr(OCIEnv* env, OCIError* err, void* instance, void* null_st
     if (attr_null_status != nullptr) *attr_null_status = *spot.Indicators;
     if (attr_null_struct != nullptr) *attr_null_struct = spot.Indicators;
     if (attr_value != nullptr)
-      *attr_value = IsPointerSlot(spot.Shape.Kind) ? ReadValue<void*>(spot.Data) : spot.Data;
+      *attr_value = IsPointerSlot(spot.Shape.Kind) || IsLocatorSlot(spot.Shape.Kind)
+                        ? ReadValue<void*>(spot.Data)
+                        : spot.Data;
     if (attr_tdo != nullptr)
       *attr_tdo = reinterpret_cast<OCIType*>(const_cast<TTypeDescriptor*>(spot.Shape.Type));
     return OCI_SUCCESS;

@@ -41,6 +41,20 @@ void Expect(bool holds) {
   if (!holds) throw EOciError(OraInconsistentTypes);
 }
 
+// The home of attribute i of an object at home. An object table's row keeps
+// each attribute in a column of its own, of the attribute's type.
+TValueHome AttributeHome(const TValueHome& home, const TTypeDescriptor& type, std::size_t i) {
+  TValueHome inner = home;
+  if (!home.Column.empty()) {
+    inner.Place.Path.push_back(i);
+    return inner;
+  }
+  const TTypeAttribute& attribute = type.Type.Attributes[i];
+  inner.Column = attribute.Name;
+  inner.Place = {{}, attribute.TypeSchema, attribute.TypeName};
+  return inner;
+}
+
 } // namespace
 
 TObjectValue ValueOf(TObjectCache& cache, const TValueShape& shape, const std::byte* data,
@@ -81,13 +95,30 @@ TObjectValue ValueOf(TObjectCache& cache, const TValueShape& shape, const std::b
     }
     return TObjectValue::MakeObject(std::move(attributes));
   }
-  default: // LOB attributes: the server keeps none yet
-    throw EOciError(OraInvalidDatatype);
+  case TObjectAttrKind::Clob:
+  case TObjectAttrKind::Blob: {
+    const void* address = ReadValue<const void*>(data);
+    if (address == nullptr) return TObjectValue::MakeNull();
+    const auto& locator = Live<TLobLocatorHandle>(address, OCI_DTYPE_LOB);
+    switch (locator.State) {
+    case TLobLocatorHandle::TState::Uninitialised:
+      return TObjectValue::MakeNull();
+    case TLobLocatorHandle::TState::Empty:
+      return TObjectValue::MakeLob(std::string());
+    case TLobLocatorHandle::TState::Cell: {
+      if (locator.Cell.Clob != (shape.Kind == TObjectAttrKind::Clob)) throw EOciError(OraInconsistentTypes);
+      TObjectValue lob = TObjectValue::MakeLob(std::string());
+      lob.LobSource = locator.Cell;
+      return lob;
+    }
+    }
   }
+  }
+  throw EOciError(OraInvalidDatatype);
 }
 
 void FillValue(TObjectCache& cache, const TValueShape& shape, const TObjectValue& value, std::byte* data,
-               OCIInd* indicators) {
+               OCIInd* indicators, const TValueHome* home) {
   if (value.IsNull()) {
     // A null source of the shape: zero bytes, its own indicator null.
     const std::vector<std::byte> zeros(shape.DataSize);
@@ -134,12 +165,25 @@ void FillValue(TObjectCache& cache, const TValueShape& shape, const TObjectValue
     Expect(value.Kind == TKind::Object && value.Items.size() == type.Attributes.size());
     for (std::size_t i = 0; i < type.Attributes.size(); ++i) {
       const TObjectAttrLayout& at = type.Layout.Attributes[i];
+      std::optional<TValueHome> inner;
+      if (home != nullptr) inner = AttributeHome(*home, type, i);
       FillValue(cache, type.Attributes[i], value.Items[i], data + at.Offset,
-                indicators + at.IndicatorOffset / sizeof(OCIInd));
+                indicators + at.IndicatorOffset / sizeof(OCIInd), inner ? &*inner : nullptr);
     }
     return;
   }
-  default:
-    throw EOciError(OraInvalidDatatype);
+  case TObjectAttrKind::Clob:
+  case TObjectAttrKind::Blob: {
+    Expect(value.Kind == TKind::Lob);
+    // A LOB whose row cannot be told would be written nowhere.
+    if (home == nullptr) throw EOciError(OraUnimplementedFeature);
+    const void* address = ReadValue<const void*>(data);
+    if (address == nullptr) throw EOciError(OraInvalidLobLocator);
+    auto& locator = Live<TLobLocatorHandle>(address, OCI_DTYPE_LOB);
+    locator.State = TLobLocatorHandle::TState::Cell;
+    locator.Cell = {home->Table, home->Column, home->Rowid, shape.Kind == TObjectAttrKind::Clob, home->Place};
+    return;
   }
+  }
+  throw EOciError(OraInvalidDatatype);
 }

@@ -69,6 +69,6 @@ void TLocatorWriteBack::Written(int changes, sqlite3_int64 rowid) {
   if (changes == 0) return;
   for (const TInLocator& in : FLocators) {
     in.Locator->State = TLobLocatorHandle::TState::Cell;
-    in.Locator->Cell = {in.Column.Table, in.Column.Column, rowid, in.Clob};
+    in.Locator->Cell = {in.Column.Table, in.Column.Column, rowid, in.Clob, {}};
   }
 }

@@ -41,7 +41,7 @@ void StoreLocator(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row, cons
   }
   if (indicator != nullptr) *indicator = 0;
   locator.State = TLobLocatorHandle::TState::Cell;
-  locator.Cell = {table, origin, sqlite3_column_int64(stmt, rowidColumn), define.Dty == SQLT_CLOB};
+  locator.Cell = {table, origin, sqlite3_column_int64(stmt, rowidColumn), define.Dty == SQLT_CLOB, {}};
 }
 
 void SetLocatorAttribute(TLobLocatorHandle& locator, ub4 attrtype) {

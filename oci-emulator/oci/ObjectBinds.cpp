@@ -7,6 +7,7 @@
 #include "oci-emulator/oci/Instances.h"
 #include "oci-emulator/oci/PackedValues.h"
 #include "oci-emulator/server/ObjectRows.h"
+#include "oci-emulator/sql/TextCase.h"
 
 #include <set>
 
@@ -74,6 +75,19 @@ void CheckColumn(const TObjectBinding& binding, ub2 dty, const TColumnType& type
     throw EOciError(OraInconsistentTypes, "inconsistent datatypes: the column is not of the defined type");
 }
 
+// Where the column's value lives, when the statement tells its row.
+std::optional<TValueHome> ColumnHome(sqlite3_stmt* stmt, int column, int rowidColumn,
+                                     const TColumnType& type) {
+  const char* table = sqlite3_column_table_name(stmt, column);
+  const char* origin = sqlite3_column_origin_name(stmt, column);
+  const char* rowidTable = rowidColumn < 0 ? nullptr : sqlite3_column_table_name(stmt, rowidColumn);
+  if (table == nullptr || origin == nullptr || rowidTable == nullptr ||
+      UpperText(table) != UpperText(rowidTable) || sqlite3_column_type(stmt, rowidColumn) != SQLITE_INTEGER)
+    return std::nullopt;
+  return TValueHome{
+      table, sqlite3_column_int64(stmt, rowidColumn), origin, {{}, type.TypeSchema, type.TypeName}};
+}
+
 } // namespace
 
 bool IsObjectType(ub2 dty) {
@@ -97,12 +111,15 @@ void BindObjectValue(sqlite3_stmt* stmt, int index, const TBindHandle& bind, ub4
     sqlite3_bind_null(stmt, index);
     return;
   }
+  // The LOBs its locators name are read after the cache is let go, for the
+  // same reason.
+  ResolveLobs(sqlite3_db_handle(stmt), value);
   TTypeCache types = TypesOf(*binding.Type);
   const std::string stored = EncodeValue(value, Declaration(binding, bind.Dty), types);
   sqlite3_bind_blob64(stmt, index, stored.data(), stored.size(), SQLITE_TRANSIENT);
 }
 
-void StoreObjectColumn(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHandle& define,
+void StoreObjectColumn(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row, const TDefineHandle& define,
                        const TColumnType& type, TDatabase& database, TSvcCtxHandle* service) {
   const TObjectBinding& binding = define.Object;
   CheckColumn(binding, define.Dty, type);
@@ -127,7 +144,8 @@ void StoreObjectColumn(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHan
   OCIInd* indicators = nullptr;
   if (described.IsObject()) {
     TValueMemory& memory = cache.Find<TInstance>(target).Memory();
-    FillValue(cache, described.Value(), value, memory.Data(), memory.Indicators());
+    const std::optional<TValueHome> home = ColumnHome(stmt, column, rowidColumn, type);
+    FillValue(cache, described.Value(), value, memory.Data(), memory.Indicators(), home ? &*home : nullptr);
     indicators = memory.Indicators();
   } else {
     TCollection& collection = cache.Find<TCollection>(target);

@@ -41,7 +41,10 @@ struct TObjectBinding {
 void BindObjectValue(sqlite3_stmt* stmt, int index, const TBindHandle& bind, ub4 iteration);
 // Fills row slot `row` of the define from column `column` of the current
 // row, described as `type`; a REF filled remembers `service`, the connection
-// of the fetch. ORA-00932 for a column of another type than the define's.
-// The caller holds the connection's mutex (TConnectionLock).
-void StoreObjectColumn(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHandle& define,
+// of the fetch, and a LOB attribute's locator names its attribute in the row
+// told by the statement's rowid column (rowidColumn, -1 when it has none;
+// then a LOB attribute is refused). ORA-00932 for a column of another type
+// than the define's. The caller holds the connection's mutex
+// (TConnectionLock).
+void StoreObjectColumn(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row, const TDefineHandle& define,
                        const TColumnType& type, TDatabase& database, TSvcCtxHandle* service);

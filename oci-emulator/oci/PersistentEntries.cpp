@@ -61,7 +61,9 @@ sword OCIObjectPin(OCIEnv* env, OCIError* err, OCIRef* object_ref, OCIComplexObj
     const std::optional<TObjectValue> value = ObjectByRef(database, row);
     std::optional<TObjectTable> table =
         value ? FindObjectTable(database.Handle(), database.State().Account, row.Table) : std::nullopt;
-    if (!value || !table) throw NoSuchObject();
+    const std::optional<sqlite3_int64> rowid = value ? RowidOfRef(database, row) : std::nullopt;
+    if (!value || !table || !rowid) throw NoSuchObject();
+    const TValueHome home{row.Table, *rowid, std::string(), {}};
     const OCIType* tdo = cache.TypeDescriptor(std::move(table->Type), CatalogueTypes(database));
 
     const auto guard = cache.Lock();
@@ -79,7 +81,7 @@ sword OCIObjectPin(OCIEnv* env, OCIError* err, OCIRef* object_ref, OCIComplexObj
       cache.Pin(row, *instance);
     }
     TValueMemory& memory = instance->Memory();
-    FillValue(cache, descriptor.Value(), *value, memory.Data(), memory.Indicators());
+    FillValue(cache, descriptor.Value(), *value, memory.Data(), memory.Indicators(), &home);
     *object = const_cast<void*>(instance->Address());
     return OCI_SUCCESS;
   });
@@ -126,10 +128,12 @@ sword OCIObjectFlush(OCIEnv* env, OCIError* err, void* object) {
       }
     }
     TDatabase& database = ConnectedDatabase(persistence.Service);
-    if (persistence.Mark == TPersistence::TMark::Updated)
+    if (persistence.Mark == TPersistence::TMark::Updated) {
+      ResolveLobs(database.Handle(), value);
       WriteObjectByRef(database, persistence.Row, value);
-    else
+    } else {
       DeleteObjectByRef(database, persistence.Row);
+    }
 
     const auto guard = cache.Lock();
     if (!cache.IsLive(object, TCacheObject::TKind::Instance)) return OCI_SUCCESS;

@@ -415,7 +415,8 @@ sword TStmtHandle::FetchRows(ub4 rows) {
     }
     for (const auto& [column, define] : defines) {
       if (IsObjectType(define->Dty)) {
-        StoreObjectColumn(FStmt, column, delivered, *define, FParams[column]->Type, *FDatabase, FService);
+        StoreObjectColumn(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,
+                          FParams[column]->Type, *FDatabase, FService);
         continue;
       }
       if (IsObjectColumn(FParams[column]->Type)) throw ObjectDefineRefused(FParams[column]->Type);

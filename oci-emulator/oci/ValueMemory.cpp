@@ -20,7 +20,8 @@ const OCIInd* IndicatorAt(const OCIInd* indicators, std::uint32_t offset) {
 // Makes the parts of a value's pointer slots (recursing into embedded
 // objects) and sets its indicators null.
 void MakeParts(TObjectCache& cache, const TValueShape& shape, std::byte* data, OCIInd* indicators,
-               std::vector<std::unique_ptr<TCacheObject>>& parts) {
+               std::vector<std::unique_ptr<TCacheObject>>& parts,
+               std::vector<std::unique_ptr<TLobLocatorHandle>>& locators) {
   *indicators = OCI_IND_NULL;
   std::unique_ptr<TCacheObject> part;
   switch (shape.Kind) {
@@ -37,10 +38,16 @@ void MakeParts(TObjectCache& cache, const TValueShape& shape, std::byte* data, O
     const TTypeDescriptor& type = *shape.Type;
     for (std::size_t i = 0; i < type.Attributes.size(); ++i)
       MakeParts(cache, type.Attributes[i], data + type.Layout.Attributes[i].Offset,
-                IndicatorAt(indicators, type.Layout.Attributes[i].IndicatorOffset), parts);
+                IndicatorAt(indicators, type.Layout.Attributes[i].IndicatorOffset), parts, locators);
     return;
   }
-  default: // numbers and dates are zero; LOB locators are the client's own
+  case TObjectAttrKind::Clob:
+  case TObjectAttrKind::Blob:
+    // A locator, like any descriptor, needs no environment of its own.
+    locators.push_back(std::make_unique<TLobLocatorHandle>(nullptr));
+    WriteValue<const void*>(data, locators.back().get());
+    return;
+  default: // numbers and dates are zero
     return;
   }
   // The slot holds the client's pointer to the part: the address the
@@ -59,7 +66,7 @@ template <class T> T* SourcePart(TObjectCache& cache, const std::byte* slot) {
 TValueMemory::TValueMemory(TObjectCache& cache, const TValueShape& shape)
     : FCache(cache), FShape(shape), FData(std::make_unique<std::uint64_t[]>((shape.DataSize + 7) / 8 + 1)),
       FIndicators(std::make_unique<OCIInd[]>(shape.IndicatorSize / sizeof(OCIInd) + 1)) {
-  MakeParts(cache, shape, Data(), Indicators(), FParts);
+  MakeParts(cache, shape, Data(), Indicators(), FParts, FLocators);
   cache.EnterBlock(Data(), shape.DataSize);
   cache.EnterBlock(Indicators(), shape.IndicatorSize);
 }
@@ -67,6 +74,10 @@ TValueMemory::TValueMemory(TObjectCache& cache, const TValueShape& shape)
 TValueMemory::~TValueMemory() {
   FCache.LeaveBlock(Indicators());
   FCache.LeaveBlock(Data());
+}
+
+bool IsLocatorSlot(TObjectAttrKind kind) {
+  return kind == TObjectAttrKind::Clob || kind == TObjectAttrKind::Blob;
 }
 
 bool IsPointerSlot(TObjectAttrKind kind) {
@@ -138,7 +149,25 @@ void Assign(TObjectCache& cache, const TValueShape& shape, const std::byte* from
     }
     return;
   }
-  default: // numbers, dates and LOB locator pointers are their bytes
+  case TObjectAttrKind::Clob:
+  case TObjectAttrKind::Blob: {
+    const void* source = ReadValue<const void*>(from);
+    const void* target = ReadValue<const void*>(to);
+    if (source == target) return;
+    // Memory the client laid out itself holds its own locators: the pointer.
+    if (target == nullptr) return std::memmove(to, from, shape.DataSize), void();
+    TLobLocatorHandle& locator = Live<TLobLocatorHandle>(target, OCI_DTYPE_LOB);
+    if (source == nullptr) {
+      locator.State = TLobLocatorHandle::TState::Uninitialised;
+      locator.Cell = {};
+      return;
+    }
+    const TLobLocatorHandle& given = Live<TLobLocatorHandle>(source, OCI_DTYPE_LOB);
+    locator.State = given.State;
+    locator.Cell = given.Cell;
+    return;
+  }
+  default: // numbers and dates are their bytes
     std::memmove(to, from, shape.DataSize);
     return;
   }
@@ -153,6 +182,12 @@ void AssignValue(TObjectCache& cache, const TValueShape& shape, const std::byte*
 
 void AssignGiven(TObjectCache& cache, const TValueShape& shape, const void* given, const OCIInd* indicators,
                  std::byte* to, OCIInd* toIndicators) {
+  if (IsLocatorSlot(shape.Kind) && given != nullptr &&
+      HandleRegistry::Find(given, OCI_DTYPE_LOB) != nullptr) {
+    // The locator itself, as a string attribute is given as its OCIString*.
+    AssignValue(cache, shape, reinterpret_cast<const std::byte*>(&given), indicators, to, toIndicators);
+    return;
+  }
   if (!IsPointerSlot(shape.Kind)) {
     if (given == nullptr) throw InvalidArgument("value");
     AssignValue(cache, shape, static_cast<const std::byte*>(given), indicators, to, toIndicators);

@@ -123,6 +123,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraExceedsSystemLimits, "operand value exceeds system limits"},
       {OraVarrayLimit, "exceeded maximum VARRAY limit"},
       {OraNestedTableStorage, "must specify table name for nested table column or attribute"},
+      {OraInvalidHexNumber, "invalid hex number"},
       {OraConstructorArguments, "incorrect number of arguments for default constructor"},
       {OraObjectDoesNotExist, "object does not exist or is marked for delete"},
   };

@@ -163,6 +163,7 @@ enum : int {
   OraExceedsSystemLimits = 22813,
   OraVarrayLimit = 22909,
   OraNestedTableStorage = 22913,
+  OraInvalidHexNumber = 1465,
   OraConstructorArguments = 2315,
   OraObjectDoesNotExist = 21700,
 };

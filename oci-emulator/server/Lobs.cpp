@@ -1,7 +1,9 @@
 #include "oci-emulator/server/Lobs.h"
 
+#include "oci-emulator/server/ColumnTypes.h"
 #include "oci-emulator/server/Database.h"
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/ObjectValues.h"
 #include "oci-emulator/server/SqliteStatement.h"
 
 #include <algorithm>
@@ -46,15 +48,86 @@ TSqliteStatement SelectCell(sqlite3* db, const TLobCell& cell, const std::string
   return stmt;
 }
 
+// Sets the cell's column of its row to value, as text or as bytes, inside
+// the session's transaction.
+void UpdateCell(TDatabase& database, const TLobCell& cell, const std::string& value, bool text) {
+  sqlite3* db = database.Handle();
+  database.BeginWork();
+  int rc = SQLITE_OK;
+  const TSqliteStatement stmt = PrepareStatement(
+      db, "UPDATE " + Quoted(cell.Table) + " SET " + Quoted(cell.Column) + " = ? WHERE ROWID = ?", rc);
+  if (!stmt) throw SqliteError(db, rc, 0);
+  if (text)
+    sqlite3_bind_text64(stmt.get(), 1, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  else
+    sqlite3_bind_blob64(stmt.get(), 1, value.data(), value.size(), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(stmt.get(), 2, cell.Rowid);
+  rc = sqlite3_step(stmt.get());
+  if (rc != SQLITE_DONE) {
+    database.CheckBreak();
+    constexpr int UpdateCode = 5;
+    throw SqliteError(db, rc, UpdateCode);
+  }
+  if (sqlite3_changes(db) == 0) throw EOciError(OraNonexistentLob);
+}
+
+// ---- LOB attributes
+
+TTypeAttribute ObjectDeclaration(const TLobCell& cell) {
+  TTypeAttribute declared;
+  declared.DataType = OraTypeNamed;
+  declared.TypeSchema = cell.Attribute.TypeSchema;
+  declared.TypeName = cell.Attribute.TypeName;
+  return declared;
+}
+
+// The object the cell's column holds.
+TObjectValue StoredObject(sqlite3* db, const TLobCell& cell, TTypeCache& types) {
+  const TSqliteStatement stmt = SelectCell(db, cell, Quoted(cell.Column));
+  const TTypeAttribute declared = ObjectDeclaration(cell);
+  if (sqlite3_column_type(stmt.get(), 0) != SQLITE_BLOB) throw DamagedValue(declared);
+  const std::string_view stored(static_cast<const char*>(sqlite3_column_blob(stmt.get(), 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
+  return DecodeValue(stored, declared, types);
+}
+
+// The attribute the cell's path leads to in the object.
+TObjectValue& AttributeOf(TObjectValue& object, const TLobCell& cell) {
+  TObjectValue* at = &object;
+  for (std::size_t position : cell.Attribute.Path) {
+    if (at->Kind != TObjectValue::TKind::Object || position >= at->Items.size())
+      throw EOciError(OraNonexistentLob);
+    at = &at->Items[position];
+  }
+  if (at->Kind != TObjectValue::TKind::Lob) throw EOciError(OraNonexistentLob);
+  return *at;
+}
+
+std::string AttributeContents(sqlite3* db, const TLobCell& cell) {
+  TTypeCache types(db, std::string());
+  TObjectValue object = StoredObject(db, cell, types);
+  return std::move(AttributeOf(object, cell).Text);
+}
+
+void StoreAttribute(TDatabase& database, const TLobCell& cell, const std::string& contents) {
+  sqlite3* db = database.Handle();
+  TTypeCache types(db, std::string());
+  TObjectValue object = StoredObject(db, cell, types);
+  AttributeOf(object, cell).Text = contents;
+  UpdateCell(database, cell, EncodeValue(object, ObjectDeclaration(cell), types), false);
+}
+
 } // namespace
 
 std::uint64_t LobLength(sqlite3* db, const TLobCell& cell) {
+  if (!cell.Attribute.Path.empty()) return AttributeContents(db, cell).size();
   // The size SQLite keeps, in bytes for text too (LENGTH is Oracle's here).
   const TSqliteStatement stmt = SelectCell(db, cell, Quoted(cell.Column));
   return static_cast<std::uint64_t>(sqlite3_column_bytes(stmt.get(), 0));
 }
 
 std::string LobContents(sqlite3* db, const TLobCell& cell) {
+  if (!cell.Attribute.Path.empty()) return AttributeContents(db, cell);
   const TSqliteStatement stmt = SelectCell(db, cell, Quoted(cell.Column));
   const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt.get(), 0));
   return std::string(bytes == nullptr ? "" : bytes, static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
@@ -65,7 +138,8 @@ std::uint64_t ReadLob(sqlite3* db, const TLobCell& cell, std::uint64_t offset, s
   const std::uint64_t length = LobLength(db, cell);
   if (offset >= length || amount == 0) return 0;
   const std::uint64_t count = std::min(amount, length - offset);
-  const TBlobHandle blob = OpenCell(db, cell, false);
+  const TBlobHandle blob =
+      cell.Attribute.Path.empty() ? OpenCell(db, cell, false) : TBlobHandle(nullptr, sqlite3_blob_close);
   if (!blob) {
     const std::string contents = LobContents(db, cell);
     contents.copy(static_cast<char*>(buffer), count, offset);
@@ -77,25 +151,9 @@ std::uint64_t ReadLob(sqlite3* db, const TLobCell& cell, std::uint64_t offset, s
 }
 
 void StoreLob(TDatabase& database, const TLobCell& cell, const std::string& contents) {
-  sqlite3* db = database.Handle();
-  database.BeginWork();
-  int rc = SQLITE_OK;
-  const TSqliteStatement stmt = PrepareStatement(
-      db, "UPDATE " + Quoted(cell.Table) + " SET " + Quoted(cell.Column) + " = ? WHERE ROWID = ?", rc);
-  if (!stmt) throw SqliteError(db, rc, 0);
+  if (!cell.Attribute.Path.empty()) return StoreAttribute(database, cell, contents);
   // The stored kind follows the column: CLOB text, BLOB bytes.
-  if (cell.Clob)
-    sqlite3_bind_text64(stmt.get(), 1, contents.data(), contents.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-  else
-    sqlite3_bind_blob64(stmt.get(), 1, contents.data(), contents.size(), SQLITE_TRANSIENT);
-  sqlite3_bind_int64(stmt.get(), 2, cell.Rowid);
-  rc = sqlite3_step(stmt.get());
-  if (rc != SQLITE_DONE) {
-    database.CheckBreak();
-    constexpr int UpdateCode = 5;
-    throw SqliteError(db, rc, UpdateCode);
-  }
-  if (sqlite3_changes(db) == 0) throw EOciError(OraNonexistentLob);
+  UpdateCell(database, cell, contents, cell.Clob);
 }
 
 void WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
@@ -104,7 +162,7 @@ void WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, c
   const std::uint64_t length = LobLength(db, cell);
   if (size == 0) return;
   database.BeginWork();
-  if (offset + size <= length) {
+  if (offset + size <= length && cell.Attribute.Path.empty()) {
     const TBlobHandle blob = OpenCell(db, cell, true);
     if (blob) {
       const int rc = sqlite3_blob_write(blob.get(), data, static_cast<int>(size), static_cast<int>(offset));

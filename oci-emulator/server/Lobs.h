@@ -9,21 +9,44 @@
 // row first, as blob I/O cannot resize. No blob handle outlives a call: an
 // update of the row would expire it.
 //
-// Every operation throws ORA-22922 when the row is gone or its value is NULL.
+// A LOB attribute of an object lives inside the object's stored value
+// (ObjectValues.h) in its column: the cell then names the attribute by its
+// path, and every operation reads the stored object and a change writes it
+// back whole by an UPDATE of its row.
+//
+// Every operation throws ORA-22922 when the row is gone or its value is NULL
+// (for an attribute: the object, an object on its path, or the attribute).
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TDatabase;
 
-// One LOB value: a column of a table's row.
+// A LOB attribute in the object a column holds: its position (0-based) at
+// each level, through embedded objects, in the column's value of the named
+// type TypeSchema.TypeName. An empty path is the column itself.
+struct TLobAttribute {
+  std::vector<std::size_t> Path;
+  std::string TypeSchema;
+  std::string TypeName;
+
+  bool operator==(const TLobAttribute&) const = default;
+};
+
+// One LOB value: a column of a table's row, or an attribute of the object
+// that column holds.
 struct TLobCell {
   std::string Table;
   std::string Column;
   sqlite3_int64 Rowid = 0;
   bool Clob = false;
+  TLobAttribute Attribute;
+
+  bool operator==(const TLobCell&) const = default;
 };
 
 std::uint64_t LobLength(sqlite3* db, const TLobCell& cell);

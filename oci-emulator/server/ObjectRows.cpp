@@ -26,6 +26,22 @@ std::string_view BlobOf(sqlite3_value* value) {
           static_cast<std::size_t>(sqlite3_value_bytes(value))};
 }
 
+// A text given for a BLOB, read as hexadecimal digits, two a byte, as
+// Oracle reads it.
+std::string BytesOfHex(const std::string& text) {
+  const auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    throw EOciError(OraInvalidHexNumber);
+  };
+  if (text.size() % 2 != 0) throw EOciError(OraInvalidHexNumber);
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); i += 2)
+    bytes.push_back(static_cast<char>(digit(text[i]) * 16 + digit(text[i + 1])));
+  return bytes;
+}
+
 std::string TypeText(const TTypeAttribute& declared) {
   if (declared.DataType == OraTypeRef) return "REF " + declared.TypeSchema + "." + declared.TypeName;
   return declared.TypeSchema + "." + declared.TypeName;
@@ -58,6 +74,14 @@ TObjectValue ArgumentValue(sqlite3_value* value, const TTypeAttribute& declared,
     }
     return TObjectValue::MakeDate(StoredDateText(date));
   }
+  case OraTypeClob:
+    if (blob) throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected CLOB got BLOB");
+    return TObjectValue::MakeLob(TextOf(value));
+  case OraTypeBlob:
+    if (blob) return TObjectValue::MakeLob(std::string(BlobOf(value)));
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+      throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected BLOB got NUMBER");
+    return TObjectValue::MakeLob(BytesOfHex(TextOf(value)));
   default:
     break;
   }
@@ -87,6 +111,12 @@ void ResultValue(sqlite3_context* context, const TObjectValue& value, const TTyp
   case TObjectValue::TKind::Date:
     return sqlite3_result_text64(context, value.Text.data(), value.Text.size(), SQLITE_TRANSIENT,
                                  SQLITE_UTF8);
+  case TObjectValue::TKind::Lob:
+    // As a LOB column keeps it: a CLOB as text, a BLOB as bytes.
+    if (declared.DataType == OraTypeClob)
+      return sqlite3_result_text64(context, value.Text.data(), value.Text.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    return sqlite3_result_blob64(context, value.Text.data(), value.Text.size(), SQLITE_TRANSIENT);
   default: {
     const std::string stored = EncodeValue(value, declared, types);
     return sqlite3_result_blob64(context, stored.data(), stored.size(), SQLITE_TRANSIENT);
@@ -110,6 +140,12 @@ void BindValue(sqlite3_stmt* stmt, int index, const TObjectValue& value, const T
   case TObjectValue::TKind::Date:
     sqlite3_bind_text64(stmt, index, value.Text.data(), value.Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     return;
+  case TObjectValue::TKind::Lob:
+    if (declared.DataType == OraTypeClob)
+      sqlite3_bind_text64(stmt, index, value.Text.data(), value.Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    else
+      sqlite3_bind_blob64(stmt, index, value.Text.data(), value.Text.size(), SQLITE_TRANSIENT);
+    return;
   default: {
     const std::string stored = EncodeValue(value, declared, types);
     sqlite3_bind_blob64(stmt, index, stored.data(), stored.size(), SQLITE_TRANSIENT);
@@ -120,6 +156,9 @@ void BindValue(sqlite3_stmt* stmt, int index, const TObjectValue& value, const T
 
 // A column of an object table's row as the value of its attribute.
 TObjectValue StoredAttribute(sqlite3_value* value, const TTypeAttribute& declared, TTypeCache& types) {
+  if (sqlite3_value_type(value) != SQLITE_NULL &&
+      (declared.DataType == OraTypeClob || declared.DataType == OraTypeBlob))
+    return TObjectValue::MakeLob(std::string(BlobOf(value)));
   switch (sqlite3_value_type(value)) {
   case SQLITE_NULL:
     return TObjectValue::MakeNull();
@@ -292,6 +331,24 @@ void DeleteObjectByRef(TDatabase& database, const TRefValue& ref) {
   const int rc = sqlite3_step(stmt.get());
   if (rc != SQLITE_DONE) throw SqliteError(db, rc, 0);
   if (sqlite3_changes(db) == 0) throw EOciError(OraObjectDoesNotExist);
+}
+
+void ResolveLobs(sqlite3* db, TObjectValue& value) {
+  if (value.LobSource) {
+    value.Text = LobContents(db, *value.LobSource);
+    value.LobSource.reset();
+  }
+  for (TObjectValue& item : value.Items)
+    ResolveLobs(db, item);
+}
+
+std::optional<sqlite3_int64> RowidOfRef(TDatabase& database, const TRefValue& ref) {
+  const TSqliteStatement stmt =
+      PrepareChecked(database.Handle(), "SELECT ROW_ID FROM OCIEMU_OIDS WHERE TABLE_NAME = ?2 AND OID = ?1");
+  BindOid(stmt.get(), ref);
+  sqlite3_bind_text(stmt.get(), 2, ref.Table.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(stmt.get()) != SQLITE_ROW) return std::nullopt;
+  return sqlite3_column_int64(stmt.get(), 0);
 }
 
 std::string BoundObjectValue(TDatabase& database, const TObjectValue& value, const TTypeAttribute& declared) {

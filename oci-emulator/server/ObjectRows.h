@@ -39,6 +39,14 @@ std::optional<TObjectValue> ObjectByRef(TDatabase& database, const TRefValue& re
 void WriteObjectByRef(TDatabase& database, const TRefValue& ref, const TObjectValue& object);
 void DeleteObjectByRef(TDatabase& database, const TRefValue& ref);
 
+// Reads into the value every LOB a client's locator named (LobSource): what
+// a bind or a flush hands the server is the LOB, as a LOB bind copies it.
+// ORA-22922 for one whose row or value is gone.
+void ResolveLobs(sqlite3* db, TObjectValue& value);
+
+// The rowid of the row a REF names, or nothing when it is gone.
+std::optional<sqlite3_int64> RowidOfRef(TDatabase& database, const TRefValue& ref);
+
 // The value to bind for an IN value of a 108 or 110 bind (INSERT and UPDATE
 // values): the stored form of the value as the declared type takes it, bound
 // as a BLOB (sqlite3_bind_blob). The errors are EncodeValue's.

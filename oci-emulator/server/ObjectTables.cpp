@@ -45,6 +45,10 @@ std::string AttributeDeclaration(const TTypeAttribute& attribute) {
     return "DATE";
   case OraTypeRef:
     return "REF " + attribute.TypeName;
+  case OraTypeClob:
+    return "CLOB";
+  case OraTypeBlob:
+    return "BLOB";
   default:
     return attribute.TypeName;
   }

@@ -113,7 +113,9 @@ public:
 
   // An attribute's or element's type, up to a "," or ")" at its own depth or
   // the end; self names the type being created, which only a REF may name.
-  TTypeAttribute AttributeType(const std::string& owner, const std::string& self) {
+  // CLOB and BLOB are kept for an object's attributes (lobs), not for a
+  // collection's elements.
+  TTypeAttribute AttributeType(const std::string& owner, const std::string& self, bool lobs) {
     TTypeAttribute attribute;
     if (Accept("REF")) {
       const auto [schema, name] = QualifiedName();
@@ -138,7 +140,8 @@ public:
     if (ColumnTypeFromDeclared(declared, type)) {
       const bool kept =
           type.DataType == OraTypeNumber || type.DataType == OraTypeDate ||
-          ((type.DataType == OraTypeVarchar2 || type.DataType == OraTypeChar) && type.DataSize > 0);
+          ((type.DataType == OraTypeVarchar2 || type.DataType == OraTypeChar) && type.DataSize > 0) ||
+          (lobs && (type.DataType == OraTypeClob || type.DataType == OraTypeBlob));
       if (!kept) throw EOciError(OraInvalidDatatype);
       attribute.DataType = type.DataType;
       attribute.DataSize = type.DataSize;
@@ -232,7 +235,7 @@ void CreateType(TDatabase& database, std::string_view sql, const std::vector<TWo
       const std::string attrName = parser.Name();
       for (const TTypeAttribute& earlier : type.Attributes)
         if (earlier.Name == attrName) throw EOciError(OraNameInUse);
-      TTypeAttribute attribute = parser.AttributeType(owner, name);
+      TTypeAttribute attribute = parser.AttributeType(owner, name, true);
       attribute.Name = attrName;
       type.Attributes.push_back(std::move(attribute));
     } while (parser.Accept(","));
@@ -252,7 +255,7 @@ void CreateType(TDatabase& database, std::string_view sql, const std::vector<TWo
       parser.Expect(")");
     }
     parser.Expect("OF");
-    type.Attributes.push_back(parser.AttributeType(owner, name));
+    type.Attributes.push_back(parser.AttributeType(owner, name, false));
   }
   if (!parser.AtEnd()) throw EOciError(OraMissingOption);
 

@@ -9,7 +9,8 @@
 //                      limit, else 0)
 //   OCIEMU_TYPE_ATTRS  OWNER, TYPE_NAME, POSITION (1-based), NAME (empty for
 //                      a collection's element), DATA_TYPE (external: 1, 96,
-//                      2, 12, 108 named type, 110 REF), DATA_SIZE, PRECISION,
+//                      2, 12, 108 named type, 110 REF, 112 CLOB and 113 BLOB
+//                      of an object's attribute), DATA_SIZE, PRECISION,
 //                      SCALE, ATTR_OWNER and ATTR_TYPE (the type a 108 or 110
 //                      attribute names)
 //
@@ -34,7 +35,7 @@ constexpr int CollectionTable = 248;
 // One attribute of an object type, or the element of a collection type.
 struct TTypeAttribute {
   std::string Name;       // upper-cased; empty for a collection's element
-  int DataType = 0;       // external type: 1, 96, 2, 12, 108 (object or collection) or 110 (REF)
+  int DataType = 0;       // external type: 1, 96, 2, 12, 108 (object or collection), 110 (REF), 112, 113
   int DataSize = 0;       // bytes: n of VARCHAR2(n) and CHAR(n), 22 for NUMBER, 7 for DATE, else 0
   int Precision = 0;      // NUMBER(p, s); 0 when not given
   int Scale = 0;          // -127 for a NUMBER without precision, as the server says

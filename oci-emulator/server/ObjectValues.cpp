@@ -15,6 +15,8 @@ constexpr std::size_t DateTextSize = 19;
 // Oracle's names are at most 30 bytes; a REF's names longer than this are
 // damage, not names.
 constexpr std::uint32_t MaxNameBytes = 128;
+// A byte count is four bytes; a LOB kept inside its object is never larger.
+constexpr std::uint32_t MaxLobBytes = 0xFFFFFFFF;
 
 using TKind = TObjectValue::TKind;
 
@@ -42,6 +44,9 @@ struct TPlace {
       return kind == TKind::Date;
     case OraTypeRef:
       return kind == TKind::Ref;
+    case OraTypeClob:
+    case OraTypeBlob:
+      return kind == TKind::Lob;
     case OraTypeNamed:
       if (Named->Attributes.empty()) return false; // no element type: nothing to read or write
       return kind == (Named->TypeCode == TypeCodeObject ? TKind::Object : TKind::Collection);
@@ -116,6 +121,11 @@ public:
       Bytes(value.Ref.Table);
       FOut.append(reinterpret_cast<const char*>(value.Ref.Oid.data()), value.Ref.Oid.size());
       return;
+    case TKind::Lob:
+      // Bytes not read would be stored as an empty LOB: lost data.
+      if (value.LobSource) throw EOciError(OraInvalidLobLocator);
+      if (value.Text.size() > MaxLobBytes) throw EOciError(OraExceedsSystemLimits);
+      return Bytes(value.Text);
     case TKind::Null:
       return;
     }
@@ -185,7 +195,7 @@ private:
 
   TObjectValue Value(const TTypeAttribute& declared, int depth) {
     const unsigned char kind = Byte();
-    if (kind > static_cast<unsigned char>(TKind::Ref)) Damaged();
+    if (kind > static_cast<unsigned char>(TKind::Lob)) Damaged();
     TObjectValue value;
     value.Kind = static_cast<TKind>(kind);
     if (value.IsNull()) return value;
@@ -227,6 +237,9 @@ private:
       Need(value.Ref.Oid.size());
       std::memcpy(value.Ref.Oid.data(), FIn.data() + FAt, value.Ref.Oid.size());
       FAt += value.Ref.Oid.size();
+      break;
+    case TKind::Lob:
+      value.Text = Counted(0, MaxLobBytes);
       break;
     case TKind::Null:
       break;
@@ -288,6 +301,13 @@ TObjectValue TObjectValue::MakeRef(TRefValue ref) {
   TObjectValue made;
   made.Kind = TKind::Ref;
   made.Ref = std::move(ref);
+  return made;
+}
+
+TObjectValue TObjectValue::MakeLob(std::string bytes) {
+  TObjectValue made;
+  made.Kind = TKind::Lob;
+  made.Text = std::move(bytes);
   return made;
 }
 

@@ -16,6 +16,9 @@
 //                                 holds at most its limit, a nested table any
 //                                 number (deleted elements are not kept)
 //   REF t (110)                   Ref: the row of an object table of t
+//   CLOB, BLOB (112, 113)         Lob: the LOB's bytes, kept inside the value
+//                                 (an empty LOB has none); an object's
+//                                 attribute only
 //   any                           Null
 //
 // Null is the atomic null of any of them: a null object differs from an
@@ -42,16 +45,20 @@
 //   Collection 4+... element count, the elements as values
 //   Ref     4+s, 4+t, 16  schema (count, bytes; empty for a table of the
 //                 administration tool), table (count >= 1, bytes), OID
+//   Lob     4+n   byte count n (n >= 0), the bytes
 //
 // The version byte lets a later form be told from this one; nothing follows
-// the value.
+// the value. Lob came later than the other kinds under the same version:
+// values stored before it hold none, so they read as they did.
 
 #include "oci-emulator/server/Errors.h"
+#include "oci-emulator/server/Lobs.h"
 #include "oci-emulator/server/ObjectTypes.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,15 +82,19 @@ struct TObjectValue {
     Date = 4,
     Object = 5,
     Collection = 6,
-    Ref = 7
+    Ref = 7,
+    Lob = 8
   };
 
   TKind Kind = TKind::Null;
   std::int64_t Integer = 0;        // Integer
   double Real = 0;                 // Real
-  std::string Text;                // Text, or Date in its stored text
+  std::string Text;                // Text, Date in its stored text, or Lob's bytes
   std::vector<TObjectValue> Items; // Object: its attributes; Collection: its elements
   TRefValue Ref;                   // Ref
+  // Lob whose bytes are still where a client's locator names them (its
+  // Text not yet read: ResolveLobs of ObjectRows.h reads it); never stored.
+  std::optional<TLobCell> LobSource;
 
   static TObjectValue MakeNull() { return {}; }
   static TObjectValue MakeInteger(std::int64_t value);
@@ -93,6 +104,7 @@ struct TObjectValue {
   static TObjectValue MakeObject(std::vector<TObjectValue> attributes);
   static TObjectValue MakeCollection(std::vector<TObjectValue> elements);
   static TObjectValue MakeRef(TRefValue ref);
+  static TObjectValue MakeLob(std::string bytes);
 
   bool IsNull() const { return Kind == TKind::Null; }
   bool operator==(const TObjectValue&) const = default;

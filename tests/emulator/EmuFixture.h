@@ -137,6 +137,36 @@ protected:
     return status;
   }
 
+  // The LOB calls on a locator as the layer makes them; offsets are 1-based.
+  ub4 LobLength(const TLogon& logon, OCILobLocator* locator) {
+    ub4 length = 0;
+    EXPECT_EQ(OCILobGetLength(logon.Service, FError, locator, &length), OCI_SUCCESS) << ErrorText();
+    return length;
+  }
+
+  std::string LobRead(const TLogon& logon, OCILobLocator* locator, ub4 offset, ub4 amount) {
+    std::string buffer(amount, '\0');
+    const sword status = OCILobRead(logon.Service, FError, locator, &amount, offset, buffer.data(), amount,
+                                    nullptr, nullptr, 0, 0);
+    EXPECT_TRUE(status == OCI_SUCCESS || status == OCI_NO_DATA) << ErrorText();
+    buffer.resize(amount);
+    return buffer;
+  }
+
+  std::string LobText(const TLogon& logon, OCILobLocator* locator) {
+    return LobRead(logon, locator, 1, LobLength(logon, locator));
+  }
+
+  sword LobWrite(const TLogon& logon, OCILobLocator* locator, ub4 offset, const std::string& data) {
+    ub4 amount = static_cast<ub4>(data.size());
+    return OCILobWrite(logon.Service, FError, locator, &amount, offset, const_cast<char*>(data.data()),
+                       amount, OCI_ONE_PIECE, nullptr, nullptr, 0, 0);
+  }
+
+  sword LobTrim(const TLogon& logon, OCILobLocator* locator, ub4 length) {
+    return OCILobTrim(logon.Service, FError, locator, length);
+  }
+
   // Every row of a query, every column defined as a NUL-terminated string
   // ("<null>" for NULL).
   std::vector<std::vector<std::string>> Rows(const TLogon& logon, const std::string& sql) {

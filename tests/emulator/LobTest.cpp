@@ -32,31 +32,6 @@ protected:
     return locator;
   }
 
-  ub4 Length(OCILobLocator* locator) {
-    ub4 length = 0;
-    EXPECT_EQ(OCILobGetLength(FLogon.Service, FError, locator, &length), OCI_SUCCESS) << ErrorText();
-    return length;
-  }
-
-  std::string Read(OCILobLocator* locator, ub4 offset, ub4 amount) {
-    std::string buffer(amount, '\0');
-    const sword status =
-        OCILobRead(FLogon.Service, FError, locator, &amount, offset, buffer.data(), amount, nullptr, nullptr, 0, 0);
-    EXPECT_TRUE(status == OCI_SUCCESS || status == OCI_NO_DATA) << ErrorText();
-    buffer.resize(amount);
-    return buffer;
-  }
-
-  std::string ReadAll(OCILobLocator* locator) { return Read(locator, 1, Length(locator)); }
-
-  sword Write(OCILobLocator* locator, ub4 offset, const std::string& data) {
-    ub4 amount = static_cast<ub4>(data.size());
-    return OCILobWrite(FLogon.Service, FError, locator, &amount, offset, const_cast<char*>(data.data()), amount,
-                       OCI_ONE_PIECE, nullptr, nullptr, 0, 0);
-  }
-
-  sword Trim(OCILobLocator* locator, ub4 length) { return OCILobTrim(FLogon.Service, FError, locator, length); }
-
   // A locator marked empty, as a client prepares one for a LOB parameter.
   OCILobLocator* EmptyLocator() {
     OCILobLocator* locator = NewLocator();
@@ -107,7 +82,7 @@ TEST_F(LobTest, EmptyLobsAreValuesAndNullIsNone) {
     ASSERT_EQ(OCILobLocatorIsInit(FEnv, FError, locator, &init), OCI_SUCCESS);
     EXPECT_EQ(init != 0, c.Indicator == 0) << c.Sql;
     if (c.Indicator == 0) {
-      EXPECT_EQ(Length(locator), 0u) << c.Sql;
+      EXPECT_EQ(LobLength(FLogon, locator), 0u) << c.Sql;
     }
     OCIDescriptorFree(locator, OCI_DTYPE_LOB);
   }
@@ -119,14 +94,14 @@ TEST_F(LobTest, LargeValueGrowsAndReadsBackInPieces) {
   std::string data(200000, '\0');
   for (std::size_t i = 0; i < data.size(); ++i)
     data[i] = static_cast<char>(i * 7 % 251);
-  ASSERT_EQ(Write(locator, 1, data), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(Length(locator), 200000u);
+  ASSERT_EQ(LobWrite(FLogon, locator, 1, data), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobLength(FLogon, locator), 200000u);
 
   std::string read;
   for (ub4 offset = 1; offset <= data.size(); offset += 65514)
-    read += Read(locator, offset, 65514);
+    read += LobRead(FLogon, locator, offset, 65514);
   EXPECT_EQ(read, data);
-  EXPECT_EQ(Read(locator, 3 * 65514 + 1, 65514).size(), 3458u);
+  EXPECT_EQ(LobRead(FLogon, locator, 3 * 65514 + 1, 65514).size(), 3458u);
 
   // Past the end there is nothing to read.
   ub4 amount = 10;
@@ -141,26 +116,26 @@ TEST_F(LobTest, WritesInPlacePastTheEndAndTrims) {
   OCILobLocator* clob = Selected("SELECT BODY FROM DOCS", SQLT_CLOB);
   OCILobLocator* blob = Selected("SELECT DATA FROM DOCS", SQLT_BLOB);
 
-  ASSERT_EQ(Write(clob, 1, "abcdef"), OCI_SUCCESS) << ErrorText();
-  ASSERT_EQ(Write(clob, 3, "XY"), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(ReadAll(clob), "abXYef");
-  ASSERT_EQ(Write(clob, 5, "1234"), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(ReadAll(clob), "abXY1234");
+  ASSERT_EQ(LobWrite(FLogon, clob, 1, "abcdef"), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(LobWrite(FLogon, clob, 3, "XY"), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobText(FLogon, clob), "abXYef");
+  ASSERT_EQ(LobWrite(FLogon, clob, 5, "1234"), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobText(FLogon, clob), "abXY1234");
   // A start past the end leaves blanks in a CLOB and zero bytes in a BLOB.
-  ASSERT_EQ(Write(clob, 11, "z"), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(ReadAll(clob), "abXY1234  z");
-  ASSERT_EQ(Write(blob, 3, "z"), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(ReadAll(blob), std::string("\0\0z", 3));
+  ASSERT_EQ(LobWrite(FLogon, clob, 11, "z"), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobText(FLogon, clob), "abXY1234  z");
+  ASSERT_EQ(LobWrite(FLogon, blob, 3, "z"), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobText(FLogon, blob), std::string("\0\0z", 3));
 
   // The CLOB stays text for SQL that reads it.
   EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS"), "abXY1234  z");
 
-  ASSERT_EQ(Trim(clob, 4), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(ReadAll(clob), "abXY");
-  EXPECT_EQ(Trim(clob, 5), OCI_ERROR);
+  ASSERT_EQ(LobTrim(FLogon, clob, 4), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobText(FLogon, clob), "abXY");
+  EXPECT_EQ(LobTrim(FLogon, clob, 5), OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 22926);
-  ASSERT_EQ(Trim(clob, 0), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(Length(clob), 0u);
+  ASSERT_EQ(LobTrim(FLogon, clob, 0), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobLength(FLogon, clob), 0u);
   EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM DOCS WHERE BODY IS NULL"), "0");
 
   // Never more than the caller's buffer holds.
@@ -169,16 +144,16 @@ TEST_F(LobTest, WritesInPlacePastTheEndAndTrims) {
   ASSERT_EQ(OCILobWrite(FLogon.Service, FError, clob, &amount, 1, text, 2, OCI_ONE_PIECE, nullptr, nullptr, 0, 0),
             OCI_SUCCESS);
   EXPECT_EQ(amount, 2u);
-  EXPECT_EQ(ReadAll(clob), "pq");
+  EXPECT_EQ(LobText(FLogon, clob), "pq");
 }
 
 TEST_F(LobTest, MultiByteClobCountsBytes) {
   Run(FLogon, "INSERT INTO DOCS VALUES (1, EMPTY_CLOB(), NULL)");
   OCILobLocator* locator = Selected("SELECT BODY FROM DOCS", SQLT_CLOB);
   const std::string text = "ação – €";
-  ASSERT_EQ(Write(locator, 1, text), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(Length(locator), text.size());
-  EXPECT_EQ(ReadAll(locator), text);
+  ASSERT_EQ(LobWrite(FLogon, locator, 1, text), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobLength(FLogon, locator), text.size());
+  EXPECT_EQ(LobText(FLogon, locator), text);
   EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS"), text);
 }
 
@@ -186,11 +161,11 @@ TEST_F(LobTest, WritesBelongToTheTransaction) {
   Run(FLogon, "INSERT INTO DOCS VALUES (1, EMPTY_CLOB(), NULL)");
   OCITransCommit(FLogon.Service, FError, 0);
   OCILobLocator* locator = Selected("SELECT BODY FROM DOCS", SQLT_CLOB);
-  ASSERT_EQ(Write(locator, 1, "kept"), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(LobWrite(FLogon, locator, 1, "kept"), OCI_SUCCESS) << ErrorText();
   ASSERT_EQ(OCITransCommit(FLogon.Service, FError, 0), OCI_SUCCESS);
-  ASSERT_EQ(Write(locator, 1, "lost and gone"), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(LobWrite(FLogon, locator, 1, "lost and gone"), OCI_SUCCESS) << ErrorText();
   ASSERT_EQ(OCITransRollback(FLogon.Service, FError, 0), OCI_SUCCESS);
-  EXPECT_EQ(ReadAll(locator), "kept");
+  EXPECT_EQ(LobText(FLogon, locator), "kept");
 }
 
 TEST_F(LobTest, LocatorsWithoutAValueRefuseWhatTheyCannotDo) {
@@ -205,7 +180,7 @@ TEST_F(LobTest, LocatorsWithoutAValueRefuseWhatTheyCannotDo) {
   EXPECT_EQ(init, 0);
   OCILobLocatorIsInit(FEnv, FError, empty, &init);
   EXPECT_NE(init, 0);
-  EXPECT_EQ(Length(empty), 0u);
+  EXPECT_EQ(LobLength(FLogon, empty), 0u);
 
   struct TCase {
     const char* What;
@@ -213,9 +188,9 @@ TEST_F(LobTest, LocatorsWithoutAValueRefuseWhatTheyCannotDo) {
     int Error;
   } cases[] = {{"uninitialised", fresh, 22275}, {"empty of no row", empty, 22275}, {"row gone", orphan, 22922}};
   for (const TCase& c : cases) {
-    EXPECT_EQ(Write(c.Locator, 1, "x"), OCI_ERROR) << c.What;
+    EXPECT_EQ(LobWrite(FLogon, c.Locator, 1, "x"), OCI_ERROR) << c.What;
     EXPECT_EQ(ErrorCode(), c.Error) << c.What;
-    EXPECT_EQ(Trim(c.Locator, 0), OCI_ERROR) << c.What;
+    EXPECT_EQ(LobTrim(FLogon, c.Locator, 0), OCI_ERROR) << c.What;
     EXPECT_EQ(ErrorCode(), c.Error) << c.What;
   }
   ub4 length = 0;
@@ -251,7 +226,7 @@ TEST_F(LobTest, BoundLocatorIsPointedAtTheRowWritten) {
         dty == SQLT_CLOB ? "SELECT BODY FROM DOCS WHERE ID = 1" : "SELECT DATA FROM DOCS WHERE ID = 1", dty);
   };
   for (ub2 dty : {SQLT_CLOB, SQLT_BLOB})
-    ASSERT_EQ(Write(source(dty), 1, "first"), OCI_SUCCESS) << ErrorText();
+    ASSERT_EQ(LobWrite(FLogon, source(dty), 1, "first"), OCI_SUCCESS) << ErrorText();
 
   struct TCase {
     const char* Sql;
@@ -266,14 +241,14 @@ TEST_F(LobTest, BoundLocatorIsPointedAtTheRowWritten) {
   for (const TCase& c : cases) {
     // A fresh locator, and one that named row 1's LOB before.
     for (OCILobLocator* locator : {EmptyLocator(), source(c.Dty)}) {
-      const std::string before = ReadAll(locator);
+      const std::string before = LobText(FLogon, locator);
       ASSERT_EQ(ExecuteBound(c.Sql, &locator, c.Dty), OCI_SUCCESS) << c.Sql << ": " << ErrorText();
       // The row took a copy of the value, and the locator names the row's.
-      ASSERT_EQ(Write(locator, 1, "X"), OCI_SUCCESS) << c.Sql << ": " << ErrorText();
+      ASSERT_EQ(LobWrite(FLogon, locator, 1, "X"), OCI_SUCCESS) << c.Sql << ": " << ErrorText();
       const std::string expected = before.empty() ? "X" : "Xirst";
-      EXPECT_EQ(ReadAll(locator), expected) << c.Sql;
-      EXPECT_EQ(ReadAll(Selected(c.Written, c.Dty)), expected) << c.Sql;
-      EXPECT_EQ(ReadAll(source(c.Dty)), "first") << c.Sql;
+      EXPECT_EQ(LobText(FLogon, locator), expected) << c.Sql;
+      EXPECT_EQ(LobText(FLogon, Selected(c.Written, c.Dty)), expected) << c.Sql;
+      EXPECT_EQ(LobText(FLogon, source(c.Dty)), "first") << c.Sql;
       Run(FLogon, "DELETE FROM DOCS WHERE ID = 3");
       Run(FLogon, "UPDATE DOCS SET BODY = NULL, DATA = NULL WHERE ID = 2");
     }
@@ -293,7 +268,7 @@ TEST_F(LobTest, LocatorIntoManyRowsIsRefusedAndUndone) {
   EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS ORDER BY ID"), "one;two;three");
   // The locator still names row 1, and the statement before stays in the
   // transaction.
-  ASSERT_EQ(Write(locator, 1, "ONE"), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(LobWrite(FLogon, locator, 1, "ONE"), OCI_SUCCESS) << ErrorText();
   ASSERT_EQ(OCITransCommit(FLogon.Service, FError, 0), OCI_SUCCESS);
   EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS ORDER BY ID"), "ONE;two;three");
 }
@@ -322,8 +297,8 @@ TEST_F(LobTest, LocatorIntoNoRowOrBoundNullStaysAsItWas) {
           << c.Sql << ": " << ErrorText();
       EXPECT_EQ(rows, c.Rows) << c.Sql;
     }
-    EXPECT_EQ(ReadAll(fetched), "one") << c.Sql;
-    EXPECT_EQ(Write(empty, 1, "x"), OCI_ERROR) << c.Sql;
+    EXPECT_EQ(LobText(FLogon, fetched), "one") << c.Sql;
+    EXPECT_EQ(LobWrite(FLogon, empty, 1, "x"), OCI_ERROR) << c.Sql;
     EXPECT_EQ(ErrorCode(), 22275) << c.Sql;
   }
   EXPECT_EQ(Answer(FLogon, "SELECT ID FROM DOCS WHERE BODY IS NULL ORDER BY ID"), "2;3;3");
@@ -343,9 +318,9 @@ TEST_F(LobTest, ArrayOfLocatorsEachNamesItsOwnRow) {
   ASSERT_EQ(OCIStmtExecute(FLogon.Service, stmt, FError, 3, 0, nullptr, nullptr, 0), OCI_SUCCESS)
       << ErrorText();
   OCIHandleFree(stmt, OCI_HTYPE_STMT);
-  ASSERT_EQ(Write(locators[0], 1, "first"), OCI_SUCCESS) << ErrorText();
-  ASSERT_EQ(Write(locators[2], 1, "third"), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(Write(locators[1], 1, "none"), OCI_ERROR);
+  ASSERT_EQ(LobWrite(FLogon, locators[0], 1, "first"), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(LobWrite(FLogon, locators[2], 1, "third"), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(LobWrite(FLogon, locators[1], 1, "none"), OCI_ERROR);
   EXPECT_EQ(Answer(FLogon, "SELECT ID, BODY FROM DOCS ORDER BY ID"), "1|first;2|<null>;3|third");
 }
 
@@ -384,7 +359,7 @@ TEST_F(LobTest, LocatorBindsWhereNoLobCanBeWrittenOrCompared) {
     EXPECT_EQ(ErrorCode(), c.Error) << c.Sql << ": " << ErrorText();
   }
   EXPECT_EQ(Answer(FLogon, "SELECT ID, BODY FROM DOCS"), "1|one");
-  EXPECT_EQ(ReadAll(clob), "one");
+  EXPECT_EQ(LobText(FLogon, clob), "one");
 
   // Whether it is NULL is what the copy answers as the LOB would: an empty
   // LOB is a value.

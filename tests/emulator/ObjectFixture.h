@@ -88,6 +88,41 @@ protected:
     return attr;
   }
 
+  // The REF (to a PERSON_T unless typeName says) of the one row a query's
+  // first column gives, defined as the layer defines it: through
+  // OCIDefineObject, or with the slot as the define's buffer.
+  OCIRef* FetchRef(const std::string& sql, bool defineObject = true,
+                   const std::string& typeName = "PERSON_T") {
+    OCIStmt* stmt = Prepare(sql);
+    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    OCIRef* ref = nullptr;
+    OCIDefine* define = nullptr;
+    sb2 indicator = 0;
+    if (defineObject) {
+      EXPECT_EQ(
+          OCIDefineByPos(stmt, &define, FError, 1, nullptr, 0, SQLT_REF, &indicator, nullptr, nullptr, 0),
+          OCI_SUCCESS)
+          << ErrorText();
+      EXPECT_EQ(OCIDefineObject(define, FError, Type(typeName), reinterpret_cast<void**>(&ref), nullptr,
+                                nullptr, nullptr),
+                OCI_SUCCESS)
+          << ErrorText();
+    } else {
+      EXPECT_EQ(OCIDefineByPos(stmt, &define, FError, 1, &ref, sizeof ref, SQLT_REF, &indicator, nullptr,
+                               nullptr, 0),
+                OCI_SUCCESS)
+          << ErrorText();
+    }
+    EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return ref;
+  }
+
+  sword Pin(OCIRef* ref, void** instance) {
+    return OCIObjectPin(FEnv, FError, ref, nullptr, OCI_PIN_ANY, OCI_DURATION_SESSION, OCI_LOCK_NONE,
+                        instance);
+  }
+
   // The element's address, or nil when it does not exist.
   void* Element(const OCIColl* coll, sb4 index, void** indicators = nullptr) {
     boolean exists = 1;

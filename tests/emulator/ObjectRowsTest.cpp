@@ -49,40 +49,6 @@ protected:
     return street.Indicator == OCI_IND_NULL ? "<null>" : Read(static_cast<OCIString*>(street.Value));
   }
 
-  // The REF of the one person a query's first column gives, defined as the
-  // layer defines it: through OCIDefineObject, or with the slot as the
-  // define's buffer.
-  OCIRef* FetchRef(const std::string& sql, bool defineObject = true) {
-    OCIStmt* stmt = Prepare(sql);
-    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
-    OCIRef* ref = nullptr;
-    OCIDefine* define = nullptr;
-    sb2 indicator = 0;
-    if (defineObject) {
-      EXPECT_EQ(
-          OCIDefineByPos(stmt, &define, FError, 1, nullptr, 0, SQLT_REF, &indicator, nullptr, nullptr, 0),
-          OCI_SUCCESS)
-          << ErrorText();
-      EXPECT_EQ(OCIDefineObject(define, FError, Type("PERSON_T"), reinterpret_cast<void**>(&ref), nullptr,
-                                nullptr, nullptr),
-                OCI_SUCCESS)
-          << ErrorText();
-    } else {
-      EXPECT_EQ(OCIDefineByPos(stmt, &define, FError, 1, &ref, sizeof ref, SQLT_REF, &indicator, nullptr,
-                               nullptr, 0),
-                OCI_SUCCESS)
-          << ErrorText();
-    }
-    EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
-    OCIHandleFree(stmt, OCI_HTYPE_STMT);
-    return ref;
-  }
-
-  sword Pin(OCIRef* ref, void** instance) {
-    return OCIObjectPin(FEnv, FError, ref, nullptr, OCI_PIN_ANY, OCI_DURATION_SESSION, OCI_LOCK_NONE,
-                        instance);
-  }
-
   void InsertAna() {
     Run(FLogon, "INSERT INTO PEOPLE VALUES (PERSON_T('Ana', 1250, ADDR_T('Rua A', 1), PHONES_T('1', '2'), "
                 "'22/04/1981', NULL))");

@@ -115,7 +115,8 @@ constexpr ub2 Varchar2Code = 9;
 
 TEST_F(ObjectTypesTest, AttributesAnswerTheirDeclaredTypes) {
   Run(FLogon, "CREATE TYPE ITEM_T AS OBJECT (NAME VARCHAR2(30), PRICE NUMBER(10,2), QTY NUMBER(5), "
-              "CREATED DATE, CODE CHAR(2), PLAIN NUMBER, NINE NUMBER(9), ROUNDED NUMBER(5,-2))");
+              "CREATED DATE, CODE CHAR(2), PLAIN NUMBER, NINE NUMBER(9), ROUNDED NUMBER(5,-2), NOTE CLOB, "
+              "SCAN BLOB)");
   const TDescribedType type = Described("ITEM_T");
   EXPECT_EQ(type.Schema, "SCOTT");
   EXPECT_EQ(type.Name, "ITEM_T");
@@ -125,6 +126,7 @@ TEST_F(ObjectTypesTest, AttributesAnswerTheirDeclaredTypes) {
       {"QTY", SQLT_NUM, 22, 5, 0, SQLT_NUM, ""},      {"CREATED", SQLT_DAT, 7, 0, 0, SQLT_DAT, ""},
       {"CODE", SQLT_AFC, 2, 0, 0, SQLT_AFC, ""},      {"PLAIN", SQLT_NUM, 22, 0, -127, SQLT_NUM, ""},
       {"NINE", SQLT_NUM, 22, 9, 0, SQLT_NUM, ""},     {"ROUNDED", SQLT_NUM, 22, 5, -2, SQLT_NUM, ""},
+      {"NOTE", SQLT_CLOB, 4000, 0, 0, SQLT_CLOB, ""}, {"SCAN", SQLT_BLOB, 4000, 0, 0, SQLT_BLOB, ""},
   };
   EXPECT_EQ(type.Attributes, expected);
 }
@@ -189,8 +191,8 @@ TEST_F(ObjectTypesTest, TypeStatementsRefuseWhatTheServerCannotKeep) {
   Run(FLogon, "CREATE TYPE ADDR_T AS OBJECT (STREET VARCHAR2(40))");
   const std::pair<const char*, int> cases[] = {
       {"CREATE TYPE ADDR_T AS OBJECT (CITY VARCHAR2(40))", 955},
-      {"CREATE TYPE DOC_T AS OBJECT (BODY CLOB)", 902},
-      {"CREATE TYPE PIC_T AS OBJECT (DATA BLOB)", 902},
+      {"CREATE TYPE DOCS_T AS TABLE OF CLOB", 902},
+      {"CREATE TYPE PICS_T AS VARRAY(2) OF BLOB", 902},
       {"CREATE TYPE BAD_T AS OBJECT (A NONE_T)", 902},
       {"CREATE TYPE LOOP_T AS OBJECT (A LOOP_T)", 902},
       {"CREATE TYPE REFS_T AS OBJECT (A REF NUMBER)", 902},

@@ -31,16 +31,16 @@ TRefValue BossRef() {
   return ref;
 }
 
-V PersonValue(V name, V addr, V nums, V homes, V boss) {
+V PersonValue(V name, V addr, V nums, V homes, V boss, V note = V::MakeNull(), V photo = V::MakeNull()) {
   return V::MakeObject({std::move(name), V::MakeText("AB "), std::move(addr), std::move(nums),
-                        std::move(homes), std::move(boss)});
+                        std::move(homes), std::move(boss), std::move(note), std::move(photo)});
 }
 
 V FullPerson() {
   return PersonValue(V::MakeText("Ana"), Address("Rua A", 12, "2024-02-29 23:59:58"),
                      V::MakeCollection({V::MakeInteger(-1), V::MakeReal(2.5), V::MakeNull()}),
                      V::MakeCollection({Address("Rua B", 1, "0001-01-01 00:00:00"), V::MakeNull()}),
-                     V::MakeRef(BossRef()));
+                     V::MakeRef(BossRef()), V::MakeLob("a note"), V::MakeLob(std::string("\0\xFF\0", 3)));
 }
 
 struct TRoundTrip {
@@ -65,6 +65,8 @@ TEST(ObjectValuesTest, ValuesComeBackAsTheyWentIn) {
                    V::MakeCollection({V::MakeInteger(std::numeric_limits<std::int64_t>::max()),
                                       V::MakeReal(-1e-130), V::MakeReal(9.99e125)}),
                    V::MakeNull(), V::MakeNull())},
+      {"empty LOBs", PersonValue(V::MakeNull(), V::MakeNull(), V::MakeNull(), V::MakeNull(), V::MakeNull(),
+                                 V::MakeLob(""), V::MakeLob(""))},
       {"multibyte text at its byte size",
        PersonValue(V::MakeText("ação ão"), V::MakeNull(), V::MakeNull(), V::MakeNull(), V::MakeNull())},
   };
@@ -73,6 +75,18 @@ TEST(ObjectValuesTest, ValuesComeBackAsTheyWentIn) {
     const std::string stored = EncodeValue(c.Value, Person, types);
     EXPECT_EQ(DecodeValue(stored, Person, types), c.Value) << c.Name;
   }
+}
+
+TEST(ObjectValuesTest, AValueStoredBeforeLobsWereKeptStillReads) {
+  TTypeCache types = SampleTypes();
+  const std::string stored("\x01\x05\x03\0\0\0"
+                           "\x03\x05\0\0\0Rua A"
+                           "\x01\x0C\0\0\0\0\0\0\0"
+                           "\x04"
+                           "2024-02-29 23:59:58",
+                           45);
+  EXPECT_EQ(DecodeValue(stored, SampleNamed("", 108, "T_ADDR"), types),
+            Address("Rua A", 12, "2024-02-29 23:59:58"));
 }
 
 TEST(ObjectValuesTest, ARefAndACollectionStandAtTheTopOfAColumn) {
@@ -102,6 +116,11 @@ TEST(ObjectValuesTest, AValueThatDoesNotFitItsTypeIsNotStored) {
       {"a text past its attribute's bytes", person(V::MakeText("ação ação "), V::MakeNull()),
        OraValueLargerThanType},
       {"an empty text, which is NULL", person(V::MakeText(""), V::MakeNull()), OraInconsistentTypes},
+      {"a LOB for a text", person(V::MakeLob("x"), V::MakeNull()), OraInconsistentTypes},
+      {"a text for a CLOB",
+       PersonValue(V::MakeNull(), V::MakeNull(), V::MakeNull(), V::MakeNull(), V::MakeNull(),
+                   V::MakeText("x")),
+       OraInconsistentTypes},
       {"a VARRAY past its limit",
        person(V::MakeNull(), V::MakeCollection({V::MakeNull(), V::MakeNull(), V::MakeNull(), V::MakeNull()})),
        OraVarrayLimit},
@@ -148,7 +167,9 @@ TEST(ObjectValuesTest, ADamagedStoredValueIsRefused) {
   const std::string huge("\xFF\xFF\xFF\x7F", 4);
   const std::vector<TDamage> cases = {
       {"another version", 0, "\x02"},
-      {"an unknown kind", 1, "\x08"},
+      {"an unknown kind", 1, "\x09"},
+      {"a LOB for an object", 1, "\x08"},
+      {"a LOB for a text", 6, "\x08"},
       {"a collection for an object", 1, "\x06"},
       {"one attribute too many", 2, std::string("\x04\0\0\0", 4)},
       {"one attribute too few", 2, std::string("\x02\0\0\0", 4)},

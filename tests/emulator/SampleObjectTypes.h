@@ -6,7 +6,8 @@
 //   T_NUMS    VARRAY(3) OF NUMBER
 //   T_ADDRS   TABLE OF T_ADDR
 //   T_PERSON  OBJECT (NAME VARCHAR2(10), CODE CHAR(3), ADDR T_ADDR,
-//             NUMS T_NUMS, HOMES T_ADDRS, BOSS REF T_PERSON)
+//             NUMS T_NUMS, HOMES T_ADDRS, BOSS REF T_PERSON, NOTE CLOB,
+//             PHOTO BLOB)
 //
 // all of schema SCOTT.
 
@@ -55,6 +56,7 @@ inline TTypeCache SampleTypes() {
   types.Add(SampleType("T_PERSON", 108,
                        {SampleScalar("NAME", OraTypeVarchar2, 10), SampleScalar("CODE", OraTypeChar, 3),
                         SampleNamed("ADDR", 108, "T_ADDR"), SampleNamed("NUMS", 108, "T_NUMS"),
-                        SampleNamed("HOMES", 108, "T_ADDRS"), SampleNamed("BOSS", 110, "T_PERSON")}));
+                        SampleNamed("HOMES", 108, "T_ADDRS"), SampleNamed("BOSS", 110, "T_PERSON"),
+                        SampleScalar("NOTE", OraTypeClob), SampleScalar("PHOTO", OraTypeBlob)}));
   return types;
 }
