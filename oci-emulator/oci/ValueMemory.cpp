@@ -43,7 +43,8 @@ void MakeParts(TObjectCache& cache, const TValueShape& shape, std::byte* data, O
   }
   case TObjectAttrKind::Clob:
   case TObjectAttrKind::Blob:
-    // A locator, like any descriptor, needs no environment of its own.
+    // Under no environment: the value owns it and frees it, never the
+    // environment that frees what the client allocated.
     locators.push_back(std::make_unique<TLobLocatorHandle>(nullptr));
     WriteValue<const void*>(data, locators.back().get());
     return;
@@ -155,7 +156,10 @@ void Assign(TObjectCache& cache, const TValueShape& shape, const std::byte* from
     const void* target = ReadValue<const void*>(to);
     if (source == target) return;
     // Memory the client laid out itself holds its own locators: the pointer.
-    if (target == nullptr) return std::memmove(to, from, shape.DataSize), void();
+    if (target == nullptr) {
+      std::memmove(to, from, shape.DataSize);
+      return;
+    }
     TLobLocatorHandle& locator = Live<TLobLocatorHandle>(target, OCI_DTYPE_LOB);
     if (source == nullptr) {
       locator.State = TLobLocatorHandle::TState::Uninitialised;
