@@ -1,11 +1,13 @@
 // TOraRef and pinned objects against the emulator's object tables: REFs
 // fetched from REF(alias), pinned, changed and flushed, REFs whose objects
-// are gone, and pins that meet a lost connection.
+// are gone, pins that meet a lost connection, and the LOBs of pinned objects.
 
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraObjects.h"
 #include "framework/base/Exceptions.h"
 #include "tests/oracle/OCISessionFixture.h"
+
+#include <functional>
 
 namespace {
 
@@ -146,6 +148,52 @@ TEST_F(OraObjectsRefTest, HeldChildIsLetGoByARepin) {
   EXPECT_EQ(person->AttrAsInteger("HOME.NO"), 1);
   EXPECT_NE(person->AttrAsObject("HOME"), home.Get());
   EXPECT_EQ(person->AttrAsObject("HOME")->AttrAsInteger("NO"), 1);
+}
+
+TEST_F(OraObjectsRefTest, LobAttributeIsReadAsALobChildThatIsLetGoWithTheInstance) {
+  Exec(*FConnection, "CREATE TYPE DOC_T AS OBJECT (ID NUMBER(5), BODY CLOB, DATA BLOB)");
+  Exec(*FConnection, "CREATE TABLE DOCS OF DOC_T");
+  Exec(*FConnection, "INSERT INTO DOCS VALUES (DOC_T(1, 'first body', EMPTY_BLOB()))");
+  TReleased<TOraType> type(GetOraType(SvcCtx(), "DOC_T"));
+  TReleased<TOraRef> ref(new TOraRef(type.Get()));
+  ref->SetSvcCtx(SvcCtx());
+  FetchRef(*FConnection, "SELECT REF(d) FROM DOCS d", *ref);
+  ref->ReadObject();
+
+  const std::vector<std::pair<const char*, std::function<void(TOraObject*&)>>> endings = {
+      {"FreeObject", [](TOraObject*& doc) { doc->FreeObject(); }},
+      {"SetInstance", [](TOraObject*& doc) { doc->SetInstance(nullptr); }},
+      {"re-pin", [](TOraObject*& doc) { doc->ReadObject(); }},
+      {"destruction",
+       [](TOraObject*& doc) {
+         doc->Release();
+         doc = nullptr;
+       }},
+  };
+  for (const auto& [name, end] : endings) {
+    SCOPED_TRACE(name);
+    // An object given the pinned instance from outside, as a fetch gives it.
+    TOraObject* doc = new TOraObject(type.Get());
+    doc->SetSvcCtx(SvcCtx());
+    doc->SetInstance(ref->Instance());
+    *doc->IndicatorPtr() = ref->Indicator();
+    TOraLob* body = doc->AttrAsLob("BODY");
+    EXPECT_EQ(body, doc->AttrAsLob("BODY"));
+    EXPECT_EQ(body->AsString(), "first body");
+    TReleased<TOraLob> held(doc->AttrAsLob("DATA"));
+    held->AddRef();
+    EXPECT_EQ(held->GetSize(), 0u);
+
+    // The locator was the instance's: once it goes, the LOB refuses access.
+    end(doc);
+    try {
+      held->LobIsInit();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Lob is not allocated");
+    }
+    if (doc != nullptr) doc->Release();
+  }
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(OraObjectsTypeTest, DescribedAttributesFollowTheDeclaration) {
   Exec(*FConnection, "CREATE TYPE CODE_T AS OBJECT (CODE CHAR(3))");
   Exec(*FConnection, "CREATE TYPE SCORES_T AS VARRAY(10) OF NUMBER");
   Exec(*FConnection, "CREATE TYPE ORDER_T AS OBJECT (FLAG CHAR(1), ITEM ITEM_T, CODE CODE_T, N NUMBER(3), "
-                     "SCORES SCORES_T, PARENT REF ORDER_T)");
+                     "SCORES SCORES_T, PARENT REF ORDER_T, NOTE CLOB, PIC BLOB)");
   Exec(*FConnection, "CREATE TYPE ITEMS_T AS TABLE OF ITEM_T");
 
   struct TTypeCase {
@@ -60,42 +60,36 @@ TEST_F(OraObjectsTypeTest, DescribedAttributesFollowTheDeclaration) {
     std::uint32_t IndicatorSize;
     std::vector<TAttrCase> Attributes;
   };
+  // Name, DataType, Size, DataSize, IndicatorSize; per attribute its name,
+  // DataType, Length, Scale, Size, DataSize, Offset and IndicatorOffset.
+  // clang-format off
   const std::vector<TTypeCase> cases = {
-      {"ITEM_T",
-       dtObject,
-       0,
-       64,
-       10,
+      {"ITEM_T", dtObject, 0, 64, 10,
        {{"NAME", dtString, 30, 0, 31, 8, 0, 2},
         {"PRICE", dtFloat, 10, 2, 8, 22, 8, 4},
         {"QTY", dtInteger, 5, 0, 4, 22, 30, 6},
         {"CREATED", dtDate, 0, 0, 8, 8, 56, 8}}},
       // A NUMBER without precision is described with scale -127.
-      {"NUMS_T",
-       dtObject,
-       0,
-       88,
-       10,
+      {"NUMS_T", dtObject, 0, 88, 10,
        {{"A", dtFloat, 0, 127, 8, 22, 0, 2},
         {"B", dtInteger, 9, 0, 4, 22, 22, 4},
         {"C", dtFloat, 10, 0, 8, 22, 44, 6},
         {"D", dtFloat, 5, 2, 8, 22, 66, 8}}},
       {"SCORES_T", dtArray, 10, 22, 4, {{"ELEMENT", dtFloat, 0, 127, 8, 22, 0, 2}}},
       // An embedded object lies inline with its indicators; everything not a
-      // number starts on 8, and REFs and collections are pointers.
-      {"ORDER_T",
-       dtObject,
-       0,
-       120,
-       24,
+      // number starts on 8, and REFs, collections and LOBs are pointers.
+      {"ORDER_T", dtObject, 0, 136, 28,
        {{"FLAG", dtString, 1, 0, 2, 8, 0, 2},
         {"ITEM", dtObject, 0, 0, 8, 64, 8, 4},
         {"CODE", dtObject, 0, 0, 8, 8, 72, 14},
         {"N", dtInteger, 3, 0, 4, 22, 80, 18},
         {"SCORES", dtArray, 0, 0, 8, 8, 104, 20},
-        {"PARENT", dtReference, 0, 0, 8, 8, 112, 22}}},
+        {"PARENT", dtReference, 0, 0, 8, 8, 112, 22},
+        {"NOTE", dtOraClob, 0, 0, 8, 8, 120, 24},
+        {"PIC", dtOraBlob, 0, 0, 8, 8, 128, 26}}},
       {"ITEMS_T", dtTable, 0, 64, 12, {{"ELEMENT", dtObject, 0, 0, 8, 64, 0, 2}}},
   };
+  // clang-format on
   for (const TTypeCase& want : cases) {
     SCOPED_TRACE(want.Name);
     TReleased<TOraType> type(GetOraType(SvcCtx(), want.Name));
