@@ -132,20 +132,23 @@ TParamHandle& TStmtHandle::Param(ub4 position) {
 }
 
 void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database) {
-  // A CHAR bind compares with a CHAR column blank-padded, so the translation
-  // depends on which placeholders are bound as CHAR.
-  std::set<std::string> charBinds;
-  for (const auto& [name, bind] : FBinds)
-    if (bind->Dty == SQLT_AFC || bind->Dty == SQLT_AVC) charBinds.insert(name);
-  if (FStmt != nullptr && FDatabase == database && charBinds == FCharBinds) {
+  // A CHAR bind compares with a CHAR column blank-padded, and a text column
+  // compared with a DATE bind is read as a DATE, so the translation depends
+  // on which placeholders are bound so.
+  TBindTypes bindTypes;
+  for (const auto& [name, bind] : FBinds) {
+    if (bind->Dty == SQLT_AFC || bind->Dty == SQLT_AVC) bindTypes.Char.insert(name);
+    if (bind->Dty == SQLT_DAT) bindTypes.Date.insert(name);
+  }
+  if (FStmt != nullptr && FDatabase == database && bindTypes == FBindTypes) {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     return;
   }
   Finalize();
-  FCharBinds = std::move(charBinds);
+  FBindTypes = std::move(bindTypes);
   if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
-    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State(), FCharBinds);
+    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State(), FBindTypes);
     FExpressionTypes = std::move(translation.ExpressionTypes);
     FSelectListNames = std::move(translation.SelectListNames);
     FLockedRows = std::move(translation.LockedRows);

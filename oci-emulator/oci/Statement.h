@@ -88,7 +88,7 @@ private:
   std::vector<std::unique_ptr<TParamHandle>> FParams;
 
   std::shared_ptr<TDatabase> FDatabase; // the connection FStmt was compiled for
-  std::set<std::string> FCharBinds;     // the placeholders bound as CHAR when FStmt was compiled
+  TBindTypes FBindTypes;                // of the binds when FStmt was compiled
   sqlite3_stmt* FStmt = nullptr;
   TSvcCtxHandle* FService = nullptr; // of the last execute; checked when used
   bool FExecuted = false;

@@ -147,15 +147,16 @@ TTokens RewriteObjectCalls(const TTokens& tokens, sqlite3* db, const TSessionSta
                            TTranslation& translation);
 // A text literal or placeholder compared with an expression of DATE type
 // (IsDateExpression), and a text column (textColumns: TextColumns) compared
-// with any DATE expression, read as a DATE (SqlTranslateDates.cpp).
+// with any DATE expression or a placeholder of dateBinds (as TBindTypes::Date),
+// read as a DATE (SqlTranslateDates.cpp).
 TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
-                               const std::set<std::string>& textColumns);
+                               const std::set<std::string>& textColumns, const std::set<std::string>& dateBinds);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);
 // dateColumns: as NameSelectList takes them.
 TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>& dateColumns);
 TTokens RewriteOrderBy(const TTokens& tokens);
-// charBinds: as TranslateSql takes them.
+// charBinds: as TBindTypes::Char.
 TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds);
 TTokens RewriteRownum(const TTokens& tokens);
 TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);

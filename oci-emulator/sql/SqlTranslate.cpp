@@ -340,7 +340,7 @@ TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked) {
 }
 
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
-                          const std::set<std::string>& charBinds) {
+                          const TBindTypes& binds) {
   TTranslation translation;
   TTokens tokens = Tokens(sql);
   TObjectNames objects;
@@ -353,12 +353,12 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   objects.Columns = ObjectColumns(tokens, db);
   tokens = NameSelectList(tokens, session, dateColumns, objects, translation);
   tokens = RewriteObjectCalls(tokens, db, session, translation);
-  tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db));
+  tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db), binds.Date);
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);
   tokens = RewriteConcatenation(tokens, dateColumns);
   tokens = RewriteOrderBy(tokens);
-  tokens = RewriteColumns(tokens, db, charBinds);
+  tokens = RewriteColumns(tokens, db, binds.Char);
   tokens = RewriteRownum(tokens);
   tokens = ReturnRowids(tokens, db);
   tokens = TakeForUpdate(tokens, translation.LockedRows);

@@ -36,7 +36,8 @@
 //                         ...), with =, <, ..., BETWEEN and IN
 //                         (SqlTranslateDates.cpp)
 //   DATE expr op text col OCIEMU_DATE_IN(col) for a VARCHAR2 or CHAR column
-//                         met by any DATE expression, a DATE column too
+//                         met by any DATE expression, a DATE column too, or
+//                         by a placeholder bound as a DATE
 //   CHAR(n) col op 'text' the literal blank-padded to n bytes (also in an
 //                         IN list): Oracle compares CHAR with literals so
 //   CHAR(n) col op :bind  OCIEMU_CHAR_VALUE(:bind, n) for a bind of type
@@ -99,11 +100,18 @@ struct TTranslation {
   std::set<std::string> SelectListNames;
 };
 
+// The placeholders (upper-cased, without colon) whose bound type changes how
+// they compare: the translation holds only while the binds keep these types.
+struct TBindTypes {
+  std::set<std::string> Char; // compare with a CHAR column blank-padded
+  std::set<std::string> Date; // a text column compared with one is read as a DATE
+  bool operator==(const TBindTypes&) const = default;
+};
+
 // db is the session's connection, read for the DATE columns of the tables the
-// statement names; charBinds the placeholders (upper-cased, without colon)
-// bound as CHAR, which compare with a CHAR column blank-padded.
+// statement names.
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
-                          const std::set<std::string>& charBinds = {});
+                          const TBindTypes& binds = {});
 
 // A translated query over one table (no join, DISTINCT or set operator)
 // gets each row's rowid as an extra last column, for OCI_ATTR_ROWID after a

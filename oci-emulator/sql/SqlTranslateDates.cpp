@@ -2,7 +2,9 @@
 // text as a DATE in the session's format, as it does for a DATE column
 // (RewriteColumns, which this pass leaves the literals and placeholders met
 // by a DATE column to). A text column is read so too, whatever DATE
-// expression it meets.
+// expression it meets, and so is one met by a placeholder bound as a DATE:
+// its value reaches SQLite as the stored text of a date, which a text column
+// would otherwise be compared with character by character.
 
 #include "oci-emulator/sql/SqlTokens.h"
 
@@ -60,8 +62,8 @@ bool IsColumn(const TTokens& tokens, const std::vector<std::size_t>& sig) {
 class TDateComparisons {
 public:
   TDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
-                   const std::set<std::string>& textColumns)
-      : FTokens(tokens), FDateColumns(dateColumns), FTextColumns(textColumns) {}
+                   const std::set<std::string>& textColumns, const std::set<std::string>& dateBinds)
+      : FTokens(tokens), FDateColumns(dateColumns), FTextColumns(textColumns), FDateBinds(dateBinds) {}
 
   TTokens Apply() {
     for (std::size_t i = 0; i < FTokens.size(); ++i) {
@@ -78,9 +80,14 @@ private:
     return !sig.empty() && !IsColumn(FTokens, sig) && IsDateValued(sig);
   }
 
-  // Any DATE expression, a lone DATE column too.
+  // Any DATE expression, a lone DATE column or DATE bind too.
   bool IsDateValued(const std::vector<std::size_t>& sig) const {
-    return !sig.empty() && IsDateExpression(FTokens, sig, FDateColumns);
+    return !sig.empty() && (IsDateExpression(FTokens, sig, FDateColumns) || IsDateBind(sig));
+  }
+
+  bool IsDateBind(const std::vector<std::size_t>& sig) const {
+    return sig.size() == 1 && FTokens[sig[0]].Kind == TSqlTokenKind::Placeholder &&
+           FDateBinds.count(PlaceholderName(FTokens[sig[0]].Text)) == 1;
   }
 
   // A lone text value: a literal or placeholder with no operator after it.
@@ -172,12 +179,13 @@ private:
   const TTokens& FTokens;
   const std::set<std::string>& FDateColumns;
   const std::set<std::string>& FTextColumns;
+  const std::set<std::string>& FDateBinds;
   TEdits FEdits;
 };
 
 } // namespace
 
 TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
-                               const std::set<std::string>& textColumns) {
-  return TDateComparisons(tokens, dateColumns, textColumns).Apply();
+                               const std::set<std::string>& textColumns, const std::set<std::string>& dateBinds) {
+  return TDateComparisons(tokens, dateColumns, textColumns, dateBinds).Apply();
 }

@@ -3,6 +3,8 @@
 
 #include "EmuFixture.h"
 
+#include <array>
+
 class DateArithmeticTest : public EmuTest {
 protected:
   void SetUp() override {
@@ -138,6 +140,82 @@ TEST_F(DateArithmeticTest, ATextColumnComparedWithADateIsReadAsADate) {
   // A text that is no date in the session's format is refused, as Oracle does.
   Run(FLogon, "INSERT INTO NOTAS VALUES (4, 'amanhã', NULL)");
   EXPECT_EQ(Answer(FLogon, "SELECT ID FROM NOTAS WHERE TEXTO < SYSDATE"), "ORA-01858");
+}
+
+TEST_F(DateArithmeticTest, ATextColumnComparedWithADateBindIsReadAsADate) {
+  Run(FLogon, "CREATE TABLE NOTAS (ID NUMBER, TEXTO VARCHAR2(30), FIXO CHAR(19))");
+  // As texts, '01/02/2024' sorts before January's dates and before a bound
+  // date's stored form.
+  Run(FLogon, "INSERT INTO NOTAS VALUES (1, '31/01/2024 18:00:00', '31/01/2024 18:00:00')");
+  Run(FLogon, "INSERT INTO NOTAS VALUES (2, '01/02/2024 00:00:00', '01/02/2024 00:00:00')");
+  Run(FLogon, "INSERT INTO NOTAS VALUES (3, NULL, NULL)");
+  // Oracle's 7-byte dates: century and year past 100, the time past 1.
+  const auto date = [](int day, int month, int hour, int minute) {
+    return std::array<unsigned char, 7>{120, 124, static_cast<unsigned char>(month),
+                                        static_cast<unsigned char>(day), static_cast<unsigned char>(hour + 1),
+                                        static_cast<unsigned char>(minute + 1), 1};
+  };
+  std::array<unsigned char, 7> first{};
+  std::array<unsigned char, 7> second{};
+  const auto bindDates = [&](OCIStmt* stmt) {
+    OCIBind* bind = nullptr;
+    for (const auto& [name, value] : {std::pair{"D1", &first}, std::pair{"D2", &second}})
+      OCIBindByName(stmt, &bind, FError, Text(name), 2, value->data(), 7, SQLT_DAT, nullptr, nullptr, nullptr,
+                    0, nullptr, 0);
+  };
+  struct TCase {
+    const char* Sql;
+    std::array<unsigned char, 7> First;
+    std::array<unsigned char, 7> Second;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {"SELECT ID FROM NOTAS WHERE TEXTO = :D1 OR FIXO = :D2", date(31, 1, 18, 0), date(1, 2, 0, 0), "1;2"},
+      {"SELECT ID FROM NOTAS WHERE TEXTO < :D1 OR TEXTO > :D2", date(1, 2, 0, 0), date(1, 2, 0, 0), "1"},
+      {"SELECT ID FROM NOTAS WHERE :D1 < FIXO AND TEXTO <= :D2", date(31, 1, 18, 0), date(1, 2, 0, 0), "2"},
+      {"SELECT ID FROM NOTAS WHERE TEXTO BETWEEN :D1 AND :D2", date(31, 1, 0, 0), date(31, 1, 23, 59), "1"},
+      {"SELECT N.ID FROM NOTAS N WHERE N.FIXO NOT BETWEEN :D1 AND :D2", date(31, 1, 0, 0), date(31, 1, 18, 0),
+       "2"},
+      {"SELECT ID FROM NOTAS WHERE TEXTO IN (:D1, :D2) ORDER BY ID", date(1, 2, 0, 0), date(31, 1, 18, 0),
+       "1;2"},
+  };
+  for (const TCase& c : cases) {
+    first = c.First;
+    second = c.Second;
+    EXPECT_EQ(Answer(FLogon, c.Sql, bindDates), c.Expected) << c.Sql;
+  }
+
+  // The same statement bound with a text compares as text again.
+  OCIStmt* stmt = Prepare("SELECT COUNT(*) FROM NOTAS WHERE TEXTO < :D1");
+  first = date(1, 2, 0, 0);
+  OCIBind* bind = nullptr;
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("D1"), 2, first.data(), 7, SQLT_DAT, nullptr, nullptr,
+                          nullptr, 0, nullptr, 0),
+            OCI_SUCCESS);
+  std::int32_t count = -1;
+  const auto countRows = [&]() {
+    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    OCIDefine* define = nullptr;
+    OCIDefineByPos(stmt, &define, FError, 1, &count, 4, SQLT_INT, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
+    return count;
+  };
+  EXPECT_EQ(countRows(), 1);
+  char text[] = "1";
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("D1"), 2, text, sizeof text, SQLT_STR, nullptr, nullptr,
+                          nullptr, 0, nullptr, 0),
+            OCI_SUCCESS);
+  EXPECT_EQ(countRows(), 1); // only '01/02/2024 00:00:00' sorts before '1'
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+
+  // A text that is no date in the session's format is refused, as Oracle does.
+  const std::pair<const char*, const char*> refused[] = {
+      {"amanhã", "ORA-01858"}, {"31/01/2024 25:00:00", "ORA-01850"}, {"31/13/2024 18:00:00", "ORA-01843"}};
+  for (const auto& [stored, error] : refused) {
+    Run(FLogon, "UPDATE NOTAS SET TEXTO = '" + std::string(stored) + "' WHERE ID = 3");
+    first = second = date(1, 2, 0, 0);
+    EXPECT_EQ(Answer(FLogon, "SELECT ID FROM NOTAS WHERE TEXTO < :D1 OR TEXTO > :D2", bindDates), error) << stored;
+  }
 }
 
 TEST_F(DateArithmeticTest, DatesAndTextsSetIntoColumnsTakeTheColumnsType) {

@@ -192,9 +192,11 @@ protected:
 
   // What a statement gives: a query's rows, columns joined by "|" and rows by
   // ";" ("<null>" for NULL); "" for another statement; "ORA-nnnnn" when it
-  // fails.
-  std::string Answer(const TLogon& logon, const std::string& sql) {
+  // fails. `bind` binds its placeholders before it runs.
+  std::string Answer(const TLogon& logon, const std::string& sql,
+                     const std::function<void(OCIStmt*)>& bind = {}) {
     OCIStmt* stmt = Prepare(sql);
+    if (bind) bind(stmt);
     const bool query = StatementType(stmt) == OCI_STMT_SELECT;
     std::string answer;
     sword status = Execute(logon, stmt);
