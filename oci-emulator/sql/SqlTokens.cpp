@@ -153,6 +153,16 @@ std::size_t QualifiedStart(const TTokens& tokens, std::size_t last) {
   return start;
 }
 
+std::size_t QualifiedEnd(const TTokens& tokens, std::size_t first) {
+  std::size_t last = first;
+  for (std::size_t dot = NextSig(tokens, last), member = NoToken;
+       dot != NoToken && IsSymbol(tokens[dot], ".") && (member = NextSig(tokens, dot)) != NoToken &&
+       IsName(tokens[member]);
+       dot = NextSig(tokens, member))
+    last = member;
+  return last;
+}
+
 bool IsAssignment(const TTokens& tokens, std::size_t equals) {
   const std::size_t first = FirstSig(tokens);
   if (!IsSymbol(tokens[equals], "=") || first == NoToken || !IsWord(tokens[first], "UPDATE")) return false;

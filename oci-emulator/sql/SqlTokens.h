@@ -64,6 +64,8 @@ std::size_t MatchForward(const TTokens& tokens, std::size_t open);
 std::size_t MatchBackward(const TTokens& tokens, std::size_t close);
 // The first token of the possibly qualified name that ends at `last`.
 std::size_t QualifiedStart(const TTokens& tokens, std::size_t last);
+// The last name of the possibly qualified name that starts at `first`.
+std::size_t QualifiedEnd(const TTokens& tokens, std::size_t first);
 // Whether the "=" at `equals` sets a column in UPDATE ... SET rather than
 // compares.
 bool IsAssignment(const TTokens& tokens, std::size_t equals);
@@ -151,6 +153,10 @@ TTokens RewriteObjectCalls(const TTokens& tokens, sqlite3* db, const TSessionSta
 // read as a DATE (SqlTranslateDates.cpp).
 TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
                                const std::set<std::string>& textColumns, const std::set<std::string>& dateBinds);
+// UPDATE t a SET a.x = ..., DELETE FROM t a: the alias after AS, the SET
+// targets unqualified (SqlTranslateDmlAlias.cpp); ORA-00904 for a target
+// qualified by another name.
+TTokens RewriteDmlAlias(const TTokens& tokens);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);
 // dateColumns: as NameSelectList takes them.

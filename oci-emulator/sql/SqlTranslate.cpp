@@ -348,6 +348,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   RefuseSqliteSyntax(tokens, objects.Calls);
   CheckQuotedNames(tokens, db);
   tokens = UpperCaseCreatedNames(tokens);
+  tokens = RewriteDmlAlias(tokens);
   tokens = RewriteOuterJoins(std::move(tokens), db);
   const std::set<std::string> dateColumns = DateColumns(tokens, db);
   objects.Columns = ObjectColumns(tokens, db);

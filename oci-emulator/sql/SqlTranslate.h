@@ -52,6 +52,9 @@
 //   INSERT into a table   the key its key triggers assign (Sequences.h)
 //   with key triggers
 //   UPDATE, DELETE        ... RETURNING ROWID, for OCI_ATTR_ROWID
+//   UPDATE t a SET a.x    UPDATE t AS a SET x, DELETE FROM t AS a: SQLite
+//   DELETE FROM t a       takes the alias after AS and a SET target
+//                         unqualified
 //   t(a, b, ...)          OCIEMU_OBJECT('OWNER', 'T', a, b, ...) for an object
 //                         or collection type t (ObjectTables.h); into an
 //                         object table, INSERT ... VALUES (t(a, b)) inserts

@@ -384,11 +384,7 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::s
       left = PrevSig(tokens, left);
     if (left == NoToken) continue;
     // A qualified column on the right: its last name is the column.
-    for (std::size_t dot = NextSig(tokens, right), member = NoToken;
-         IsName(tokens[right]) && dot != NoToken && IsSymbol(tokens[dot], ".") &&
-         (member = NextSig(tokens, dot)) != NoToken && IsName(tokens[member]);
-         dot = NextSig(tokens, member))
-      right = member;
+    if (IsName(tokens[right])) right = QualifiedEnd(tokens, right);
     const std::size_t first = NextSig(tokens, right);
     if (IsWord(tokens[i], "IN") && IsSymbol(tokens[right], "(") && first != NoToken &&
         !IsWord(tokens[first], "SELECT")) {

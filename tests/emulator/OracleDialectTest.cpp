@@ -108,6 +108,33 @@ TEST_F(OracleDialectTest, SqliteSyntaxIsRefusedWithOraclesErrors) {
   Check(std::begin(cases), std::end(cases));
 }
 
+TEST_F(OracleDialectTest, ATableAliasInUpdateAndDeleteNamesTheChangedRows) {
+  // Each change followed by what it left.
+  const TCase cases[] = {
+      {"UPDATE A X SET X.NOME = 'um!' WHERE X.N = 1", ""},
+      {"SELECT NOME FROM A ORDER BY N", "um!;dois;tres"},
+      // A subquery sees the alias as the row being changed.
+      {"UPDATE A X SET NOME = (SELECT COUNT(*) FROM B WHERE B.N = X.N) WHERE X.N > 1", ""},
+      {"SELECT N, NOME FROM A ORDER BY N", "1|um!;2|1;3|2"},
+      {"UPDATE A X SET (X.N, X.NOME) = (SELECT MAX(B.N), 'max' FROM B WHERE B.N > X.N) WHERE X.N = 3", ""},
+      {"UPDATE A X SET X.NOME = (SELECT MIN(X.N) FROM B X) WHERE NOT EXISTS (SELECT 1 FROM B WHERE B.N = "
+       "X.N)",
+       ""},
+      {"SELECT N, NOME FROM A ORDER BY N", "1|2;2|1;4|max"},
+      // Without an alias the table's own name qualifies.
+      {"UPDATE a SET a.NOME = 'dois' WHERE A.N = 2", ""},
+      {"SELECT NOME FROM A WHERE N = 2", "dois"},
+      {"DELETE FROM B Y WHERE Y.N = 3", ""},
+      {"DELETE FROM B Y WHERE EXISTS (SELECT 1 FROM A WHERE A.N = Y.N AND A.NOME = 'dois')", ""},
+      {"SELECT N FROM B", "4"},
+      // The alias hides the table's name, as any other name is unknown.
+      {"UPDATE A X SET A.NOME = 'x'", "ORA-00904"},
+      {"UPDATE A X SET (X.N, Z.NOME) = (SELECT 1, 'x' FROM DUAL)", "ORA-00904"},
+      {"UPDATE A SET B.NOME = 'x'", "ORA-00904"},
+  };
+  Check(std::begin(cases), std::end(cases));
+}
+
 TEST_F(OracleDialectTest, AdministrationScriptsTakeTheSameRules) {
   struct TScript {
     const char* Text;
