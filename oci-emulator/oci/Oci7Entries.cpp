@@ -17,9 +17,7 @@
 #include "oci-emulator/oci/OciExports.h"
 #include "oci-emulator/oci/Sessions.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -167,10 +165,7 @@ sword oerhms(Lda_Def* lda, sb2 rcode, OraText* buf, sword bufsiz) try {
   if (message.empty())
     message = "Message " + std::to_string(number) + " not found;  product=RDBMS; facility=ORA";
   const std::string text = EOciError(number, message).Text();
-  const std::size_t copied = std::min<std::size_t>(text.size(), static_cast<std::size_t>(bufsiz) - 1);
-  std::memcpy(buf, text.data(), copied);
-  buf[copied] = '\0';
-  return static_cast<sword>(copied);
+  return static_cast<sword>(CopyText(text, buf, static_cast<std::size_t>(bufsiz)));
 } catch (...) {
   if (buf != nullptr && bufsiz > 0) buf[0] = '\0';
   return 0;

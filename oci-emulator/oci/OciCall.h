@@ -6,6 +6,8 @@
 
 #include "oci-emulator/oci/Handles.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -30,6 +32,16 @@ inline void AnswerText(void* attributep, ub4* sizep, const std::string& text) {
   if (attributep == nullptr) throw EOciError(OraIllegalAttribute);
   *static_cast<const OraText**>(attributep) = reinterpret_cast<const OraText*>(text.c_str());
   if (sizep != nullptr) *sizep = static_cast<ub4>(text.size());
+}
+
+// Text copied into a caller's buffer of `size` bytes, cut to fit and ended
+// with a NUL; the bytes copied before the NUL.
+inline std::size_t CopyText(const std::string& text, OraText* buffer, std::size_t size) {
+  if (buffer == nullptr || size == 0) return 0;
+  const std::size_t copied = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), copied);
+  buffer[copied] = '\0';
+  return copied;
 }
 
 template <class Body> sword GuardedCall(const void* errhp, Body&& body) {

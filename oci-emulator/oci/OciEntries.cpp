@@ -11,18 +11,8 @@
 #include "oci-emulator/oci/TypeDescribe.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
-
-// Copies text into a caller's buffer of `size` bytes, cut to fit, ending with
-// a NUL.
-void CopyText(const std::string& text, OraText* buffer, ub4 size) {
-  if (buffer == nullptr || size == 0) return;
-  const std::size_t copied = std::min<std::size_t>(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), copied);
-  buffer[copied] = '\0';
-}
 
 sword NewEnvironment(OCIEnv** envhpp) {
   if (envhpp == nullptr) return OCI_ERROR;
