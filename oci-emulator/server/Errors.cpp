@@ -26,6 +26,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraInvalidIdentifier, "invalid identifier"},
       {OraInconsistentTypes, "inconsistent datatypes"},
       {OraNotProperlyEnded, "SQL command not properly ended"},
+      {OraMissingSet, "missing SET keyword"},
       {OraTableNotFound, "table or view does not exist"},
       {OraInvalidDatatype, "invalid datatype"},
       {OraTypeHasDependents, "cannot drop or replace a type with type or table dependents"},

@@ -58,6 +58,7 @@ enum : int {
   OraOuterJoinBothSides = 1468,
   OraInconsistentTypes = 932,
   OraNotProperlyEnded = 933,
+  OraMissingSet = 971,
   OraTableNotFound = 942,
   OraNameInUse = 955,
   OraTooManyValues = 913,

@@ -155,7 +155,7 @@ TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string
                                const std::set<std::string>& textColumns, const std::set<std::string>& dateBinds);
 // UPDATE t a SET a.x = ..., DELETE FROM t a: the alias after AS, the SET
 // targets unqualified (SqlTranslateDmlAlias.cpp); ORA-00904 for a target
-// qualified by another name.
+// qualified by another name, ORA-00971 and ORA-00933 for an alias after AS.
 TTokens RewriteDmlAlias(const TTokens& tokens);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);

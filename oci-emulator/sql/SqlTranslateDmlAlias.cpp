@@ -1,5 +1,6 @@
 // The alias of the table an UPDATE or DELETE changes (SqlTranslate.h):
-// SQLite takes it only after AS, and a SET target only unqualified.
+// SQLite takes it only after AS, Oracle only without, and SQLite takes a SET
+// target only unqualified.
 
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/sql/SqlTokens.h"
@@ -29,6 +30,10 @@ TTokens RewriteDmlAlias(const TTokens& tokens) {
   if (!update && table != NoToken && IsWord(tokens[table], "FROM")) table = NextSig(tokens, table);
   if (table == NoToken || !IsName(tokens[table])) return tokens;
   table = QualifiedEnd(tokens, table);
+  // Oracle writes a table's alias without AS, which SQLite would take.
+  const std::size_t as = NextSig(tokens, table);
+  if (as != NoToken && IsWord(tokens[as], "AS"))
+    throw EOciError(update ? OraMissingSet : OraNotProperlyEnded);
   // An alias is a name between the table and SET (UPDATE) or WHERE, or the
   // end (DELETE).
   std::size_t alias = NextSig(tokens, table);

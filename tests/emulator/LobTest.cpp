@@ -237,6 +237,7 @@ TEST_F(LobTest, BoundLocatorIsPointedAtTheRowWritten) {
       {"INSERT INTO DOCS (DATA, ID) VALUES (:L, 3)", SQLT_BLOB, "SELECT DATA FROM DOCS WHERE ID = 3"},
       {"UPDATE DOCS SET BODY = :L WHERE ID = 2", SQLT_CLOB, "SELECT BODY FROM DOCS WHERE ID = 2"},
       {"UPDATE DOCS SET ID = 2, DATA = :L WHERE ID = 2", SQLT_BLOB, "SELECT DATA FROM DOCS WHERE ID = 2"},
+      {"UPDATE DOCS D SET D.BODY = :L WHERE D.ID = 2", SQLT_CLOB, "SELECT BODY FROM DOCS WHERE ID = 2"},
   };
   for (const TCase& c : cases) {
     // A fresh locator, and one that named row 1's LOB before.

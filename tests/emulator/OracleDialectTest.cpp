@@ -131,6 +131,10 @@ TEST_F(OracleDialectTest, ATableAliasInUpdateAndDeleteNamesTheChangedRows) {
       {"UPDATE A X SET A.NOME = 'x'", "ORA-00904"},
       {"UPDATE A X SET (X.N, Z.NOME) = (SELECT 1, 'x' FROM DUAL)", "ORA-00904"},
       {"UPDATE A SET B.NOME = 'x'", "ORA-00904"},
+      // Oracle writes the alias without AS.
+      {"UPDATE A AS X SET N = 1", "ORA-00971"},
+      {"DELETE FROM A AS X WHERE X.N = 4", "ORA-00933"},
+      {"SELECT N FROM A ORDER BY N", "1;2;4"},
   };
   Check(std::begin(cases), std::end(cases));
 }
