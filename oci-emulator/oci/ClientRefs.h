@@ -6,8 +6,8 @@
 // OCIRefAssign into a nil target, a define or OCIObjectGetObjectRef makes.
 //
 // A REF also remembers the connection it came through (a fetch, or the pin
-// of the object it was taken from): a pin, which names no connection, reads
-// the row through it.
+// of the object it was taken from; an assigned or copied REF keeps its
+// source's): a pin, which names no connection, reads the row through it.
 
 #include "oci-emulator/oci/CacheObject.h"
 #include "oci-emulator/server/ObjectValues.h"

@@ -118,7 +118,7 @@ TObjectValue ValueOf(TObjectCache& cache, const TValueShape& shape, const std::b
 }
 
 void FillValue(TObjectCache& cache, const TValueShape& shape, const TObjectValue& value, std::byte* data,
-               OCIInd* indicators, const TValueHome* home) {
+               OCIInd* indicators, TSvcCtxHandle* service, const TValueHome* home) {
   if (value.IsNull()) {
     // A null source of the shape: zero bytes, its own indicator null.
     const std::vector<std::byte> zeros(shape.DataSize);
@@ -146,17 +146,20 @@ void FillValue(TObjectCache& cache, const TValueShape& shape, const TObjectValue
     Expect(value.Kind == TKind::Date);
     WriteValue(data, ClientDate(value.Text));
     return;
-  case TObjectAttrKind::Ref:
+  case TObjectAttrKind::Ref: {
     Expect(value.Kind == TKind::Ref);
-    SlotPart<TClientRef>(cache, data).Row = value.Ref;
+    TClientRef& ref = SlotPart<TClientRef>(cache, data);
+    ref.Row = value.Ref;
+    ref.Service = service;
     return;
+  }
   case TObjectAttrKind::Collection: {
     Expect(value.Kind == TKind::Collection);
     TCollection& collection = SlotPart<TCollection>(cache, data);
     collection.Clear();
     for (const TObjectValue& item : value.Items) {
       TValueMemory& element = collection.AppendElement();
-      FillValue(cache, collection.Element(), item, element.Data(), element.Indicators());
+      FillValue(cache, collection.Element(), item, element.Data(), element.Indicators(), service);
     }
     return;
   }
@@ -168,7 +171,7 @@ void FillValue(TObjectCache& cache, const TValueShape& shape, const TObjectValue
       std::optional<TValueHome> inner;
       if (home != nullptr) inner = AttributeHome(*home, type, i);
       FillValue(cache, type.Attributes[i], value.Items[i], data + at.Offset,
-                indicators + at.IndicatorOffset / sizeof(OCIInd), inner ? &*inner : nullptr);
+                indicators + at.IndicatorOffset / sizeof(OCIInd), service, inner ? &*inner : nullptr);
     }
     return;
   }

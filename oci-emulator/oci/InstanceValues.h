@@ -10,6 +10,10 @@
 // REFs keep their addresses; a Null object comes out with every indicator
 // in it null.
 //
+// A REF filled in remembers the connection the value came through, as a
+// fetched REF does: a pin of it, which names no connection, reads its row
+// there.
+//
 // A LOB attribute travels as a locator. Client to server, a locator that
 // names a LOB gives that LOB to read (TObjectValue::LobSource), an empty one
 // an empty LOB, an uninitialised one NULL. Server to client, the locator is
@@ -20,6 +24,8 @@
 #include "oci-emulator/server/ObjectValues.h"
 
 #include <string>
+
+struct TSvcCtxHandle;
 
 TObjectValue ValueOf(TObjectCache& cache, const TValueShape& shape, const std::byte* data,
                      const OCIInd* indicators);
@@ -37,4 +43,4 @@ struct TValueHome {
 // elements than a VARRAY takes; ORA-03001 for a LOB of a value that has no
 // home (a row the statement cannot tell).
 void FillValue(TObjectCache& cache, const TValueShape& shape, const TObjectValue& value, std::byte* data,
-               OCIInd* indicators, const TValueHome* home = nullptr);
+               OCIInd* indicators, TSvcCtxHandle* service, const TValueHome* home = nullptr);

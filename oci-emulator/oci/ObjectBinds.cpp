@@ -145,12 +145,13 @@ void StoreObjectColumn(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row,
   if (described.IsObject()) {
     TValueMemory& memory = cache.Find<TInstance>(target).Memory();
     const std::optional<TValueHome> home = ColumnHome(stmt, column, rowidColumn, type);
-    FillValue(cache, described.Value(), value, memory.Data(), memory.Indicators(), home ? &*home : nullptr);
+    FillValue(cache, described.Value(), value, memory.Data(), memory.Indicators(), service,
+              home ? &*home : nullptr);
     indicators = memory.Indicators();
   } else {
     TCollection& collection = cache.Find<TCollection>(target);
     FillValue(cache, described.Value(), value, reinterpret_cast<std::byte*>(&target),
-              &collection.OwnIndicator);
+              &collection.OwnIndicator, service);
     indicators = &collection.OwnIndicator;
   }
   if (binding.Indicators != nullptr) *ElementAt(binding.Indicators, row, 0) = indicators;

@@ -81,7 +81,7 @@ sword OCIObjectPin(OCIEnv* env, OCIError* err, OCIRef* object_ref, OCIComplexObj
       cache.Pin(row, *instance);
     }
     TValueMemory& memory = instance->Memory();
-    FillValue(cache, descriptor.Value(), *value, memory.Data(), memory.Indicators(), &home);
+    FillValue(cache, descriptor.Value(), *value, memory.Data(), memory.Indicators(), service, &home);
     *object = const_cast<void*>(instance->Address());
     return OCI_SUCCESS;
   });

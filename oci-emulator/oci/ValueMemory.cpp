@@ -125,6 +125,7 @@ void Assign(TObjectCache& cache, const TValueShape& shape, const std::byte* from
     TClientRef& target = SlotPart<TClientRef>(cache, to);
     const TClientRef* source = SourcePart<TClientRef>(cache, from);
     target.Row = source == nullptr ? std::nullopt : source->Row;
+    target.Service = source == nullptr ? nullptr : source->Service;
     return;
   }
   case TObjectAttrKind::Collection: {

@@ -21,7 +21,7 @@ protected:
   }
   void Fill(void* instance, const TObjectValue& value) {
     TValueMemory& memory = Instance(instance).Memory();
-    FillValue(Cache(), memory.Shape(), value, memory.Data(), memory.Indicators());
+    FillValue(Cache(), memory.Shape(), value, memory.Data(), memory.Indicators(), nullptr);
   }
 
   static TObjectValue Person(TObjectValue name, TObjectValue phones) {

@@ -49,6 +49,23 @@ protected:
     return street.Indicator == OCI_IND_NULL ? "<null>" : Read(static_cast<OCIString*>(street.Value));
   }
 
+  // The value of the one row a query's first column gives, defined as an
+  // object of typeName into a slot the emulator fills.
+  void* FetchValue(const std::string& sql, const std::string& typeName) {
+    OCIStmt* stmt = Prepare(sql);
+    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    void* slot = nullptr;
+    OCIDefine* define = nullptr;
+    EXPECT_EQ(OCIDefineByPos(stmt, &define, FError, 1, nullptr, 0, SQLT_NTY, nullptr, nullptr, nullptr, 0),
+              OCI_SUCCESS)
+        << ErrorText();
+    EXPECT_EQ(OCIDefineObject(define, FError, Type(typeName), &slot, nullptr, nullptr, nullptr), OCI_SUCCESS)
+        << ErrorText();
+    EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return slot;
+  }
+
   void InsertAna() {
     Run(FLogon, "INSERT INTO PEOPLE VALUES (PERSON_T('Ana', 1250, ADDR_T('Rua A', 1), PHONES_T('1', '2'), "
                 "'22/04/1981', NULL))");
@@ -177,6 +194,61 @@ TEST_F(ObjectRowsTest, ARefFetchedIsPinnedToItsRow) {
   EXPECT_EQ(OCIObjectGetObjectRef(FEnv, FError, New("PERSON_T"), reinterpret_cast<OCIRef*>(&none)),
             OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 22885);
+}
+
+// A REF read out of a value (an attribute of a pinned object, an element of
+// a fetched collection, an attribute of a fetched object) came through the
+// same connection as the value, and is pinned through it; so is a REF
+// assigned or copied from one.
+TEST_F(ObjectRowsTest, ARefInsideAFetchedValueIsPinnedThroughItsConnection) {
+  InsertAna();
+  Run(FLogon, "INSERT INTO PEOPLE VALUES (PERSON_T('Bia', NULL, NULL, NULL, NULL, NULL))");
+  Run(FLogon,
+      "UPDATE PEOPLE SET BOSS = (SELECT REF(b) FROM PEOPLE b WHERE b.NAME = 'Bia') WHERE NAME = 'Ana'");
+  Run(FLogon, "CREATE TYPE BOSSES_T AS VARRAY(3) OF REF PERSON_T");
+  Run(FLogon, "CREATE TYPE DESK_T AS OBJECT (ROOM NUMBER, OWNER REF PERSON_T)");
+  Run(FLogon, "CREATE TABLE TEAMS (ID NUMBER, BOSSES BOSSES_T, DESK DESK_T)");
+  Run(FLogon,
+      "INSERT INTO TEAMS SELECT 1, BOSSES_T(REF(p)), DESK_T(7, REF(p)) FROM PEOPLE p WHERE p.NAME = 'Bia'");
+
+  void* ana = nullptr;
+  ASSERT_EQ(Pin(FetchRef("SELECT REF(p) FROM PEOPLE p WHERE p.NAME = 'Ana'"), &ana), OCI_SUCCESS)
+      << ErrorText();
+  auto* bosses = static_cast<OCIColl*>(FetchValue("SELECT BOSSES FROM TEAMS", "BOSSES_T"));
+  void* desk = FetchValue("SELECT DESK FROM TEAMS", "DESK_T");
+  ASSERT_EQ(Size(bosses), 1);
+
+  OCIRef* assigned = nullptr;
+  ASSERT_EQ(
+      OCIRefAssign(FEnv, FError, static_cast<OCIRef*>(GetAttr(ana, "PERSON_T", {"BOSS"}).Value), &assigned),
+      OCI_SUCCESS)
+      << ErrorText();
+  void* copy = New("PERSON_T");
+  ASSERT_EQ(OCIObjectCopy(FEnv, FError, FLogon.Service, ana, nullptr, copy, nullptr, Type("PERSON_T"),
+                          OCI_DURATION_SESSION, 0),
+            OCI_SUCCESS)
+      << ErrorText();
+
+  const struct {
+    const char* Where;
+    void* Ref;
+  } cases[] = {
+      {"a pinned object's attribute", GetAttr(ana, "PERSON_T", {"BOSS"}).Value},
+      {"a fetched collection's element", *static_cast<OCIRef**>(Element(bosses, 0))},
+      {"a fetched object's attribute", GetAttr(desk, "DESK_T", {"OWNER"}).Value},
+      {"assigned from a pinned object's attribute", assigned},
+      {"an attribute of a copy of a pinned object", GetAttr(copy, "PERSON_T", {"BOSS"}).Value},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Where);
+    ASSERT_NE(c.Ref, nullptr);
+    EXPECT_FALSE(OCIRefIsNull(FEnv, static_cast<OCIRef*>(c.Ref)));
+    void* bia = nullptr;
+    const sword status = Pin(static_cast<OCIRef*>(c.Ref), &bia);
+    EXPECT_EQ(status, OCI_SUCCESS) << ErrorText();
+    if (status != OCI_SUCCESS) continue;
+    EXPECT_EQ(Read(static_cast<OCIString*>(GetAttr(bia, "PERSON_T", {"NAME"}).Value)), "Bia");
+  }
 }
 
 TEST_F(ObjectRowsTest, AnObjectWhoseRowIsGoneCannotBePinned) {

@@ -74,6 +74,11 @@ TEST_F(OraObjectsRefTest, RefAttributeIsHandedOutAsARefChild) {
   EXPECT_EQ(boss, ana->AttrAsObject("BOSS"));
   EXPECT_EQ(boss->OraType(), ana->OraType());
   EXPECT_FALSE(boss->RefIsNull());
+  // Handing the child out pins its object, through the connection the
+  // parent was pinned through.
+  EXPECT_FALSE(boss->Invalid());
+  EXPECT_FALSE(boss->GetIsNull());
+  EXPECT_EQ(Name(*boss), "Bia");
 
   TReleased<TOraRef> bia(RefTo("Bia"));
   bia->ReadObject();
