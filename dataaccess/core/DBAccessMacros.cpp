@@ -81,15 +81,6 @@ private:
   const TComponent* FOwner;
 };
 
-// Cuts at a character boundary, so that a cut value is still UTF-8.
-void CutValue(std::string& Value) {
-  if (Value.size() <= MaxValueLength) return;
-  std::size_t End = MaxValueLength;
-  while (End > 0 && (static_cast<unsigned char>(Value[End]) & 0xC0) == 0x80)
-    --End;
-  Value.resize(End);
-}
-
 } // namespace
 
 // --- TMacro -----------------------------------------------------------------------
@@ -206,7 +197,7 @@ void TMacros::ReadBinaryData(TStream& Stream) {
     TMacroEntry Entry;
     Entry.Name = Reader.Text(Reader.Byte());
     Entry.Value = Reader.Text(Reader.Word());
-    CutValue(Entry.Value);
+    Entry.Value.resize(Utf8PrefixLength(Entry.Value, MaxValueLength));
     if (Newer) {
       const std::uint8_t Active = Reader.Byte();
       if (Active > 1) Reader.Invalid();

@@ -39,11 +39,7 @@ char* FieldAddress(void* RecBuf, const TFieldDesc& Field) {
 // Bytes of Text that fit in Capacity bytes with the terminating zero, never
 // ending inside a UTF-8 character.
 std::size_t FittingLength(std::string_view Text, std::size_t Capacity) {
-  if (Capacity == 0) return 0;
-  std::size_t Length = std::min(Text.size(), Capacity - 1);
-  while (Length > 0 && Length < Text.size() && (static_cast<unsigned char>(Text[Length]) & 0xC0) == 0x80)
-    --Length;
-  return Length;
+  return Capacity == 0 ? 0 : Utf8PrefixLength(Text, Capacity - 1);
 }
 
 // Room for any value GetField hands out for the field; attribute fields take no

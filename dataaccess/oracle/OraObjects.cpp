@@ -5,6 +5,7 @@
 #include "dataaccess/oracle/OraObjectsPath.h"
 #include "dataaccess/oracle/OraObjectsValues.h"
 #include "framework/base/Exceptions.h"
+#include "framework/base/SysUtils.h"
 
 #include <cmath>
 #include <cstring>

@@ -22,14 +22,6 @@ std::string ClientStringText(const OCIString* String) {
              : std::string();
 }
 
-std::size_t Utf8PrefixLength(const std::string& Text, std::size_t MaxBytes) {
-  if (Text.size() <= MaxBytes) return Text.size();
-  std::size_t length = MaxBytes;
-  while (length > 0 && (static_cast<unsigned char>(Text[length]) & 0xC0) == 0x80)
-    --length;
-  return length;
-}
-
 TDateTime OCIDateToDateTime(const OCIDate& Date) {
   auto& oci = OCIEntryPoints;
   sb2 year = 0;

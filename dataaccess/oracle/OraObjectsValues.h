@@ -42,8 +42,6 @@ private:
 
 // The text of a client string; empty for none.
 std::string ClientStringText(const OCIString* String);
-// Bytes of Text that fit in MaxBytes, never ending inside a UTF-8 character.
-std::size_t Utf8PrefixLength(const std::string& Text, std::size_t MaxBytes);
 
 TDateTime OCIDateToDateTime(const OCIDate& Date);
 // Seconds are whole: the client's date holds no fraction of one.

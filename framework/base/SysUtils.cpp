@@ -93,6 +93,15 @@ std::string Trim(std::string_view s) {
   return TrimRight(TrimLeft(s));
 }
 
+std::size_t Utf8PrefixLength(std::string_view s, std::size_t maxBytes) {
+  if (s.size() <= maxBytes) return s.size();
+  std::size_t length = maxBytes;
+  // Continuation bytes are 10xxxxxx; the cut goes back to the lead byte.
+  while (length > 0 && (static_cast<unsigned char>(s[length]) & 0xC0) == 0x80)
+    --length;
+  return length;
+}
+
 std::string IntToHex(std::uint64_t value, int digits) {
   char buffer[32];
   std::snprintf(buffer, sizeof buffer, "%0*llX", digits, static_cast<unsigned long long>(value));

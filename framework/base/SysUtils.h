@@ -3,6 +3,7 @@
 // workstation locale's letter rules (ASCII plus the Latin-1 letters), the plain
 // ones touch only a to z.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,10 @@ inline bool AnsiSameText(std::string_view a, std::string_view b) {
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+
+// Bytes of the longest start of s that takes at most maxBytes bytes and ends
+// at a character boundary: a cut text is still UTF-8.
+std::size_t Utf8PrefixLength(std::string_view s, std::size_t maxBytes);
 
 // Upper-case hexadecimal, zero-padded to at least `digits` characters.
 std::string IntToHex(std::uint64_t value, int digits);

@@ -10,15 +10,6 @@
 
 namespace {
 
-// The longest prefix of Text that fits MaxBytes without splitting a UTF-8 character.
-std::string TruncateUtf8(const std::string& Text, int MaxBytes) {
-  if (static_cast<int>(Text.size()) <= MaxBytes) return Text;
-  std::size_t cut = static_cast<std::size_t>(std::max(MaxBytes, 0));
-  while (cut > 0 && (static_cast<unsigned char>(Text[cut]) & 0xC0) == 0x80)
-    --cut;
-  return Text.substr(0, cut);
-}
-
 // Reads a value of DataSize bytes; false when the field is null.
 template <class T> bool ReadValue(const TField& Field, T& Value) {
   std::uint8_t buffer[sizeof(T)] = {};
@@ -300,9 +291,9 @@ std::string TStringField::GetAsString() const {
 }
 
 void TStringField::SetAsStringValue(const std::string& Value) {
-  std::string text = TruncateUtf8(Value, Size());
+  const std::size_t length = Utf8PrefixLength(Value, static_cast<std::size_t>(std::max(Size(), 0)));
   std::vector<char> buffer(static_cast<std::size_t>(DataSize()), '\0');
-  std::memcpy(buffer.data(), text.data(), text.size());
+  std::memcpy(buffer.data(), Value.data(), length);
   SetData(buffer.data());
 }
 

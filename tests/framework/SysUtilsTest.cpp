@@ -33,6 +33,21 @@ TEST(SysUtils, TrimRemovesBlanksAndControlCharacters) {
   EXPECT_EQ(Trim("   "), "");
 }
 
+TEST(SysUtils, Utf8PrefixNeverEndsInsideACharacter) {
+  // "aé€𝄞": 'a' 1 byte, é 2, € 3, 𝄞 4; the characters end after 1, 3, 6 and 10 bytes.
+  const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E";
+  const struct {
+    std::size_t MaxBytes;
+    std::size_t Length;
+  } cases[] = {
+      {0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6}, {7, 6}, {9, 6}, {10, 10}, {11, 10}, {99, 10},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Utf8PrefixLength(text, c.MaxBytes), c.Length) << "at most " << c.MaxBytes << " bytes";
+  EXPECT_EQ(Utf8PrefixLength("", 0), 0u);
+  EXPECT_EQ(Utf8PrefixLength("", 5), 0u);
+}
+
 TEST(SysUtils, IntToHexPadsAndUsesUpperCase) {
   EXPECT_EQ(IntToHex(7, 2), "07");
   EXPECT_EQ(IntToHex(0xABC, 2), "ABC");
