@@ -181,8 +181,9 @@ TEST(LostConnection, ADataSetLosingItsConnectionWhileOpeningClosesOnceTheOpenHas
     };
     LoseConnectionAt(Bed.Driver, Call);
     ExpectLostConnection([&] { Bed.DataSet.Open(); }, Call);
-    if (std::string(Call) != "cmd.Prepare")
+    if (std::string(Call) != "cmd.Prepare") {
       EXPECT_TRUE(PreparedAtError) << Call << ": unprepared inside the open";
+    }
     EXPECT_FALSE(Bed.DataSet.Active()) << Call;
     EXPECT_EQ(Bed.DataSet.State(), dsInactive) << Call;
     EXPECT_FALSE(Bed.DataSet.Prepared()) << Call;
