@@ -239,12 +239,15 @@ TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>&
   };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (!IsSymbol(tokens[i], "||")) continue;
+    // A "||" with nothing before it has no left operand to convert.
+    if (PrevSig(tokens, i) == NoToken) throw EOciError(OraMissingExpression);
     const std::size_t chainStart = OperandStart(tokens, i);
     edits.Before[chainStart] += "NULLIF(";
     asText(chainStart, PrevSig(tokens, i));
     std::size_t op = i;
     std::size_t end = i;
     while (true) {
+      if (NextSig(tokens, op) == NoToken) throw EOciError(OraMissingExpression);
       end = OperandEnd(tokens, op);
       asText(NextSig(tokens, op), end);
       const std::size_t next = NextSig(tokens, end);

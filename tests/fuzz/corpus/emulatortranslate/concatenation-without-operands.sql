@@ -1,0 +1,1 @@
+|| 'x' FROM A WHERE N ||
