@@ -92,19 +92,14 @@ TEST_F(DateArithmeticTest, ATextComparedWithADateExpressionIsReadAsADate) {
   for (const TCase& c : cases)
     EXPECT_EQ(Answer(FLogon, c.Sql), c.Expected) << c.Sql;
   // A bound text too.
-  OCIStmt* stmt = Prepare("SELECT COUNT(*) FROM EVENTOS WHERE TRUNC(QUANDO) = :D");
   char text[] = "31/01/2024 00:00:00";
-  OCIBind* bind = nullptr;
-  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("D"), 1, text, sizeof text, SQLT_STR, nullptr, nullptr,
-                          nullptr, 0, nullptr, 0),
-            OCI_SUCCESS);
-  ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
-  std::int32_t count = -1;
-  OCIDefine* define = nullptr;
-  OCIDefineByPos(stmt, &define, FError, 1, &count, 4, SQLT_INT, nullptr, nullptr, nullptr, 0);
-  EXPECT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS);
-  EXPECT_EQ(count, 1);
-  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM EVENTOS WHERE TRUNC(QUANDO) = :D",
+                   [&](OCIStmt* stmt) {
+                     OCIBind* bind = nullptr;
+                     OCIBindByName(stmt, &bind, FError, Text("D"), 1, text, sizeof text, SQLT_STR, nullptr,
+                                   nullptr, nullptr, 0, nullptr, 0);
+                   }),
+            "1");
 }
 
 TEST_F(DateArithmeticTest, ATextColumnComparedWithADateIsReadAsADate) {
