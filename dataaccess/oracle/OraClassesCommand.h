@@ -1,0 +1,175 @@
+#pragma once
+// TOCICommand: the Oracle driver's command. It holds one SQL text with its
+// parameters (TOraParamDesc), prepares it on the server, binds every parameter,
+// executes it once or as an array (array DML), writes and reads LOB parameters
+// and commits after a successful non-query when both the command's and the
+// connection's AutoCommit are on. Its second half (OraClassesCommandFetch.cpp)
+// describes the columns of a result, defines where their values go, fetches and
+// closes; the record set drives that half.
+//
+// The statement lives in a TOraCursor shared by reference count. CursorRef is
+// the one the command works on: its own Cursor, or a cursor value taken over
+// from a cursor parameter or field (SetCursorRef). States are the cs* codes of
+// CRAccess.h, kept in CursorRef:
+//
+//   csInactive -> Prepare -> csPrepared -> BindParams -> csBound
+//     -> InternalExecute: csExecuting -> csExecuted
+//     -> Fetch: csFetching -> end of data: csFetched
+//   Close returns to csInactive; an error during an execute restores the state
+//   held before it.
+//
+// Only the OCI 8 call style is served so far: an OCI 7 command refuses to
+// prepare ("Need Oracle 8 Call Interface"), LONG and LONG RAW parameters, which
+// need data-at-execute binds, are refused at bind, and so is a non-blocking
+// execute. Every client call runs inside the connection's busy lock and its
+// status goes through the connection's Check.
+
+#include "dataaccess/core/CRAccess.h"
+#include "dataaccess/core/MemData.h"
+#include "dataaccess/oracle/OciDefs.h"
+#include "dataaccess/oracle/OraClasses.h"
+
+#include <cstdint>
+#include <string>
+
+class TOraParamDesc;
+
+// Statement function codes (SQLType) the rest of the layer tests.
+constexpr std::uint16_t SQLTypeSelect = 4;
+constexpr std::uint16_t SQLTypePLSQL = 34;
+// Statements that take no binds.
+constexpr std::uint16_t SQLTypeNoBind = 27;
+
+class TOCICommand : public TCRCommand {
+public:
+  TOCICommand();
+  // Closes an open statement and lets go of the cursors.
+  ~TOCICommand() override;
+
+  // --- Driver command ---
+
+  // Raises "Session is not defined", "Session is not connected" and "Cursor
+  // has been opened"; under OCI 7 "Need Oracle 8 Call Interface".
+  void Prepare() override;
+  void UnPrepare() override; // Close
+  bool GetPrepared() override;
+  // Prepares (and closes again afterwards) when not prepared, binds, executes
+  // with Iters iterations (a query with none) and calls AfterExecute. Does
+  // nothing while an execute runs.
+  void Execute(int Iters) override;
+  // A different connection closes an open statement first.
+  void SetConnection(TCRConnection* Value) override;
+  // A changed text is scanned for parameters when ScanParams is on; otherwise
+  // the parameters are cleared.
+  void SetSQL(const std::string& Value) override;
+  std::uint8_t GetCursorState() override;
+  TParamDesc* AddParam() override;
+  // Accepts prScanParams, prNonBlocking, prFieldsAsString and the base's codes.
+  bool SetProp(int Prop, const TPropValue& Value) override;
+  // Accepts prScanParams, prSQLType, prRowsProcessed (the fetched row count
+  // once rows were fetched), prErrorOffset and the base's codes.
+  bool GetProp(int Prop, TPropValue& Value) override;
+
+  // --- Execute ---
+
+  // Binds every parameter; state csBound.
+  void BindParams();
+  // Mode 0 executes, OCI_DESCRIBE_ONLY describes the result only. Returns
+  // OCI_SUCCESS or OCI_NEED_DATA; errors raise.
+  sword InternalExecute(ub4 Mode);
+  // One execute with the LOB parameters written or read and the auto-commit.
+  sword Exec();
+  // Interrupts a running execute or fetch.
+  void BreakExec();
+  // The ROWID of the row the last INSERT or UPDATE touched; empty when none.
+  std::string GetRowId();
+
+  // --- Describe, define and fetch ---
+
+  // Describes column FieldNo (1-based) of the result into Field; false past
+  // the last column. LongStrings keeps character columns of 256 bytes and more
+  // as strings instead of memos.
+  bool Describe(int FieldNo, TFieldDesc& Field, bool LongStrings);
+  // One row's buffer for a column; objects, collections and REFs take the
+  // address of their instance pointer.
+  void Define(TFieldDesc& Field, void* Buffer, sb2* Indicator);
+  // A block of rows: row r's value at Buffer + r * BufSkip, its indicator at
+  // Indicator + r * IndSkip bytes.
+  void DefineArray(TFieldDesc& Field, void* Buffer, sb2* Indicator, ub4 BufSkip, ub4 IndSkip);
+  // A column whose values arrive piece by piece through Callback.
+  void DefineDynamic(TFieldDesc& Field, void* Context, OCICallbackDefine Callback);
+  // The rows this call fetched (those delivered with the end of data too).
+  int Fetch(int Rows);
+  // One row that may stop for pieces: OCI_SUCCESS, OCI_NEED_DATA or
+  // OCI_NO_DATA (state csFetched).
+  sword FetchPiece();
+  // Piece is passed on as OCI_FIRST_PIECE, OCI_NEXT_PIECE or 0.
+  void GetPieceInfo(void*& Handle, ub1& InOut, ub4& Iteration, ub4& Index, ub1& Piece);
+  void SetPieceInfo(void* Handle, ub4 HandleType, sb2* Indicator, ub4& Length, void* Buffer, ub1 Piece);
+  // Ends a fetch: state csFetched.
+  void Cancel();
+  // Releases the statement: state csInactive.
+  void Close();
+
+  // --- State ---
+
+  // Serialise this command's state changes while an execute runs on a worker;
+  // without non-blocking execution there is none, and they do nothing.
+  void Lock() {}
+  void Unlock() {}
+  void SetCursorState(std::uint8_t Value);
+  TOraCursor* CursorRef() const { return FCursorRef; }
+  // Works on Value (a cursor parameter's or field's) from now on; nullptr or
+  // the command's own cursor returns to that.
+  void SetCursorRef(TOraCursor* Value);
+  bool IsOwnCursor() const { return FCursorRef == FCursor; }
+  // True for a query, and for a taken-over cursor that was executed.
+  bool RowsReturn();
+  // "SQL statement doesn't return rows" unless RowsReturn.
+  void CheckRowsReturn();
+
+  // The connection's error check with this command's error handle.
+  void Check(sword Status);
+  // The client's external type for an internal data type under this
+  // command's call style. SubDataType 1 makes a memo a plain string (a long
+  // VARCHAR2 kept as memo). A type the style does not take is an internal
+  // assertion under OCI 8 and "Unknown data type" under OCI 7.
+  ub2 GetOraType(std::uint16_t DataType, std::uint16_t SubDataType) const;
+
+  TOCIConnection* OCIConnection() const { return FOCIConnection; }
+  std::uint8_t OCICallStyle() const { return FOCICallStyle; }
+  std::uint16_t SQLType() const { return FSQLType; }
+  std::int32_t RowsProcessed() const { return FRowsProcessed; }
+  // The cursor's cumulative row count after its last fetch.
+  std::int32_t FetchedRows() const { return FFetchedRows; }
+  std::uint16_t ErrorOffset() const { return FErrorOffset; }
+  bool FieldsAsString() const { return FFieldsAsString; }
+  // The calling thread's error handle, which the connection's Check reads.
+  OCIError* ErrorHandle() const;
+
+private:
+  TOraParamDesc* Param(int Index) const;
+  void ScanParams();
+  void BindParam(TOraParamDesc& Param);
+  void DoExecute();
+  void EndExecute(bool Result);
+  void TransferLobParams();
+
+  void CheckSession() const;
+  void CheckActive();
+  void CheckInactive();
+  void CheckOCI() const;
+  void CheckOCI80() const;
+
+  TOraCursor* FCursor;
+  TOraCursor* FCursorRef;
+  std::uint8_t FOCICallStyle;
+  bool FScanParams = true;
+  std::uint16_t FSQLType = 0;
+  std::int32_t FRowsProcessed = 0;
+  std::int32_t FFetchedRows = 0;
+  std::uint16_t FErrorOffset = 0;
+  std::int32_t FIters = 1;
+  bool FFieldsAsString = false;
+  TOCIConnection* FOCIConnection = nullptr;
+};
