@@ -39,9 +39,15 @@
 
 class TOraLob;
 
-// The Oracle layer's codes of LOB values, beyond the record store's own.
+// The Oracle layer's data type codes, beyond the record store's own.
+constexpr std::uint16_t dtRowId = 20; // parameters only
+constexpr std::uint16_t dtCursor = 22;
 constexpr std::uint16_t dtOraBlob = 23;
 constexpr std::uint16_t dtOraClob = 24;
+constexpr std::uint16_t dtBFile = 25;
+constexpr std::uint16_t dtCFile = 26;
+constexpr std::uint16_t dtLabel = 31;
+constexpr std::uint16_t dtFixedChar = 32;
 
 // --- Types -----------------------------------------------------------------------------
 
