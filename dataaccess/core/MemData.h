@@ -77,7 +77,8 @@
 //     33      1   UpdateResult: the TUpdateAction of its last apply, uaNone (5) when not applied
 //     34      2   -
 //     36      4   Order: signed; the record number is Order + RecNoOffset (visible items only)
-//     40      1   Flag: ItemFree (0xDD) while on the free list, ItemInUse (0xEE) while in use
+//     40      1   Flag: ItemFree (0xDD) while on the free list, ItemInUse (0xEE) while in use,
+//                 ItemUnused (0) in a block fresh from AllocBlock
 //     41      3   -
 //     44      4   Stamp: a number no earlier allocation of the same block manager has had
 //     48  RecordSize  the record buffer
@@ -814,6 +815,7 @@ static_assert(sizeof(TBlockHeader) == 32 && offsetof(TBlockHeader, Prev) == 8 &&
                   offsetof(TBlockHeader, Flag) == 24,
               "keep the block layout in the table above");
 
+constexpr std::uint8_t ItemUnused = 0x00; // in a block fresh from AllocBlock
 constexpr std::uint8_t ItemFree = 0xDD;
 constexpr std::uint8_t ItemInUse = 0xEE;
 constexpr std::uint8_t BlockValid = 0xDD;
@@ -826,6 +828,12 @@ constexpr std::size_t ItemSize(std::uint32_t RecordSize) {
 
 constexpr std::size_t BlockSize(std::uint32_t ItemCount, std::uint32_t RecordSize) {
   return sizeof(TBlockHeader) + ItemCount * ItemSize(RecordSize);
+}
+
+// Item Index (0-based) of a block.
+inline TItemHeader* BlockItem(TBlockHeader* Block, std::uint32_t Index, std::uint32_t RecordSize) {
+  return reinterpret_cast<TItemHeader*>(reinterpret_cast<char*>(Block) + sizeof(TBlockHeader) +
+                                        Index * ItemSize(RecordSize));
 }
 
 // The record buffer of an item.
@@ -849,6 +857,12 @@ public:
 
   // Allocates and links a block whose items are not yet on the free list.
   void AllocBlock(TBlockHeader*& Block, std::uint32_t ItemCount);
+  // Puts every item of a block into use at once, each with the header AllocItem
+  // gives it and a fresh stamp; a driver fetches a whole block of records into
+  // them. A block taken again keeps nothing of its earlier use: its items on
+  // the free list leave it, and the caller has unlinked the others from its
+  // record list. Items the fetch does not fill go back with FreeItem.
+  void UseBlockItems(TBlockHeader* Block);
   void FreeBlock(TBlockHeader* Block);
   void FreeAllBlocks();
   // Allocates a block of DefaultItemCount items and puts them on the free list.
@@ -880,6 +894,8 @@ public:
 
 private:
   void UnlinkFree(TItemHeader* Item);
+  // The header of an item just taken into use.
+  void InitItemInUse(TItemHeader* Item, TBlockHeader* Block);
 
   TItemHeader* FFirstFree = nullptr;
   TBlockHeader* FFirstBlock = nullptr;
@@ -972,6 +988,9 @@ protected:
   // neither makes it current.
   TItemHeader* InsertItem();
   TItemHeader* AppendItem();
+  // Links an item in use that is in no list after the last item; its Order is
+  // the caller's.
+  void LinkItemLast(TItemHeader* Item);
   // Unlinks the item, moves the current item off it, frees it and its rollback item.
   void DeleteItem(TItemHeader* Item);
   // Renumbers the visible items after Item was inserted or shown (rmInsert),

@@ -17,11 +17,6 @@ namespace {
 // a refresh never names an item of the new data.
 std::atomic<std::int32_t> RefreshCounter{1};
 
-TItemHeader* BlockItem(TBlockHeader* Block, std::uint32_t Index, std::uint32_t RecordSize) {
-  return reinterpret_cast<TItemHeader*>(reinterpret_cast<char*>(Block) + sizeof(TBlockHeader) +
-                                        Index * ItemSize(RecordSize));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -42,6 +37,9 @@ void TBlockManager::AllocBlock(TBlockHeader*& Block, std::uint32_t ItemCount) {
     throw;
   }
   Block = static_cast<TBlockHeader*>(Memory);
+  // Neither free nor in use until AddFreeBlock or UseBlockItems says so.
+  for (std::uint32_t i = 0; i < ItemCount; ++i)
+    BlockItem(Block, i, FRecordSize)->Flag = ItemUnused;
   Block->ItemCount = ItemCount;
   Block->UsedItems = ItemCount;
   Block->Prev = nullptr;
@@ -91,20 +89,35 @@ void TBlockManager::UnlinkFree(TItemHeader* Item) {
   if (Item->Next) Item->Next->Prev = Item->Prev;
 }
 
-void TBlockManager::AllocItem(TItemHeader*& Item) {
-  if (!FFirstFree) AddFreeBlock();
-  Item = FFirstFree;
-  QV_ASSERT(Item->Flag == ItemFree, "MemData");
-  Item->Flag = ItemInUse;
-  UnlinkFree(Item);
+void TBlockManager::InitItemInUse(TItemHeader* Item, TBlockHeader* Block) {
+  Item->Block = Block;
   Item->Prev = nullptr;
   Item->Next = nullptr;
   Item->Rollback = nullptr;
   Item->UpdateStatus = usUnmodified;
   Item->UpdateResult = uaNone;
   Item->Order = 0;
+  Item->Flag = ItemInUse;
   Item->Stamp = ++FLastStamp;
+}
+
+void TBlockManager::AllocItem(TItemHeader*& Item) {
+  if (!FFirstFree) AddFreeBlock();
+  Item = FFirstFree;
+  QV_ASSERT(Item->Flag == ItemFree, "MemData");
+  UnlinkFree(Item);
+  InitItemInUse(Item, Item->Block);
   ++Item->Block->UsedItems;
+}
+
+void TBlockManager::UseBlockItems(TBlockHeader* Block) {
+  QV_ASSERT(Block->Flag == BlockValid, "MemData");
+  for (std::uint32_t i = 0; i < Block->ItemCount; ++i) {
+    TItemHeader* Item = BlockItem(Block, i, FRecordSize);
+    if (Item->Flag == ItemFree) UnlinkFree(Item);
+    InitItemInUse(Item, Block);
+  }
+  Block->UsedItems = Block->ItemCount;
 }
 
 void TBlockManager::FreeItem(TItemHeader*& Item) {
@@ -425,16 +438,19 @@ TItemHeader* TMemData::InsertItem() {
 TItemHeader* TMemData::AppendItem() {
   TItemHeader* Item;
   FBlockManager->AllocItem(Item);
-  Item->Prev = FLastItem;
-  if (FLastItem) {
-    FLastItem->Next = Item;
-    Item->Order = FLastItem->Order + 1;
-  } else {
-    FFirstItem = Item;
-    Item->Order = 1;
-  }
-  FLastItem = Item;
+  Item->Order = FLastItem ? FLastItem->Order + 1 : 1;
+  LinkItemLast(Item);
   return Item;
+}
+
+void TMemData::LinkItemLast(TItemHeader* Item) {
+  Item->Prev = FLastItem;
+  Item->Next = nullptr;
+  if (FLastItem)
+    FLastItem->Next = Item;
+  else
+    FFirstItem = Item;
+  FLastItem = Item;
 }
 
 void TMemData::DeleteItem(TItemHeader* Item) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,6 +72,58 @@ TEST(BlockManager, GuardBytesCatchAnItemFreedTwice) {
   EXPECT_FALSE(Manager.IsLiveItem(Stale, Stale->Stamp));
   EXPECT_TRUE(Manager.IsLiveItem(Kept, Kept->Stamp));
   EXPECT_FALSE(Manager.IsLiveItem(Kept, Kept->Stamp + 1));
+}
+
+// A driver fetches a whole block at once: the items it fills stay in use, the
+// rest go back one by one, and the block may be taken again whole.
+TEST(BlockManager, BlockTakenIntoUseWholeGivesItsUnfilledItemsBackAndCanBeTakenAgain) {
+  TBlockManager Manager;
+  Manager.SetRecordSize(20);
+  TBlockHeader* Block;
+  Manager.AllocBlock(Block, 5);
+  Manager.UseBlockItems(Block);
+  std::vector<std::uint32_t> Stamps;
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    TItemHeader* Item = BlockItem(Block, i, 20);
+    EXPECT_EQ(Item->Flag, ItemInUse);
+    EXPECT_EQ(Item->Block, Block);
+    EXPECT_EQ(Item->UpdateResult, uaNone);
+    EXPECT_TRUE(Manager.IsLiveItem(Item, Item->Stamp));
+    Stamps.push_back(Item->Stamp);
+  }
+  EXPECT_EQ(std::set<std::uint32_t>(Stamps.begin(), Stamps.end()).size(), 5u);
+
+  // Three rows arrived: the last two items go back and are handed out again.
+  for (std::uint32_t i = 3; i < 5; ++i) {
+    TItemHeader* Unfilled = BlockItem(Block, i, 20);
+    Manager.FreeItem(Unfilled);
+  }
+  EXPECT_EQ(Block->UsedItems, 3u);
+  TItemHeader* Reused;
+  Manager.AllocItem(Reused);
+  EXPECT_EQ(Reused->Block, Block);
+  Manager.FreeItem(Reused);
+
+  // Taken again, the block leaves nothing on the free list, and its earlier
+  // items are dead for bookmarks.
+  TItemHeader* First = BlockItem(Block, 0, 20);
+  const std::uint32_t OldStamp = First->Stamp;
+  Manager.UseBlockItems(Block);
+  EXPECT_EQ(Block->UsedItems, 5u);
+  EXPECT_EQ(Manager.FirstFree(), nullptr);
+  EXPECT_FALSE(Manager.IsLiveItem(First, OldStamp));
+  TItemHeader* Other;
+  Manager.AllocItem(Other);
+  EXPECT_NE(Other->Block, Block) << "no item of the taken block is handed out twice";
+  Manager.FreeItem(Other);
+
+  // Every item freed one by one frees the block with the last of them.
+  for (std::uint32_t i = 0; i < 5; ++i) {
+    TItemHeader* Item = BlockItem(Block, i, 20);
+    Manager.FreeItem(Item);
+  }
+  EXPECT_EQ(Manager.FirstBlock(), nullptr);
+  EXPECT_EQ(Manager.FirstFree(), nullptr);
 }
 
 TEST(RecordList, ElevenRecordsTakeTwoBlocksAndTheSecondGoesWithItsRecord) {
