@@ -122,8 +122,9 @@ public:
   bool GetProp(int Prop, TPropValue& Value) override;
   // Accepts prOnError.
   bool SetEventProp(int Prop, const TEventProp& Handler) override;
-  // Commands and record sets of this driver are not available yet: both raise.
+  // A TOCICommand on this connection.
   std::unique_ptr<TCRCommand> CreateCommand() override;
+  // Record sets of this driver are not available yet: raises.
   std::unique_ptr<TCRRecordSet> CreateRecordSet() override;
 
   // Interrupts the call running on this connection, from any thread.
@@ -296,6 +297,8 @@ public:
   void WriteLob();
 
   OCISvcCtx* SvcCtx() const { return FhSvcCtx; }
+  // The session a bind gives the value to.
+  void SetSvcCtx(OCISvcCtx* Value) { FhSvcCtx = Value; }
   bool OwnsLocator() const { return FOwnsLocator; }
   bool NeedRead() const { return FNeedRead; }
   void SetNeedRead(bool Value) { FNeedRead = Value; }

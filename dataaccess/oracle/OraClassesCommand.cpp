@@ -1,35 +1,566 @@
 #include "dataaccess/oracle/OraClassesCommand.h"
 
 #include "dataaccess/oracle/OraCall.h"
+#include "dataaccess/oracle/OraClassesParam.h"
+#include "dataaccess/oracle/OraObjects.h"
+#include "dataaccess/oracle/OraParser.h"
+#include "framework/base/Exceptions.h"
+#include "framework/base/SysUtils.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* Module = "OraClasses";
+
+// The buffer of a null parameter of unknown type.
+ub1 NullDummy = 0;
+
+// The client's statement types (OCI_ATTR_STMT_TYPE) as function codes.
+std::uint16_t FunctionCodeOf(ub2 StatementType) {
+  switch (StatementType) {
+  case OCI_STMT_SELECT:
+    return SQLTypeSelect;
+  case OCI_STMT_UPDATE:
+    return 5;
+  case OCI_STMT_DELETE:
+    return 9;
+  case OCI_STMT_INSERT:
+    return 3;
+  case OCI_STMT_BEGIN:
+  case OCI_STMT_DECLARE:
+    return SQLTypePLSQL;
+  case 14:
+  case 15:
+    return SQLTypeNoBind;
+  default:
+    return 0;
+  }
+}
+
+// The server reads lines ended by LF alone: CR LF becomes blank + LF, so that
+// offsets into the text stay those of the caller's, and a lone CR becomes LF.
+std::string ServerText(const std::string& SQL) {
+  std::string Text = SQL;
+  for (std::size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != '\r') continue;
+    Text[i] = i + 1 < Text.size() && Text[i + 1] == '\n' ? ' ' : '\n';
+  }
+  return Text;
+}
+
+bool IsLobType(std::uint16_t DataType) {
+  return DataType == dtOraBlob || DataType == dtOraClob;
+}
+
+bool IsObjectType(std::uint16_t DataType) {
+  return DataType == dtObject || DataType == dtArray || DataType == dtTable;
+}
+
+// A BLOB or CLOB parameter whose value moves between the client and the server
+// after the execute.
+bool TransfersLob(TOraParamDesc& Param) {
+  return IsLobType(Param.GetDataType()) && Param.GetLob() != nullptr && !Param.GetNull();
+}
+
+// Gives the parameter a value object of its own: it takes a reference, and
+// the one new gave goes.
+void HoldNew(TOraParamDesc& Param, TSharedObject* Value) {
+  Param.SetObject(Value);
+  Value->Release();
+}
+
+// The locator's address, for a bind: the locator is made on the session that
+// binds it.
+OCILobLocator** LocatorPtr(TOraLob& Lob, OCISvcCtx* SvcCtx) {
+  Lob.SetSvcCtx(SvcCtx);
+  Lob.AllocLob();
+  return Lob.GetOCILobLocatorPtr();
+}
+
+const OraText* AsOraText(const std::string& Text) {
+  return reinterpret_cast<const OraText*>(Text.c_str());
+}
+
+} // namespace
 
 TOCICommand::TOCICommand() : FCursor(new TOraCursor), FCursorRef(FCursor), FOCICallStyle(::OCICallStyle) {
   FAutoCommit = true;
 }
 
 TOCICommand::~TOCICommand() {
+  try {
+    if (GetCursorState() != csInactive) Close();
+  } catch (...) {
+    // A client unloaded or a session lost: the statement goes with the cursor.
+  }
   if (FCursorRef != FCursor) FCursorRef->Release();
   FCursor->Release();
 }
 
-void TOCICommand::Prepare() {}
-void TOCICommand::UnPrepare() {}
-bool TOCICommand::GetPrepared() { return false; }
-void TOCICommand::Execute(int /*Iters*/) {}
-void TOCICommand::SetConnection(TCRConnection* Value) { TCRCommand::SetConnection(Value); }
-void TOCICommand::SetSQL(const std::string& Value) { TCRCommand::SetSQL(Value); }
-std::uint8_t TOCICommand::GetCursorState() { return FCursorRef->State(); }
-TParamDesc* TOCICommand::AddParam() { return TCRCommand::AddParam(); }
-bool TOCICommand::SetProp(int Prop, const TPropValue& Value) { return TCRCommand::SetProp(Prop, Value); }
-bool TOCICommand::GetProp(int Prop, TPropValue& Value) { return TCRCommand::GetProp(Prop, Value); }
-void TOCICommand::BindParams() {}
-sword TOCICommand::InternalExecute(ub4 /*Mode*/) { return OCI_SUCCESS; }
-sword TOCICommand::Exec() { return OCI_SUCCESS; }
-void TOCICommand::BreakExec() {}
-std::string TOCICommand::GetRowId() { return {}; }
-void TOCICommand::SetCursorState(std::uint8_t Value) { FCursorRef->SetState(Value); }
-void TOCICommand::SetCursorRef(TOraCursor* /*Value*/) {}
-bool TOCICommand::RowsReturn() { return FSQLType == SQLTypeSelect; }
-void TOCICommand::CheckRowsReturn() {}
-void TOCICommand::Check(sword /*Status*/) {}
-ub2 TOCICommand::GetOraType(std::uint16_t /*DataType*/, std::uint16_t /*SubDataType*/) const { return 0; }
-OCIError* TOCICommand::ErrorHandle() const { return hOCIError(); }
+// --- Driver command ------------------------------------------------------------------------
+
+void TOCICommand::Prepare() {
+  CheckSession();
+  CheckInactive();
+  FOCICallStyle = FOCIConnection->OCICallStyleCommand();
+  CheckOCI();
+  CheckOCI80();
+  FCursorRef->SetOCICallStyle(FOCICallStyle);
+  FSQLType = 0;
+  FErrorOffset = 0;
+  FCursorRef->AllocCursor();
+
+  OCIStmt* Statement = FCursorRef->GetOCIStmt();
+  const std::string Text = ServerText(FSQL);
+  sword Status;
+  {
+    TBusyScope Busy(*FOCIConnection);
+    Status = OCIEntryPoints.OCIStmtPrepare(Statement, ErrorHandle(), AsOraText(Text),
+                                           static_cast<ub4>(Text.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT);
+  }
+  Check(Status);
+  ub2 StatementType = 0;
+  Check(OCIEntryPoints.OCIAttrGet(Statement, OCI_HTYPE_STMT, &StatementType, nullptr, OCI_ATTR_STMT_TYPE,
+                                  ErrorHandle()));
+  FSQLType = FunctionCodeOf(StatementType);
+  SetCursorState(csPrepared);
+}
+
+void TOCICommand::UnPrepare() {
+  Close();
+}
+
+bool TOCICommand::GetPrepared() {
+  return GetCursorState() >= csPrepared;
+}
+
+void TOCICommand::Execute(int Iters) {
+  if (GetCursorState() == csExecuting) return;
+  FIters = Iters;
+  DoExecute();
+  EndExecute(true);
+}
+
+void TOCICommand::SetConnection(TCRConnection* Value) {
+  if (Value == FConnection) return;
+  if (GetCursorState() != csInactive) Close();
+  TCRCommand::SetConnection(Value);
+  FOCIConnection = dynamic_cast<TOCIConnection*>(Value);
+  QV_ASSERT(Value == nullptr || FOCIConnection != nullptr, Module);
+}
+
+void TOCICommand::SetSQL(const std::string& Value) {
+  if (Value == FSQL) return;
+  TCRCommand::SetSQL(Value);
+  if (FScanParams)
+    ScanParams();
+  else
+    ClearParams();
+}
+
+std::uint8_t TOCICommand::GetCursorState() {
+  return FCursorRef->State();
+}
+
+TParamDesc* TOCICommand::AddParam() {
+  FParams->Add(std::make_unique<TOraParamDesc>());
+  return FParams->Last().get();
+}
+
+bool TOCICommand::SetProp(int Prop, const TPropValue& Value) {
+  switch (Prop) {
+  case prScanParams:
+    FScanParams = Value.AsBoolean();
+    return true;
+  case prNonBlocking:
+    if (Value.AsBoolean()) RaiseError("Non-blocking execution is not supported yet");
+    return true;
+  case prFieldsAsString:
+    FFieldsAsString = Value.AsBoolean();
+    return true;
+  default:
+    return TCRCommand::SetProp(Prop, Value);
+  }
+}
+
+bool TOCICommand::GetProp(int Prop, TPropValue& Value) {
+  switch (Prop) {
+  case prScanParams:
+    Value = FScanParams;
+    return true;
+  case prSQLType:
+    Value = FSQLType;
+    return true;
+  case prRowsProcessed:
+    Value = FFetchedRows < 1 ? FRowsProcessed : FFetchedRows;
+    return true;
+  case prErrorOffset:
+    Value = FErrorOffset;
+    return true;
+  default:
+    return TCRCommand::GetProp(Prop, Value);
+  }
+}
+
+TOraParamDesc* TOCICommand::Param(int Index) const {
+  return static_cast<TOraParamDesc*>(Params(Index));
+}
+
+// Parameters are the names after a colon. A trigger's body is not searched:
+// its :NEW and :OLD are no parameters.
+void TOCICommand::ScanParams() {
+  ClearParams();
+  TOraParser Parser(FSQL.c_str());
+  Parser.OmitBlank = true;
+  Parser.OmitComment = true;
+  std::string Lexem;
+  for (;;) {
+    int Code = Parser.GetNext(Lexem);
+    if (Code == lcEnd || Code == lxTRIGGER) return;
+    if (Code != lxColon) continue;
+    Code = Parser.GetNext(Lexem);
+    const bool IsKeyword = Code >= lxSELECT && Code <= OraLexemCount;
+    if (Code != lcIdent && Code != lcNumber && !IsKeyword) continue;
+    if (!Lexem.empty() && Lexem.front() == '"') Lexem.erase(0, 1);
+    if (!Lexem.empty() && Lexem.back() == '"') Lexem.pop_back();
+    if (FindParam(Lexem) == nullptr) AddParam()->SetName(Lexem);
+  }
+}
+
+// --- Execute -------------------------------------------------------------------------------
+
+void TOCICommand::BindParams() {
+  {
+    TBusyScope Busy(*FOCIConnection);
+    for (int i = 0; i < ParamCount(); ++i) BindParam(*Param(i));
+  }
+  SetCursorState(csBound);
+}
+
+void TOCICommand::BindParam(TOraParamDesc& Param) {
+  const std::uint16_t DataType = Param.GetDataType();
+  if (DataType == dtBlob || DataType == dtMemo)
+    RaiseError("LONG and LONG RAW parameters are not supported yet (" + Param.GetName() + ")");
+  if (DataType == dtUnknown && !Param.GetNull())
+    RaiseError(Format("Unknown type of parameter %s", Param.GetName().c_str()));
+  Param.SyncIndicator();
+
+  ub2 Type = DataType == dtUnknown ? SQLT_CHR : GetOraType(DataType, 0);
+  void* Value = Param.GetValuePtr();
+  sb4 Size = Param.GetSize();
+  TOraObject* Object = nullptr;
+  OCISvcCtx* const SvcCtx = FOCIConnection->GetSvcCtx();
+  if (DataType == dtUnknown) {
+    Value = &NullDummy;
+    Size = 1;
+  } else if (DataType == dtCursor) {
+    if (Param.GetCursor() == nullptr) HoldNew(Param, new TOraCursor);
+    TOraCursor* Cursor = Param.GetCursor();
+    Cursor->SetOCICallStyle(FOCICallStyle);
+    Cursor->AllocCursor();
+    Value = Cursor->GetOCIStmtPtr();
+    Size = sizeof(OCIStmt*);
+  } else if (IsObjectType(DataType) || DataType == dtReference) {
+    // Only the caller knows an object's type.
+    Object = Param.GetObject();
+    QV_ASSERT(Object != nullptr, Module);
+    if (DataType != dtReference) Object->AllocObject(SvcCtx, "");
+    Value = nullptr;
+    Size = 0;
+  } else if (IsLobType(DataType)) {
+    if (Param.GetLob() == nullptr) HoldNew(Param, new TOraLob(SvcCtx));
+    Value = LocatorPtr(*Param.GetLob(), SvcCtx);
+    Size = sizeof(OCILobLocator*);
+  } else if (DataType == dtBFile || DataType == dtCFile) {
+    if (Param.GetFile() == nullptr) HoldNew(Param, new TOraFile(SvcCtx));
+    Value = LocatorPtr(*Param.GetFile(), SvcCtx);
+    Size = sizeof(OCILobLocator*);
+  }
+
+  auto& oci = OCIEntryPoints;
+  OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+  OCIBind* Bind = nullptr;
+  const std::string& Name = Param.GetName();
+  const bool IsArrayDML = !Param.GetIsTable() && FIters > 1;
+  if (IsArrayDML && FIters > Param.GetTableLength())
+    RaiseError(Format("%s parameter must be array with length %d", Name.c_str(), FIters));
+  ub4 MaxElements = 0;
+  ub4* CurrentElements = nullptr;
+  if (Param.GetIsTable()) {
+    Param.SetActualLength(static_cast<ub4>(Param.GetTableLength()));
+    MaxElements = Param.GetActualLength();
+    CurrentElements = Param.GetActualLengthPtr();
+  } else {
+    Param.SetActualLength(1);
+  }
+  Check(oci.OCIBindByName(Statement, &Bind, ErrorHandle(), AsOraText(Name), static_cast<sb4>(Name.size()), Value,
+                          Size, Type, Param.GetIndicatorPtr(), nullptr, nullptr, MaxElements, CurrentElements,
+                          OCI_DEFAULT));
+  if (Param.GetIsTable() || IsArrayDML)
+    Check(oci.OCIBindArrayOfStruct(Bind, ErrorHandle(), static_cast<ub4>(Size), sizeof(sb2), 0, 0));
+  if (IsObjectType(DataType))
+    Check(oci.OCIBindObject(Bind, ErrorHandle(), Object->OraType()->TDO, Object->InstancePtr(), nullptr,
+                            Object->IndicatorPtr(), nullptr));
+  if (DataType == dtReference)
+    Check(oci.OCIBindObject(Bind, ErrorHandle(), Object->OraType()->TDO,
+                            reinterpret_cast<void**>(static_cast<TOraRef*>(Object)->OCIRefPtr()), nullptr,
+                            nullptr, nullptr));
+  if (DataType == dtString && FOCIConnection->CharsetId() != 0) {
+    ub2 CharsetId = FOCIConnection->CharsetId();
+    Check(oci.OCIAttrSet(Bind, OCI_HTYPE_BIND, &CharsetId, 0, OCI_ATTR_CHARSET_ID, ErrorHandle()));
+  }
+}
+
+sword TOCICommand::InternalExecute(ub4 Mode) {
+  CheckActive();
+  const std::uint8_t OldState = GetCursorState();
+  SetCursorState(csExecuting);
+  sword Status = OCI_SUCCESS;
+  try {
+    auto& oci = OCIEntryPoints;
+    OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+    const ub4 Iterations = FSQLType == SQLTypeSelect ? 0 : static_cast<ub4>(FIters);
+    {
+      TBusyScope Busy(*FOCIConnection);
+      Status = oci.OCIStmtExecute(FOCIConnection->GetSvcCtx(), Statement, ErrorHandle(), Iterations, 0, nullptr,
+                                  nullptr, Mode);
+    }
+    if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA) {
+      Check(Status);
+      // A success with information the check let pass is a success.
+      Status = OCI_SUCCESS;
+    }
+    if (FSQLType == 0)
+      Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &FSQLType, nullptr, OCI_ATTR_SQLFNCODE, ErrorHandle()));
+    if (Status == OCI_SUCCESS && Mode != OCI_DESCRIBE_ONLY) {
+      ub4 Rows = 0;
+      Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Rows, nullptr, OCI_ATTR_ROW_COUNT, ErrorHandle()));
+      FRowsProcessed = static_cast<std::int32_t>(Rows);
+    }
+  } catch (...) {
+    if (GetCursorState() != csInactive) SetCursorState(OldState);
+    EndInternalExecute();
+    throw;
+  }
+  if (Mode == OCI_DESCRIBE_ONLY) {
+    SetCursorState(OldState);
+  } else {
+    SetCursorState(csExecuted);
+    for (int i = 0; i < ParamCount(); ++i)
+      if (Param(i)->GetDataType() == dtCursor && Param(i)->GetCursor() != nullptr)
+        Param(i)->GetCursor()->SetState(csExecuted);
+  }
+  EndInternalExecute();
+  return Status;
+}
+
+// Whatever the execute's outcome. The offset of a parse error is read without
+// a check: on the error path a second error would hide the first.
+void TOCICommand::EndInternalExecute() {
+  if (OCIVersion == OCI81 && FOCIConnection->GetConnected())
+    OCIEntryPoints.OCIAttrGet(FCursorRef->GetOCIStmt(), OCI_HTYPE_STMT, &FErrorOffset, nullptr,
+                              OCI_ATTR_PARSE_ERROR_OFFSET, ErrorHandle());
+  FFetchedRows = 0;
+}
+
+sword TOCICommand::Exec() {
+  CheckLobDirections();
+  const sword Status = InternalExecute(OCI_DEFAULT);
+  if (Status != OCI_SUCCESS) return Status;
+  for (int i = 0; i < ParamCount(); ++i) {
+    TOraParamDesc& P = *Param(i);
+    if (!TransfersLob(P)) continue;
+    if (P.GetParamType() == ptInput)
+      P.GetLob()->WriteLob();
+    else
+      P.GetLob()->ReadLob();
+  }
+  if (FSQLType != SQLTypeSelect && FAutoCommit && FOCIConnection->AutoCommit()) FOCIConnection->Commit();
+  return Status;
+}
+
+// A LOB goes one way after the execute: written for an input parameter, read
+// for an output one. Any other direction is refused before the server runs
+// the statement, which would otherwise have done its work with nowhere for
+// the value to go.
+void TOCICommand::CheckLobDirections() {
+  for (int i = 0; i < ParamCount(); ++i) {
+    TOraParamDesc& P = *Param(i);
+    if (TransfersLob(P) && P.GetParamType() != ptInput && P.GetParamType() != ptOutput)
+      RaiseError("Lob parameter should be Input or Output");
+  }
+}
+
+// A statement this call prepared is closed again, also when the execute
+// fails: left prepared, it would be run in place of a text set later.
+void TOCICommand::DoExecute() {
+  const bool PreparedHere = !GetPrepared();
+  if (PreparedHere) Prepare();
+  try {
+    if (FSQLType != SQLTypeNoBind) BindParams();
+    Exec();
+  } catch (...) {
+    FIters = 1;
+    if (PreparedHere) {
+      try {
+        UnPrepare();
+      } catch (...) {
+        // The execute's error is the one to report.
+      }
+    }
+    throw;
+  }
+  if (PreparedHere) UnPrepare();
+  FIters = 1;
+}
+
+void TOCICommand::EndExecute(bool Result) {
+  if (FAfterExecute) FAfterExecute(Result);
+}
+
+void TOCICommand::BreakExec() {
+  if (GetCursorState() != csInactive && FOCIConnection != nullptr) FOCIConnection->BreakExec();
+}
+
+std::string TOCICommand::GetRowId() {
+  CheckOCI80();
+  auto& oci = OCIEntryPoints;
+  OCIRowid* RowId = nullptr;
+  Check(oci.OCIDescriptorAlloc(hOCIEnv, reinterpret_cast<void**>(&RowId), OCI_DTYPE_ROWID, 0, nullptr));
+  std::string Result;
+  try {
+    const sword Status =
+        oci.OCIAttrGet(FCursorRef->GetOCIStmt(), OCI_HTYPE_STMT, RowId, nullptr, OCI_ATTR_ROWID, ErrorHandle());
+    if (Status != OCI_NO_DATA) {
+      Check(Status);
+      Result = RowIdDescriptorText(RowId);
+    }
+  } catch (...) {
+    oci.OCIDescriptorFree(RowId, OCI_DTYPE_ROWID);
+    throw;
+  }
+  Check(oci.OCIDescriptorFree(RowId, OCI_DTYPE_ROWID));
+  return Result;
+}
+
+// An 8.0 client keeps the ROWID in the descriptor, later ones point to it.
+std::string TOCICommand::RowIdDescriptorText(const OCIRowid* RowId) {
+  const auto* Bytes = reinterpret_cast<const ub1*>(RowId);
+  if (OCIVersion == OCI80) return RowId80ToString(Bytes + RowIdDescriptorDataOffset);
+  const ub1* Data = nullptr;
+  std::memcpy(&Data, Bytes + RowIdDescriptorDataOffset, sizeof Data);
+  return Data != nullptr ? RowId81ToString(Data) : std::string();
+}
+
+// --- State ---------------------------------------------------------------------------------
+
+void TOCICommand::SetCursorState(std::uint8_t Value) {
+  FCursorRef->SetState(Value);
+}
+
+void TOCICommand::SetCursorRef(TOraCursor* Value) {
+  if (Value == FCursorRef) return;
+  if (FCursorRef != FCursor) FCursorRef->Release();
+  if (Value == nullptr || Value == FCursor) {
+    FCursorRef = FCursor;
+    return;
+  }
+  Value->AddRef();
+  FCursorRef = Value;
+  FOCICallStyle = Value->OCICallStyle();
+  FFetchedRows = 0;
+}
+
+bool TOCICommand::RowsReturn() {
+  return FSQLType == SQLTypeSelect || (FCursorRef != FCursor && GetCursorState() >= csExecuted);
+}
+
+void TOCICommand::CheckRowsReturn() {
+  if (!RowsReturn()) RaiseError("SQL statement doesn't return rows");
+}
+
+void TOCICommand::CheckSession() const {
+  if (FOCIConnection == nullptr) RaiseError("Session is not defined");
+  if (!FOCIConnection->GetConnected()) RaiseError("Session is not connected");
+}
+
+void TOCICommand::CheckActive() {
+  if (GetCursorState() == csInactive) RaiseError("Cursor must be opened");
+}
+
+void TOCICommand::CheckInactive() {
+  if (GetCursorState() != csInactive) RaiseError("Cursor has been opened");
+}
+
+void TOCICommand::CheckOCI() const {
+  if (FOCICallStyle != OCI73 && FOCICallStyle != OCI80) RaiseError("OCI is not inizialized");
+}
+
+void TOCICommand::CheckOCI80() const {
+  if (FOCICallStyle != OCI80) RaiseError("Need Oracle 8 Call Interface");
+}
+
+void TOCICommand::Check(sword Status) {
+  if (Status == OCI_SUCCESS) return;
+  if (FOCIConnection != nullptr)
+    FOCIConnection->Check(Status);
+  else
+    ::Check(Status, ErrorHandle());
+}
+
+OCIError* TOCICommand::ErrorHandle() const {
+  return hOCIError();
+}
+
+ub2 TOCICommand::GetOraType(std::uint16_t DataType, std::uint16_t SubDataType) const {
+  CheckOCI();
+  const bool OCI8 = FOCICallStyle == OCI80;
+  switch (DataType) {
+  case dtString:
+    return SQLT_STR;
+  case dtInteger:
+    return SQLT_INT;
+  case dtFloat:
+    return SQLT_FLT;
+  case dtDate:
+    return SQLT_DAT;
+  case dtBlob:
+    return SQLT_LBI;
+  case dtMemo:
+    return SubDataType == 1 ? SQLT_STR : SQLT_LNG;
+  case dtRowId:
+    return OCI8 ? SQLT_RDD : SQLT_RID;
+  case dtCursor:
+    return OCI8 ? SQLT_RSET : SQLT_CUR;
+  case dtFixedChar:
+    return SQLT_AVC;
+  default:
+    break;
+  }
+  if (OCI8) {
+    switch (DataType) {
+    case dtBoolean:
+      return SQLT_INT;
+    case dtObject:
+    case dtArray:
+    case dtTable:
+      return SQLT_NTY;
+    case dtReference:
+      return SQLT_REF;
+    case dtOraBlob:
+      return SQLT_BLOB;
+    case dtOraClob:
+      return SQLT_CLOB;
+    case dtBFile:
+      return SQLT_BFILEE;
+    case dtCFile:
+      return SQLT_CFILEE;
+    case dtLabel:
+      return SQLT_OSL;
+    default:
+      AssertionFailed(Module, __LINE__);
+    }
+  }
+  RaiseError("Unknown data type");
+}

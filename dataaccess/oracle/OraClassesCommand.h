@@ -151,9 +151,11 @@ private:
   TOraParamDesc* Param(int Index) const;
   void ScanParams();
   void BindParam(TOraParamDesc& Param);
+  void EndInternalExecute();
+  void CheckLobDirections();
   void DoExecute();
   void EndExecute(bool Result);
-  void TransferLobParams();
+  static std::string RowIdDescriptorText(const OCIRowid* RowId);
 
   void CheckSession() const;
   void CheckActive();

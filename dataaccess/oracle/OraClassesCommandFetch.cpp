@@ -1,15 +1,319 @@
+// The second half of TOCICommand: describe, define, fetch, close.
+
 #include "dataaccess/oracle/OraClassesCommand.h"
 
-bool TOCICommand::Describe(int /*FieldNo*/, TFieldDesc& /*Field*/, bool /*LongStrings*/) { return false; }
-void TOCICommand::Define(TFieldDesc& /*Field*/, void* /*Buffer*/, sb2* /*Indicator*/) {}
-void TOCICommand::DefineArray(TFieldDesc& /*Field*/, void* /*Buffer*/, sb2* /*Indicator*/, ub4 /*BufSkip*/,
-                              ub4 /*IndSkip*/) {}
-void TOCICommand::DefineDynamic(TFieldDesc& /*Field*/, void* /*Context*/, OCICallbackDefine /*Callback*/) {}
-int TOCICommand::Fetch(int /*Rows*/) { return 0; }
-sword TOCICommand::FetchPiece() { return OCI_NO_DATA; }
-void TOCICommand::GetPieceInfo(void*& /*Handle*/, ub1& /*InOut*/, ub4& /*Iteration*/, ub4& /*Index*/,
-                               ub1& /*Piece*/) {}
-void TOCICommand::SetPieceInfo(void* /*Handle*/, ub4 /*HandleType*/, sb2* /*Indicator*/, ub4& /*Length*/,
-                               void* /*Buffer*/, ub1 /*Piece*/) {}
-void TOCICommand::Cancel() {}
-void TOCICommand::Close() {}
+#include "dataaccess/oracle/OraCall.h"
+#include "dataaccess/oracle/OraObjects.h"
+#include "framework/base/SysUtils.h"
+
+#include <string>
+
+namespace {
+
+// Character columns of this many bytes and more are memos unless the caller
+// asks for long strings.
+constexpr ub2 LongStringSize = 256;
+// Digits of a NUMBER of any precision, as text.
+constexpr std::uint16_t NumberDigits = 38;
+// Characters of a ROWID as text.
+constexpr std::uint16_t RowIdLength = 18;
+// The record slot of a value kept outside the record: a memo's or blob's
+// pieces, an object, a REF, a cursor, a LOB or a file.
+constexpr std::uint32_t PointerSlot = sizeof(void*);
+// The widest value of a piecewise define.
+constexpr sb4 MaxPieceValue = 2147483647;
+
+// How much longer a date gets in text than its format: month and day names
+// are wider than the picture that stands for them.
+std::uint16_t DateTextLength(const std::string& DateFormat) {
+  const std::string Upper = UpperCase(DateFormat);
+  std::size_t Length = Upper.size();
+  if (Upper.find("MONTH") != std::string::npos) Length += 7;
+  if (Upper.find("DAY") != std::string::npos) Length += 9;
+  return static_cast<std::uint16_t>(Length);
+}
+
+std::string AttrText(OCIParam* Param, ub4 Attribute, OCIError* Error, TOCICommand& Command) {
+  OraText* Text = nullptr;
+  ub4 Length = 0;
+  Command.Check(OCIEntryPoints.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Text, &Length, Attribute, Error));
+  return Text != nullptr ? std::string(reinterpret_cast<const char*>(Text), Length) : std::string();
+}
+
+bool IsObjectType(std::uint16_t DataType) {
+  return DataType == dtObject || DataType == dtArray || DataType == dtTable;
+}
+
+} // namespace
+
+// --- Describe ------------------------------------------------------------------------------
+
+bool TOCICommand::Describe(int FieldNo, TFieldDesc& Field, bool LongStrings) {
+  CheckOCI();
+  CheckOCI80();
+  CheckActive();
+  auto& oci = OCIEntryPoints;
+  OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+  OCIError* const Error = ErrorHandle();
+  TBusyScope Busy(*FOCIConnection);
+
+  ub4 Count = 0;
+  Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_PARAM_COUNT, Error));
+  if (FieldNo < 1 || Count < static_cast<ub4>(FieldNo)) return false;
+  OCIParam* Param = nullptr;
+  Check(oci.OCIParamGet(Statement, OCI_HTYPE_STMT, Error, reinterpret_cast<void**>(&Param),
+                        static_cast<ub4>(FieldNo)));
+  ub2 Type = 0;
+  ub2 DataSize = 0;
+  Field.Name = AttrText(Param, OCI_ATTR_NAME, Error, *this);
+  Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Type, nullptr, OCI_ATTR_DATA_TYPE, Error));
+  Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &DataSize, nullptr, OCI_ATTR_DATA_SIZE, Error));
+  Field.ActualFieldNo = static_cast<std::uint16_t>(FieldNo);
+  Field.DataType = dtUnknown;
+  Field.SubDataType = 0;
+  Field.Length = 0;
+  Field.Scale = 0;
+  Field.Fixed = false;
+
+  if (Type == SQLT_NTY || Type == SQLT_REF) {
+    const std::string TypeName = AttrText(Param, OCI_ATTR_TYPE_NAME, Error, *this);
+    const std::string SchemaName = AttrText(Param, OCI_ATTR_SCHEMA_NAME, Error, *this);
+    TOraType* ObjectType = ::GetOraType(FOCIConnection->GetSvcCtx(), SchemaName + "." + TypeName);
+    Field.SetObjectType(ObjectType);
+    ObjectType->Release();
+  }
+  sb2 Precision = 0;
+  sb1 Scale = 0;
+  if (Type == SQLT_NUM) {
+    Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Precision, nullptr, OCI_ATTR_PRECISION, Error));
+    if (!FFieldsAsString)
+      Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Scale, nullptr, OCI_ATTR_SCALE, Error));
+  }
+
+  switch (Type) {
+  case SQLT_CHR:
+  case SQLT_AFC:
+    Field.Length = DataSize;
+    Field.Fixed = Type == SQLT_AFC;
+    if (DataSize < LongStringSize || LongStrings) {
+      Field.DataType = dtString;
+      Field.Size = DataSize + 1u;
+    } else {
+      Field.DataType = dtMemo;
+      Field.SubDataType = 1;
+      Field.Size = PointerSlot;
+    }
+    break;
+  case SQLT_NUM:
+    if (FFieldsAsString) {
+      Field.DataType = dtString;
+      Field.Length = Precision < 1 ? NumberDigits : static_cast<std::uint16_t>(Precision);
+      Field.Size = Field.Length + 1u;
+      break;
+    }
+    Field.Length = static_cast<std::uint16_t>(Precision);
+    Field.Scale = static_cast<std::uint16_t>(Scale < 0 ? -Scale : Scale);
+    if (Scale == 0 && Precision > 0 && Precision < 10) {
+      Field.DataType = dtInteger;
+      Field.Size = sizeof(std::int32_t);
+    } else {
+      Field.DataType = dtFloat;
+      Field.Size = sizeof(double);
+    }
+    break;
+  case SQLT_LNG:
+    Field.DataType = dtMemo;
+    Field.Size = PointerSlot;
+    break;
+  case SQLT_RID:
+  case SQLT_RDD:
+    Field.DataType = dtString;
+    Field.Length = RowIdLength;
+    Field.Size = RowIdLength + 1u;
+    break;
+  case SQLT_DAT:
+    if (FFieldsAsString) {
+      Field.DataType = dtString;
+      Field.Length = DateTextLength(FOCIConnection->DateFormat());
+      Field.Size = Field.Length + 1u;
+    } else {
+      Field.DataType = dtDate;
+      Field.Size = OraDateSize;
+    }
+    break;
+  case SQLT_BIN:
+    Field.DataType = dtString;
+    Field.Length = static_cast<std::uint16_t>(2 * DataSize);
+    Field.Size = Field.Length + 1u;
+    break;
+  case SQLT_LBI:
+    Field.DataType = dtBlob;
+    Field.Size = PointerSlot;
+    break;
+  case SQLT_OSL:
+    Field.DataType = dtLabel;
+    Field.Size = DataSize;
+    break;
+  case SQLT_NTY:
+    Field.DataType = Field.ObjectType()->DataType;
+    Field.Size = PointerSlot;
+    break;
+  case SQLT_REF:
+    Field.DataType = dtReference;
+    Field.Size = PointerSlot;
+    break;
+  case SQLT_CLOB:
+    Field.DataType = dtOraClob;
+    Field.Size = PointerSlot;
+    break;
+  case SQLT_BLOB:
+    Field.DataType = dtOraBlob;
+    Field.Size = PointerSlot;
+    break;
+  case SQLT_BFILEE:
+    Field.DataType = dtBFile;
+    Field.Size = PointerSlot;
+    break;
+  case SQLT_CFILEE:
+    Field.DataType = dtCFile;
+    Field.Size = PointerSlot;
+    break;
+  case SQLT_RSET:
+    Field.DataType = dtCursor;
+    Field.Size = PointerSlot;
+    break;
+  default:
+    RaiseError("Unknown data type");
+  }
+
+  ub1 NullsAllowed = 1;
+  Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &NullsAllowed, nullptr, OCI_ATTR_IS_NULL, Error));
+  Field.Required = NullsAllowed == 0;
+  return true;
+}
+
+// --- Define --------------------------------------------------------------------------------
+
+void TOCICommand::Define(TFieldDesc& Field, void* Buffer, sb2* Indicator) {
+  CheckOCI();
+  CheckOCI80();
+  const ub2 Type = GetOraType(Field.DataType, Field.SubDataType);
+  const sb4 Size = Field.SubDataType == 1 ? Field.Length + 1 : static_cast<sb4>(Field.Size);
+  const bool IsObject = IsObjectType(Field.DataType);
+  auto& oci = OCIEntryPoints;
+  OCIError* const Error = ErrorHandle();
+  OCIDefine* DefineHandle = nullptr;
+  TBusyScope Busy(*FOCIConnection);
+  Check(oci.OCIDefineByPos(FCursorRef->GetOCIStmt(), &DefineHandle, Error, Field.ActualFieldNo,
+                           IsObject ? nullptr : Buffer, Size, Type, Indicator, nullptr, nullptr, OCI_DEFAULT));
+  if (Field.DataType == dtString && FOCIConnection->CharsetId() != 0) {
+    ub2 CharsetId = FOCIConnection->CharsetId();
+    Check(oci.OCIAttrSet(DefineHandle, OCI_HTYPE_DEFINE, &CharsetId, 0, OCI_ATTR_CHARSET_ID, Error));
+  }
+  if (IsObject) {
+    const auto* ObjectType = static_cast<TOraType*>(Field.ObjectType());
+    Check(oci.OCIDefineObject(DefineHandle, Error, ObjectType->TDO, static_cast<void**>(Buffer), nullptr, nullptr,
+                              nullptr));
+  }
+  Field.DefineHandle = DefineHandle;
+}
+
+void TOCICommand::DefineArray(TFieldDesc& Field, void* Buffer, sb2* Indicator, ub4 BufSkip, ub4 IndSkip) {
+  Define(Field, Buffer, Indicator);
+  TBusyScope Busy(*FOCIConnection);
+  Check(OCIEntryPoints.OCIDefineArrayOfStruct(static_cast<OCIDefine*>(Field.DefineHandle), ErrorHandle(),
+                                              BufSkip, IndSkip, 0, 0));
+}
+
+void TOCICommand::DefineDynamic(TFieldDesc& Field, void* Context, OCICallbackDefine Callback) {
+  CheckOCI80();
+  auto& oci = OCIEntryPoints;
+  OCIError* const Error = ErrorHandle();
+  OCIDefine* DefineHandle = nullptr;
+  TBusyScope Busy(*FOCIConnection);
+  Check(oci.OCIDefineByPos(FCursorRef->GetOCIStmt(), &DefineHandle, Error, Field.ActualFieldNo, nullptr,
+                           MaxPieceValue, GetOraType(Field.DataType, Field.SubDataType), nullptr, nullptr,
+                           nullptr, OCI_DYNAMIC_FETCH));
+  Check(oci.OCIDefineDynamic(DefineHandle, Error, Context, Callback));
+  Field.DefineHandle = DefineHandle;
+}
+
+// --- Fetch ---------------------------------------------------------------------------------
+
+int TOCICommand::Fetch(int Rows) {
+  CheckActive();
+  CheckOCI80();
+  auto& oci = OCIEntryPoints;
+  OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+  OCIError* const Error = ErrorHandle();
+  sword Status;
+  ub4 Count = 0;
+  {
+    TBusyScope Busy(*FOCIConnection);
+    Status = oci.OCIStmtFetch(Statement, Error, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT);
+    Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Error));
+  }
+  // The count is cumulative; the difference is what this call brought.
+  const auto Fetched = static_cast<std::uint16_t>(Count - static_cast<ub4>(FFetchedRows));
+  FFetchedRows = static_cast<std::int32_t>(Count);
+  if (Status == OCI_NO_DATA)
+    Cancel();
+  else
+    Check(Status);
+  if (GetCursorState() < csFetching) SetCursorState(csFetching);
+  return Fetched;
+}
+
+sword TOCICommand::FetchPiece() {
+  CheckActive();
+  CheckOCI80();
+  sword Status;
+  {
+    TBusyScope Busy(*FOCIConnection);
+    Status = OCIEntryPoints.OCIStmtFetch(FCursorRef->GetOCIStmt(), ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+  }
+  if (Status == OCI_NO_DATA)
+    SetCursorState(csFetched);
+  else if (Status != OCI_NEED_DATA)
+    Check(Status);
+  if (GetCursorState() < csFetching) SetCursorState(csFetching);
+  return Status;
+}
+
+void TOCICommand::GetPieceInfo(void*& Handle, ub1& InOut, ub4& Iteration, ub4& Index, ub1& Piece) {
+  CheckOCI80();
+  ub4 HandleType = 0;
+  ub1 Asked = 0;
+  {
+    TBusyScope Busy(*FOCIConnection);
+    Check(OCIEntryPoints.OCIStmtGetPieceInfo(FCursorRef->GetOCIStmt(), ErrorHandle(), &Handle, &HandleType, &InOut,
+                                             &Iteration, &Index, &Asked));
+  }
+  Piece = Asked == OCI_FIRST_PIECE || Asked == OCI_NEXT_PIECE ? Asked : OCI_ONE_PIECE;
+}
+
+void TOCICommand::SetPieceInfo(void* Handle, ub4 HandleType, sb2* Indicator, ub4& Length, void* Buffer,
+                               ub1 Piece) {
+  CheckOCI80();
+  TBusyScope Busy(*FOCIConnection);
+  Check(OCIEntryPoints.OCIStmtSetPieceInfo(Handle, HandleType, ErrorHandle(), Buffer, &Length, Piece, Indicator,
+                                           nullptr));
+}
+
+void TOCICommand::Cancel() {
+  CheckActive();
+  SetCursorState(csFetched);
+}
+
+// Another holder of the cursor (a cursor parameter or field) keeps its
+// statement; only the last one frees it.
+void TOCICommand::Close() {
+  CheckActive();
+  if (FOCIConnection != nullptr) {
+    TBusyScope Busy(*FOCIConnection);
+    FCursorRef->FreeCursor();
+  } else {
+    FCursorRef->FreeCursor();
+  }
+  SetCursorState(csInactive);
+}

@@ -1,6 +1,7 @@
 #include "dataaccess/oracle/OraClasses.h"
 
 #include "dataaccess/oracle/OraCall.h"
+#include "dataaccess/oracle/OraClassesCommand.h"
 #include "dataaccess/oracle/OraError.h"
 #include "framework/base/Exceptions.h"
 #include "framework/base/SysUtils.h"
@@ -259,7 +260,9 @@ bool TOCIConnection::SetEventProp(int Prop, const TEventProp& Handler) {
 }
 
 std::unique_ptr<TCRCommand> TOCIConnection::CreateCommand() {
-  RaiseError("Oracle commands are not available");
+  auto Command = std::make_unique<TOCICommand>();
+  Command->SetConnection(this);
+  return Command;
 }
 
 std::unique_ptr<TCRRecordSet> TOCIConnection::CreateRecordSet() {

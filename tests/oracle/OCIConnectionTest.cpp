@@ -219,9 +219,8 @@ TEST_F(OCIConnectionTest, ChangingTheCallStyleDisconnects) {
   EXPECT_EQ(PlainMessageOf([&] { connection.GetSvcCtx(); }), "Need Oracle 8 Call Interface");
 }
 
-TEST_F(OCIConnectionTest, CommandsAreNotAvailableYet) {
+TEST_F(OCIConnectionTest, RecordSetsAreNotAvailableYet) {
   TOCIConnection& connection = NewConnection();
-  EXPECT_EQ(PlainMessageOf([&] { connection.CreateCommand(); }), "Oracle commands are not available");
   EXPECT_EQ(PlainMessageOf([&] { connection.CreateRecordSet(); }), "Oracle record sets are not available");
 }
 

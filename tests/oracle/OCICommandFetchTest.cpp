@@ -1,0 +1,274 @@
+// The describe, define and fetch half of TOCICommand against the emulator:
+// which internal type and record size each declared column type gets, and
+// block fetches that run into the end of the rows.
+
+#include "dataaccess/oracle/OraObjects.h"
+#include "tests/oracle/OCICommandFixture.h"
+
+#include <vector>
+
+namespace {
+
+class CommandFetchTest : public OCICommandTest {
+protected:
+  // A query executed for describing only, as a record set opens one.
+  std::unique_ptr<TOCICommand> Described(const std::string& sql, bool fieldsAsString = false) {
+    auto command = NewCommand(sql);
+    command->SetProp(prFieldsAsString, fieldsAsString);
+    command->Prepare();
+    command->BindParams();
+    command->InternalExecute(OCI_DESCRIBE_ONLY);
+    return command;
+  }
+
+  // A query executed and ready to fetch.
+  std::unique_ptr<TOCICommand> Executed(const std::string& sql) {
+    auto command = NewCommand(sql);
+    command->Prepare();
+    command->BindParams();
+    command->Exec();
+    return command;
+  }
+
+  void InsertRows(int count) {
+    for (int i = 1; i <= count; ++i)
+      Exec(*FConnection, "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
+  }
+};
+
+constexpr std::uint32_t Slot = sizeof(void*);
+
+TEST_F(CommandFetchTest, DeclaredTypesMapToRecordTypesAndSizes) {
+  Exec(*FConnection, "CREATE TABLE TIPOS (V255 VARCHAR2(255), V256 VARCHAR2(256), C10 CHAR(10) NOT NULL, "
+                     "C300 CHAR(300), N9 NUMBER(9), N10 NUMBER(10), N52 NUMBER(5,2), N5M2 NUMBER(5,-2), "
+                     "N NUMBER, D DATE, R16 RAW(16), CL CLOB, BL BLOB, BF BFILE)");
+  struct TCase {
+    const char* Column;
+    bool LongStrings;
+    bool FieldsAsString;
+    std::uint16_t DataType;
+    std::uint16_t SubDataType;
+    std::uint32_t Size;
+    std::uint16_t Length;
+    std::uint16_t Scale;
+    bool Fixed;
+  };
+  const TCase cases[] = {
+      {"V255", false, false, dtString, 0, 256, 255, 0, false},
+      {"V256", false, false, dtMemo, 1, Slot, 256, 0, false},
+      {"V256", true, false, dtString, 0, 257, 256, 0, false},
+      {"C10", false, false, dtString, 0, 11, 10, 0, true},
+      {"C300", false, false, dtMemo, 1, Slot, 300, 0, true},
+      {"N9", false, false, dtInteger, 0, 4, 9, 0, false},
+      {"N10", false, false, dtFloat, 0, 8, 10, 0, false},
+      {"N52", false, false, dtFloat, 0, 8, 5, 2, false},
+      {"N5M2", false, false, dtFloat, 0, 8, 5, 2, false},
+      // Oracle describes a NUMBER without precision with scale -127.
+      {"N", false, false, dtFloat, 0, 8, 0, 127, false},
+      {"N", false, true, dtString, 0, 39, 38, 0, false},
+      {"N52", false, true, dtString, 0, 6, 5, 0, false},
+      {"D", false, false, dtDate, 0, 7, 0, 0, false},
+      {"R16", false, false, dtString, 0, 33, 32, 0, false},
+      {"CL", false, false, dtOraClob, 0, Slot, 0, 0, false},
+      {"BL", false, false, dtOraBlob, 0, Slot, 0, 0, false},
+      {"BF", false, false, dtBFile, 0, Slot, 0, 0, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Column) + (c.LongStrings ? " long strings" : "") +
+                 (c.FieldsAsString ? " as strings" : ""));
+    auto command = Described(std::string("SELECT ") + c.Column + " FROM TIPOS", c.FieldsAsString);
+    TFieldDesc field;
+    ASSERT_TRUE(command->Describe(1, field, c.LongStrings));
+    EXPECT_EQ(field.Name, c.Column);
+    EXPECT_EQ(field.ActualFieldNo, 1);
+    EXPECT_EQ(field.DataType, c.DataType);
+    EXPECT_EQ(field.SubDataType, c.SubDataType);
+    EXPECT_EQ(field.Size, c.Size);
+    EXPECT_EQ(field.Length, c.Length);
+    EXPECT_EQ(field.Scale, c.Scale);
+    EXPECT_EQ(field.Fixed, c.Fixed);
+    EXPECT_EQ(field.Required, std::string(c.Column) == "C10");
+    EXPECT_FALSE(command->Describe(2, field, c.LongStrings));
+  }
+}
+
+TEST_F(CommandFetchTest, DatesAsStringsAreAsWideAsTheirFormat) {
+  struct TCase {
+    const char* Format;
+    std::uint16_t Length;
+  };
+  const TCase cases[] = {
+      {"DD-MON-YYYY", 11},
+      {"DD MONTH YYYY", 20},
+      {"DAY DD", 15},
+      {"dd month, day", 29},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Format);
+    FConnection->SetProp(prDateFormat, c.Format);
+    auto command = Described("SELECT SYSDATE FROM DUAL", true);
+    TFieldDesc field;
+    ASSERT_TRUE(command->Describe(1, field, false));
+    EXPECT_EQ(field.DataType, dtString);
+    EXPECT_EQ(field.Length, c.Length);
+    EXPECT_EQ(field.Size, c.Length + 1u);
+  }
+}
+
+TEST_F(CommandFetchTest, RowIdsAreStrings) {
+  Exec(*FConnection, "INSERT INTO SETORES VALUES (1, 'a')");
+  auto command = Executed("SELECT ROWID FROM SETORES");
+  TFieldDesc field;
+  ASSERT_TRUE(command->Describe(1, field, false));
+  EXPECT_EQ(field.DataType, dtString);
+  EXPECT_EQ(field.Size, 19u);
+  char text[19] = {};
+  sb2 indicator = -1;
+  command->Define(field, text, &indicator);
+  EXPECT_EQ(command->Fetch(1), 1);
+  EXPECT_EQ(std::string(text), Answer(*FConnection, "SELECT ROWID FROM SETORES"));
+}
+
+TEST_F(CommandFetchTest, ABlockThatRunsIntoTheEndBringsTheRowsLeft) {
+  InsertRows(32);
+  auto command = Executed("SELECT CODIGO, NOME FROM SETORES ORDER BY CODIGO");
+  TFieldDesc code;
+  TFieldDesc name;
+  ASSERT_TRUE(command->Describe(1, code, false));
+  ASSERT_TRUE(command->Describe(2, name, false));
+  ASSERT_EQ(code.DataType, dtInteger);
+  ASSERT_EQ(name.Size, 41u);
+
+  // One record per row, as the record store lays rows out: both values and
+  // their indicators skip by the record's width.
+  struct TRow {
+    std::int32_t Code;
+    char Name[41];
+    sb2 CodeNull;
+    sb2 NameNull;
+  };
+  std::vector<TRow> rows(25);
+  command->DefineArray(code, &rows[0].Code, &rows[0].CodeNull, sizeof(TRow), sizeof(TRow));
+  command->DefineArray(name, rows[0].Name, &rows[0].NameNull, sizeof(TRow), sizeof(TRow));
+
+  EXPECT_EQ(command->Fetch(25), 25);
+  EXPECT_EQ(command->GetCursorState(), csFetching);
+  EXPECT_EQ(command->FetchedRows(), 25);
+  EXPECT_EQ(rows[24].Code, 25);
+
+  EXPECT_EQ(command->Fetch(25), 7);
+  EXPECT_EQ(command->GetCursorState(), csFetched);
+  EXPECT_EQ(command->FetchedRows(), 32);
+  EXPECT_EQ(rows[0].Code, 26);
+  EXPECT_EQ(rows[6].Code, 32);
+  EXPECT_STREQ(rows[6].Name, "n32");
+  EXPECT_EQ(rows[6].NameNull, 0);
+}
+
+TEST_F(CommandFetchTest, AnExecuteStartsTheRowCountAgain) {
+  InsertRows(3);
+  auto command = NewCommand("SELECT CODIGO FROM SETORES");
+  command->Prepare();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    command->BindParams();
+    command->Exec();
+    TFieldDesc field;
+    ASSERT_TRUE(command->Describe(1, field, false));
+    std::int32_t codes[5] = {};
+    sb2 indicators[5] = {};
+    command->DefineArray(field, codes, indicators, sizeof codes[0], sizeof indicators[0]);
+    EXPECT_EQ(command->Fetch(2), 2);
+    EXPECT_EQ(command->Fetch(2), 1);
+    EXPECT_EQ(command->GetCursorState(), csFetched);
+  }
+}
+
+TEST_F(CommandFetchTest, TheSelectListEndsWithoutAnError) {
+  auto command = Described("SELECT CODIGO FROM SETORES");
+  TFieldDesc field;
+  ASSERT_TRUE(command->Describe(1, field, false));
+  // Reaching the end of the list is no error; a column past it never is asked.
+  EXPECT_FALSE(command->Describe(2, field, false));
+  EXPECT_FALSE(command->Describe(0, field, false));
+}
+
+TEST_F(CommandFetchTest, CloseReleasesTheStatementAndCancelEndsTheFetch) {
+  InsertRows(3);
+  auto command = Executed("SELECT CODIGO FROM SETORES");
+  command->Cancel();
+  EXPECT_EQ(command->GetCursorState(), csFetched);
+  command->Close();
+  EXPECT_EQ(command->GetCursorState(), csInactive);
+  EXPECT_EQ(PlainMessageOf([&] { command->Close(); }), "Cursor must be opened");
+}
+
+// --- Objects -----------------------------------------------------------------------------
+
+class CommandObjectFetchTest : public CommandFetchTest {
+protected:
+  void SetUp() override {
+    CommandFetchTest::SetUp();
+    FRegistered = ObjectTypes().Count();
+    Exec(*FConnection, "CREATE TYPE ENDERECO_T AS OBJECT (RUA VARCHAR2(20), NUM NUMBER(5))");
+    Exec(*FConnection, "CREATE TYPE FONES_T AS VARRAY(5) OF VARCHAR2(20)");
+    Exec(*FConnection, "CREATE TYPE LISTA_T AS TABLE OF ENDERECO_T");
+    Exec(*FConnection, "CREATE TABLE LUGARES OF ENDERECO_T");
+    Exec(*FConnection, "CREATE TABLE FICHAS (ID NUMBER(5), ENDR ENDERECO_T, FONES FONES_T, LISTA LISTA_T, "
+                       "LUGAR REF ENDERECO_T) NESTED TABLE LISTA STORE AS FICHAS_LISTA");
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
+    CommandFetchTest::TearDown();
+  }
+
+  int FRegistered = 0;
+};
+
+TEST_F(CommandObjectFetchTest, ObjectColumnsCarryTheirSharedType) {
+  // Known first under another spelling: the describe must find this one.
+  TReleased<TOraType> known(GetOraType(FConnection->GetSvcCtx(), "endereco_t"));
+  struct TCase {
+    const char* Column;
+    std::uint16_t DataType;
+    const char* TypeName;
+  };
+  const TCase cases[] = {
+      {"ENDR", dtObject, "ESCOLA.ENDERECO_T"},
+      {"FONES", dtArray, "ESCOLA.FONES_T"},
+      {"LISTA", dtTable, "ESCOLA.LISTA_T"},
+      {"LUGAR", dtReference, "ESCOLA.ENDERECO_T"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Column);
+    auto command = Described(std::string("SELECT ") + c.Column + " FROM FICHAS");
+    TFieldDesc field;
+    ASSERT_TRUE(command->Describe(1, field, false));
+    EXPECT_EQ(field.DataType, c.DataType);
+    EXPECT_EQ(field.Size, Slot);
+    auto* type = static_cast<TOraType*>(field.ObjectType());
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->QualifiedName(), c.TypeName);
+    if (std::string(c.TypeName) == "ESCOLA.ENDERECO_T") {
+      EXPECT_EQ(type, known.Get());
+    }
+  }
+}
+
+TEST_F(CommandObjectFetchTest, AnObjectColumnIsFetchedIntoAnInstance) {
+  Exec(*FConnection, "INSERT INTO FICHAS (ID, ENDR) VALUES (1, ENDERECO_T('Rua A', 12))");
+  auto command = Executed("SELECT ENDR FROM FICHAS");
+  TFieldDesc field;
+  ASSERT_TRUE(command->Describe(1, field, false));
+  TReleased<TOraObject> address(new TOraObject(static_cast<TOraType*>(field.ObjectType())));
+  address->SetSvcCtx(FConnection->GetSvcCtx());
+  sb2 indicator = -1;
+  command->Define(field, address->InstancePtr(), &indicator);
+  EXPECT_EQ(command->Fetch(1), 1);
+  ASSERT_NE(address->Instance(), nullptr);
+  address->AllocObject();
+  EXPECT_EQ(address->AttrAsInteger("NUM"), 12);
+}
+
+} // namespace

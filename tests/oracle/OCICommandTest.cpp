@@ -1,0 +1,331 @@
+// TOCICommand against the emulator: the text sent, the parameters found in
+// it, binds of every kind of scalar, array DML, auto-commit, row counts,
+// PL/SQL blocks, ROWIDs and the checks that refuse what cannot run.
+
+#include "framework/base/Exceptions.h"
+#include "tests/oracle/OCICommandFixture.h"
+
+#include <vector>
+
+namespace {
+
+class CommandTest : public OCICommandTest {};
+
+std::vector<std::string> ParamNames(TOCICommand& command) {
+  std::vector<std::string> names;
+  for (int i = 0; i < command.ParamCount(); ++i) names.push_back(command.Params(i)->GetName());
+  return names;
+}
+
+TEST_F(CommandTest, LineEndsReachTheServerAsLineFeeds) {
+  auto command = NewCommand("INSERT INTO SETORES\r\nVALUES (1, 'a\r\nb\rc')");
+  command->Execute(1);
+  // CR LF keeps its length as blank + LF, so offsets into the text still hold.
+  EXPECT_EQ(Answer(*FConnection, "SELECT NOME FROM SETORES"), "a \nb\nc");
+}
+
+TEST_F(CommandTest, ParametersAreFoundInTheText) {
+  struct TCase {
+    const char* SQL;
+    std::vector<std::string> Names;
+  };
+  const TCase cases[] = {
+      {"SELECT * FROM SETORES WHERE NOME = :NAME", {"NAME"}},
+      {"SELECT * FROM SETORES WHERE NOME = :\"Name\"", {"Name"}},
+      {"SELECT * FROM SETORES WHERE CODIGO = :1 OR CODIGO = :FROM", {"1", "FROM"}},
+      {"SELECT * FROM SETORES WHERE CODIGO = :a OR CODIGO + 1 = :A OR CODIGO = :b", {"a", "b"}},
+      {"BEGIN x := :v; :w := 2; END;", {"v", "w"}},
+      {"SELECT ':q' FROM SETORES -- :c\n WHERE /* :d */ CODIGO=:e", {"e"}},
+      {"CREATE TRIGGER T BEFORE INSERT ON SETORES FOR EACH ROW BEGIN :NEW.CODIGO := :x; END;", {}},
+      {"SELECT * FROM SETORES", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.SQL);
+    auto command = NewCommand(c.SQL);
+    EXPECT_EQ(ParamNames(*command), c.Names);
+  }
+}
+
+TEST_F(CommandTest, ATextChangeRescansOrClearsTheParameters) {
+  auto command = NewCommand("SELECT * FROM SETORES WHERE CODIGO = :A");
+  SetInteger(*command, "A", 1);
+  command->SetSQL("SELECT * FROM SETORES WHERE CODIGO = :A");
+  EXPECT_EQ(Param(*command, "A").GetItemAsInteger(1), 1) << "the same text keeps its parameters";
+
+  command->SetSQL("SELECT * FROM SETORES WHERE CODIGO = :B");
+  EXPECT_EQ(ParamNames(*command), std::vector<std::string>{"B"});
+
+  command->SetProp(prScanParams, false);
+  TPropValue scan(true);
+  command->GetProp(prScanParams, scan);
+  EXPECT_FALSE(scan.AsBoolean());
+  command->SetSQL("SELECT * FROM SETORES WHERE CODIGO = :C");
+  EXPECT_EQ(command->ParamCount(), 0);
+}
+
+TEST_F(CommandTest, ScalarParametersRoundTripThroughTheServer) {
+  Exec(*FConnection, "CREATE TABLE VALORES (I NUMBER(9), F NUMBER(10,2), D DATE, S VARCHAR2(20), C CHAR(4))");
+  auto insert = NewCommand("INSERT INTO VALORES VALUES (:I, :F, :D, :S, :C)");
+  SetInteger(*insert, "I", -7);
+  TOraParamDesc& f = Param(*insert, "F");
+  f.SetDataType(dtFloat);
+  f.SetItemAsFloat(1, 12.5);
+  TOraParamDesc& d = Param(*insert, "D");
+  d.SetDataType(dtDate);
+  d.SetItemAsDateTime(1, EncodeDateTime(2024, 2, 29, 13, 45, 10, 0));
+  SetString(*insert, "S", "ação");
+  TOraParamDesc& c = Param(*insert, "C");
+  c.SetDataType(dtFixedChar);
+  c.SetSize(4);
+  c.SetItemAsString(1, "ab");
+  insert->Execute(1);
+
+  EXPECT_EQ(Answer(*FConnection, "SELECT I || '|' || F || '|' || TO_CHAR(D, 'YYYY-MM-DD HH24:MI:SS') || '|' || "
+                                 "S || '|' || C FROM VALORES"),
+            "-7|12.5|2024-02-29 13:45:10|ação|ab  ");
+}
+
+TEST_F(CommandTest, AnUntypedParameterBindsOnlyAsNull) {
+  auto insert = NewCommand("INSERT INTO SETORES VALUES (1, :N)");
+  insert->Execute(1);
+  EXPECT_EQ(Answer(*FConnection, "SELECT NVL(NOME, 'null') FROM SETORES"), "null");
+
+  Param(*insert, "N").SetNull(false);
+  EXPECT_EQ(PlainMessageOf([&] { insert->Execute(1); }), "Unknown type of parameter N");
+  EXPECT_EQ(CountRows(*FConnection), 1);
+}
+
+TEST_F(CommandTest, ArrayDMLTakesOneRowPerItem) {
+  if (GetProcAddress(OCILibHandle, "OCIBindArrayOfStruct") == nullptr)
+    GTEST_SKIP() << "the emulator has no array binds yet";
+  auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, :N)");
+  TOraParamDesc& codes = Param(*insert, "C");
+  codes.SetDataType(dtInteger);
+  codes.SetTableLength(3);
+  TOraParamDesc& names = Param(*insert, "N");
+  names.SetDataType(dtString);
+  names.SetSize(10);
+  names.SetTableLength(3);
+  for (int i = 1; i <= 3; ++i) {
+    codes.SetItemAsInteger(i, i * 10);
+    if (i != 2) names.SetItemAsString(i, "n" + std::to_string(i));
+  }
+  insert->Execute(3);
+  TPropValue rows;
+  insert->GetProp(prRowsProcessed, rows);
+  EXPECT_EQ(rows.AsInteger(), 3);
+  EXPECT_EQ(Answer(*FConnection, "SELECT SUM(CODIGO) || '/' || COUNT(NOME) FROM SETORES"), "60/2");
+}
+
+// Refused before the server runs anything; the next execute is a single one
+// again.
+TEST_F(CommandTest, ArrayDMLRefusesATableShorterThanItsIterations) {
+  auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, 'x')");
+  TOraParamDesc& codes = Param(*insert, "C");
+  codes.SetDataType(dtInteger);
+  codes.SetTableLength(2);
+  codes.SetItemAsInteger(1, 7);
+  EXPECT_EQ(PlainMessageOf([&] { insert->Execute(3); }), "C parameter must be array with length 3");
+  EXPECT_EQ(CountRows(*FConnection), 0);
+  insert->Execute(1);
+  EXPECT_EQ(Answer(*FConnection, "SELECT CODIGO FROM SETORES"), "7");
+}
+
+TEST_F(CommandTest, AutoCommitNeedsBothFlagsAndASuccessfulNonQuery) {
+  struct TCase {
+    const char* Name;
+    bool ConnectionAutoCommit;
+    bool CommandAutoCommit;
+    const char* SQL;
+    int RowsSeenElsewhere;
+  };
+  const TCase cases[] = {
+      {"both on", true, true, "INSERT INTO SETORES VALUES (2, 'b')", 2},
+      {"command off", true, false, "INSERT INTO SETORES VALUES (2, 'b')", 0},
+      {"connection off", false, true, "INSERT INTO SETORES VALUES (2, 'b')", 0},
+      {"a query", true, true, "SELECT * FROM SETORES", 0},
+      {"a failure", true, true, "INSERT INTO SETORES VALUES (NULL, 'b')", 0},
+  };
+  TOCIConnection& other = Connected();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    FConnection->SetProp(prAutoCommit, c.ConnectionAutoCommit);
+    // Work left pending before, which a commit would publish too.
+    Exec(*FConnection, "INSERT INTO SETORES VALUES (1, 'a')");
+    auto command = NewCommand(c.SQL);
+    command->SetProp(prAutoCommit, c.CommandAutoCommit);
+    try {
+      command->Execute(1);
+    } catch (const EOraError&) {
+    }
+    EXPECT_EQ(CountRows(other), c.RowsSeenElsewhere);
+    FConnection->Rollback();
+    Exec(*FConnection, "DELETE FROM SETORES");
+    FConnection->Commit();
+  }
+}
+
+TEST_F(CommandTest, RowsProcessedGiveWayToRowsFetched) {
+  for (int i = 1; i <= 5; ++i) Exec(*FConnection, "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n')");
+  auto update = NewCommand("UPDATE SETORES SET NOME = 'm' WHERE CODIGO > 2");
+  update->Execute(1);
+  TPropValue value;
+  update->GetProp(prRowsProcessed, value);
+  EXPECT_EQ(value.AsInteger(), 3);
+  update->GetProp(prSQLType, value);
+  EXPECT_EQ(value.AsWord(), 5);
+
+  auto query = NewCommand("SELECT CODIGO FROM SETORES");
+  query->Prepare();
+  query->GetProp(prSQLType, value);
+  EXPECT_EQ(value.AsWord(), SQLTypeSelect);
+  query->BindParams();
+  query->Exec();
+  query->GetProp(prRowsProcessed, value);
+  EXPECT_EQ(value.AsInteger(), 0);
+  TFieldDesc field;
+  ASSERT_TRUE(query->Describe(1, field, false));
+  std::int32_t codes[5] = {};
+  sb2 indicators[5] = {};
+  query->DefineArray(field, codes, indicators, sizeof codes[0], sizeof indicators[0]);
+  EXPECT_EQ(query->Fetch(2), 2);
+  query->GetProp(prRowsProcessed, value);
+  EXPECT_EQ(value.AsInteger(), 2);
+}
+
+TEST_F(CommandTest, SelectIntoABindAnswersOrFailsAsOracleDoes) {
+  Exec(*FConnection, "INSERT INTO SETORES VALUES (1, 'um')");
+  Exec(*FConnection, "INSERT INTO SETORES VALUES (2, 'dois')");
+  Exec(*FConnection, "INSERT INTO SETORES VALUES (3, 'dois')");
+  auto block = NewCommand("BEGIN SELECT CODIGO INTO :C FROM SETORES WHERE NOME = :N; END;");
+  TPropValue type;
+  block->Prepare();
+  block->GetProp(prSQLType, type);
+  EXPECT_EQ(type.AsWord(), SQLTypePLSQL);
+  block->UnPrepare();
+
+  TOraParamDesc& code = Param(*block, "C");
+  code.SetDataType(dtInteger);
+  code.SetParamType(ptOutput);
+  struct TCase {
+    const char* Name;
+    const char* Answer;
+  };
+  const TCase cases[] = {
+      {"um", "1"},
+      {"tres", "EOraError ORA-01403: no data found"},
+      {"dois", "EOraError ORA-01422: exact fetch returns more than requested number of rows"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SetString(*block, "N", c.Name);
+    const std::string raised = PlainMessageOf([&] { block->Execute(1); });
+    EXPECT_EQ(raised == "no exception" ? std::to_string(code.GetItemAsInteger(1)) : raised, c.Answer);
+    EXPECT_FALSE(block->GetPrepared());
+  }
+}
+
+TEST_F(CommandTest, TheRowIdIsTheRowLastWritten) {
+  auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, 'x')");
+  SetInteger(*insert, "C", 1);
+  insert->Prepare();
+  insert->BindParams();
+  insert->Exec();
+  const std::string rowId = insert->GetRowId();
+  EXPECT_EQ(rowId.size(), 18u);
+  EXPECT_EQ(rowId, Answer(*FConnection, "SELECT ROWID FROM SETORES WHERE CODIGO = 1"));
+
+  auto query = NewCommand("SELECT * FROM SETORES");
+  query->Prepare();
+  query->BindParams();
+  query->Exec();
+  EXPECT_EQ(query->GetRowId(), "");
+}
+
+TEST_F(CommandTest, AStatementPreparedByAFailedExecuteIsNotLeftPrepared) {
+  auto command = NewCommand("INSERT INTO NADA VALUES (1)");
+  EXPECT_EQ(PlainMessageOf([&] { command->Execute(1); }).substr(0, 20), "EOraError ORA-00942:");
+  EXPECT_FALSE(command->GetPrepared());
+  command->SetSQL("INSERT INTO SETORES VALUES (1, 'a')");
+  command->Execute(1);
+  EXPECT_EQ(CountRows(*FConnection), 1);
+}
+
+TEST_F(CommandTest, ACommandPreparedByItsCallerStaysPrepared) {
+  auto command = NewCommand("INSERT INTO SETORES VALUES (:C, 'a')");
+  Param(*command, "C").SetDataType(dtInteger);
+  command->Prepare();
+  for (int i = 1; i <= 2; ++i) {
+    Param(*command, "C").SetItemAsInteger(1, i);
+    command->Execute(1);
+    EXPECT_EQ(command->GetCursorState(), csExecuted);
+  }
+  EXPECT_EQ(CountRows(*FConnection), 2);
+  command->UnPrepare();
+  EXPECT_EQ(command->GetCursorState(), csInactive);
+}
+
+TEST_F(CommandTest, ADescribeOnlyExecuteRunsNothing) {
+  auto command = NewCommand("SELECT * FROM SETORES");
+  command->Prepare();
+  command->BindParams();
+  EXPECT_EQ(command->InternalExecute(OCI_DESCRIBE_ONLY), OCI_SUCCESS);
+  EXPECT_EQ(command->GetCursorState(), csBound);
+  TFieldDesc field;
+  EXPECT_TRUE(command->Describe(2, field, false));
+  EXPECT_EQ(field.Name, "NOME");
+}
+
+TEST_F(CommandTest, AnExecuteThatIsRunningIsNotStartedAgain) {
+  auto command = NewCommand("INSERT INTO SETORES VALUES (1, 'a')");
+  command->Prepare();
+  command->SetCursorState(csExecuting);
+  command->Execute(1);
+  EXPECT_EQ(CountRows(*FConnection), 0);
+  command->SetCursorState(csPrepared);
+}
+
+TEST_F(CommandTest, WhatCannotRunIsRefusedPlainly) {
+  TOCICommand loose;
+  loose.SetSQL("SELECT * FROM SETORES");
+  EXPECT_EQ(PlainMessageOf([&] { loose.Prepare(); }), "Session is not defined");
+  EXPECT_EQ(PlainMessageOf([&] { loose.Fetch(1); }), "Cursor must be opened");
+  loose.SetConnection(&NewConnection());
+  EXPECT_EQ(PlainMessageOf([&] { loose.Prepare(); }), "Session is not connected");
+
+  auto command = NewCommand("SELECT * FROM SETORES");
+  command->Prepare();
+  EXPECT_EQ(PlainMessageOf([&] { command->Prepare(); }), "Cursor has been opened");
+  EXPECT_EQ(PlainMessageOf([&] { command->SetProp(prNonBlocking, true); }),
+            "Non-blocking execution is not supported yet");
+  EXPECT_TRUE(command->SetProp(prNonBlocking, false));
+
+  auto insert = NewCommand("INSERT INTO SETORES VALUES (1, :L)");
+  Param(*insert, "L").SetDataType(dtMemo);
+  EXPECT_EQ(PlainMessageOf([&] { insert->Execute(1); }), "LONG and LONG RAW parameters are not supported yet (L)");
+  auto dml = NewCommand("DELETE FROM SETORES");
+  dml->Prepare();
+  EXPECT_EQ(PlainMessageOf([&] { dml->CheckRowsReturn(); }), "SQL statement doesn't return rows");
+}
+
+TEST_F(CommandTest, AnotherConnectionClosesTheStatement) {
+  auto command = NewCommand("SELECT * FROM SETORES");
+  command->Prepare();
+  TOCIConnection& other = Connected();
+  command->SetConnection(&other);
+  EXPECT_EQ(command->GetCursorState(), csInactive);
+  command->Execute(1);
+  EXPECT_EQ(command->OCIConnection(), &other);
+}
+
+TEST_F(CommandTest, AnOCI7CommandIsRefusedWithoutHarm) {
+  TOCIConnection& connection = NewConnection();
+  connection.SetOCICallStyle(OCI73);
+  connection.Connect("");
+  auto command = NewCommand(connection, "INSERT INTO SETORES VALUES (1, 'a')");
+  EXPECT_EQ(PlainMessageOf([&] { command->Execute(1); }), "Need Oracle 8 Call Interface");
+  EXPECT_FALSE(command->GetPrepared());
+  EXPECT_EQ(CountRows(*FConnection), 0);
+}
+
+} // namespace

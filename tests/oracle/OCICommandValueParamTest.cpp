@@ -1,0 +1,174 @@
+// Parameters of TOCICommand that hold value objects: LOBs written after the
+// execute or read back into the value, objects, collections and REFs bound
+// as the client's instances.
+
+#include "dataaccess/oracle/OraObjects.h"
+#include "tests/oracle/OCICommandFixture.h"
+
+namespace {
+
+class CommandLobParamTest : public OCICommandTest {
+protected:
+  void SetUp() override {
+    OCICommandTest::SetUp();
+    Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB, DATA BLOB)");
+  }
+
+  // A LOB parameter holding text, in that direction.
+  TOraLob& SetLob(TOCICommand& command, const std::string& name, std::uint16_t dataType, TParamType direction,
+                  const std::string& text = "") {
+    TOraParamDesc& param = Param(command, name);
+    param.SetDataType(dataType);
+    param.SetParamType(direction);
+    TReleased<TOraLob> lob(FConnection->GetSvcCtx());
+    lob->SetAsString(text);
+    param.SetObject(lob.Get());
+    return *param.GetLob();
+  }
+
+  std::string Stored(const std::string& column, int id) {
+    TReleased<TOraLob> lob(FConnection->GetSvcCtx());
+    FetchLob(*FConnection, "SELECT " + column + " FROM DOCS WHERE ID = " + std::to_string(id), *lob,
+             column == "BODY" ? SQLT_CLOB : SQLT_BLOB);
+    return lob->AsString();
+  }
+};
+
+TEST_F(CommandLobParamTest, InputLobsAreWrittenIntoTheRowWritten) {
+  auto insert = NewCommand("INSERT INTO DOCS VALUES (1, :B, :D)");
+  SetLob(*insert, "B", dtOraClob, ptInput, "olá, mundo");
+  SetLob(*insert, "D", dtOraBlob, ptInput, std::string("\x00\x01\xff", 3));
+  insert->Execute(1);
+  EXPECT_EQ(Stored("BODY", 1), "olá, mundo");
+  EXPECT_EQ(Stored("DATA", 1), std::string("\x00\x01\xff", 3));
+}
+
+// The row written holds the empty LOB the locator stood for, and the value
+// is read back from it.
+TEST_F(CommandLobParamTest, OutputLobsAreReadIntoTheValue) {
+  auto insert = NewCommand("INSERT INTO DOCS VALUES (1, :B, NULL)");
+  TOraLob& lob = SetLob(*insert, "B", dtOraClob, ptOutput, "not sent");
+  insert->Execute(1);
+  EXPECT_EQ(lob.AsString(), "");
+  EXPECT_EQ(Stored("BODY", 1), "");
+}
+
+// Checked before the server runs the statement, which would otherwise have
+// written its row with nowhere for the value to go.
+TEST_F(CommandLobParamTest, ALobGoesOneWayOnly) {
+  for (TParamType direction : {ptInputOutput, ptUnknown}) {
+    SCOPED_TRACE(direction);
+    auto insert = NewCommand("INSERT INTO DOCS VALUES (1, :B, NULL)");
+    SetLob(*insert, "B", dtOraClob, direction, "x");
+    EXPECT_EQ(PlainMessageOf([&] { insert->Execute(1); }), "Lob parameter should be Input or Output");
+    EXPECT_EQ(Answer(*FConnection, "SELECT COUNT(*) FROM DOCS"), "0");
+  }
+}
+
+TEST_F(CommandLobParamTest, ALobParameterWithoutAValueIsNull) {
+  auto insert = NewCommand("INSERT INTO DOCS VALUES (1, :B, NULL)");
+  TOraParamDesc& param = Param(*insert, "B");
+  param.SetDataType(dtOraClob);
+  param.SetParamType(ptInputOutput);
+  insert->Execute(1);
+  EXPECT_EQ(Answer(*FConnection, "SELECT COUNT(*) FROM DOCS WHERE BODY IS NULL"), "1");
+}
+
+class CommandObjectParamTest : public OCICommandTest {
+protected:
+  void SetUp() override {
+    OCICommandTest::SetUp();
+    FRegistered = ObjectTypes().Count();
+    Exec(*FConnection, "CREATE TYPE ENDERECO_T AS OBJECT (RUA VARCHAR2(20), NUM NUMBER(5))");
+    Exec(*FConnection, "CREATE TYPE FONES_T AS VARRAY(5) OF VARCHAR2(20)");
+    Exec(*FConnection, "CREATE TABLE LUGARES OF ENDERECO_T");
+    Exec(*FConnection, "CREATE TABLE FICHAS (ID NUMBER(5), ENDR ENDERECO_T, FONES FONES_T, "
+                       "LUGAR REF ENDERECO_T)");
+    Exec(*FConnection, "INSERT INTO LUGARES VALUES (ENDERECO_T('Praça', 7))");
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
+    OCICommandTest::TearDown();
+  }
+
+  template <typename T> T* New(const std::string& typeName) {
+    TReleased<TOraType> type(GetOraType(FConnection->GetSvcCtx(), typeName));
+    T* value = new T(type.Get());
+    value->SetSvcCtx(FConnection->GetSvcCtx());
+    return value;
+  }
+
+  // The object parameter's value; the parameter holds its own reference.
+  template <typename T> T& SetObject(TOCICommand& command, const std::string& name, std::uint16_t dataType,
+                                     const std::string& typeName) {
+    TOraParamDesc& param = Param(command, name);
+    param.SetDataType(dataType);
+    param.SetParamType(ptInput);
+    TReleased<T> value(New<T>(typeName));
+    param.SetObject(value.Get());
+    return *value;
+  }
+
+  // Column 1 of the first row of a query, fetched into value through the
+  // command's define.
+  void FetchInto(const std::string& sql, TOraObject& value) {
+    auto command = NewCommand(sql);
+    command->Prepare();
+    command->BindParams();
+    command->Exec();
+    TFieldDesc field;
+    ASSERT_TRUE(command->Describe(1, field, false));
+    sb2 indicator = -1;
+    void* buffer = field.DataType == dtReference ? static_cast<void*>(static_cast<TOraRef&>(value).OCIRefPtr())
+                                                 : static_cast<void*>(value.InstancePtr());
+    command->Define(field, buffer, &indicator);
+    ASSERT_EQ(command->Fetch(1), 1);
+    if (field.DataType != dtReference) value.AllocObject();
+  }
+
+  int FRegistered = 0;
+};
+
+TEST_F(CommandObjectParamTest, AnObjectIsBoundAsItsInstance) {
+  auto insert = NewCommand("INSERT INTO FICHAS (ID, ENDR) VALUES (1, :E)");
+  TOraObject& address = SetObject<TOraObject>(*insert, "E", dtObject, "ENDERECO_T");
+  address.SetAttrAsString("RUA", "Rua B");
+  address.SetAttrAsInteger("NUM", 5);
+  insert->Execute(1);
+
+  TReleased<TOraObject> fetched(New<TOraObject>("ENDERECO_T"));
+  FetchInto("SELECT ENDR FROM FICHAS", *fetched);
+  EXPECT_EQ(fetched->AttrAsInteger("NUM"), 5);
+}
+
+TEST_F(CommandObjectParamTest, ACollectionIsBoundAsItsInstance) {
+  auto insert = NewCommand("INSERT INTO FICHAS (ID, FONES) VALUES (1, :F)");
+  TOraArray& phones = SetObject<TOraArray>(*insert, "F", dtArray, "FONES_T");
+  phones.SetItemAsString(phones.AppendItem(), "555-0101");
+  phones.SetItemAsString(phones.AppendItem(), "555-0102");
+  insert->Execute(1);
+
+  TReleased<TOraArray> fetched(New<TOraArray>("FONES_T"));
+  FetchInto("SELECT FONES FROM FICHAS", *fetched);
+  ASSERT_EQ(fetched->GetSize(), 2);
+  EXPECT_EQ(fetched->ItemAsString(1), "555-0102");
+}
+
+TEST_F(CommandObjectParamTest, AReferenceIsBoundAsItsREF) {
+  TReleased<TOraRef> place(New<TOraRef>("ENDERECO_T"));
+  FetchRef(*FConnection, "SELECT REF(l) FROM LUGARES l", *place);
+  auto insert = NewCommand("INSERT INTO FICHAS (ID, LUGAR) VALUES (1, :R)");
+  TOraParamDesc& param = Param(*insert, "R");
+  param.SetDataType(dtReference);
+  param.SetParamType(ptInput);
+  param.SetObject(place.Get());
+  insert->Execute(1);
+
+  TReleased<TOraRef> fetched(New<TOraRef>("ENDERECO_T"));
+  FetchInto("SELECT LUGAR FROM FICHAS", *fetched);
+  fetched->ReadObject();
+  EXPECT_EQ(fetched->AttrAsInteger("NUM"), 7);
+}
+
+} // namespace
