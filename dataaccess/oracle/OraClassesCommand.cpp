@@ -3,9 +3,7 @@
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClassesParam.h"
 #include "dataaccess/oracle/OraObjects.h"
-#include "dataaccess/oracle/OraParser.h"
 #include "framework/base/Exceptions.h"
-#include "framework/base/SysUtils.h"
 
 #include <cstring>
 
@@ -13,10 +11,6 @@ namespace {
 
 constexpr const char* Module = "OraClasses";
 
-// The buffer of a null parameter of unknown type.
-ub1 NullDummy = 0;
-
-// The client's statement types (OCI_ATTR_STMT_TYPE) as function codes.
 std::uint16_t FunctionCodeOf(ub2 StatementType) {
   switch (StatementType) {
   case OCI_STMT_SELECT:
@@ -49,40 +43,14 @@ std::string ServerText(const std::string& SQL) {
   return Text;
 }
 
-bool IsLobType(std::uint16_t DataType) {
-  return DataType == dtOraBlob || DataType == dtOraClob;
-}
-
-bool IsObjectType(std::uint16_t DataType) {
-  return DataType == dtObject || DataType == dtArray || DataType == dtTable;
-}
-
 // A BLOB or CLOB parameter whose value moves between the client and the server
 // after the execute.
 bool TransfersLob(TOraParamDesc& Param) {
-  return IsLobType(Param.GetDataType()) && Param.GetLob() != nullptr && !Param.GetNull();
-}
-
-// Gives the parameter a value object of its own: it takes a reference, and
-// the one new gave goes.
-void HoldNew(TOraParamDesc& Param, TSharedObject* Value) {
-  Param.SetObject(Value);
-  Value->Release();
-}
-
-// The locator's address, for a bind: the locator is made on the session that
-// binds it.
-OCILobLocator** LocatorPtr(TOraLob& Lob, OCISvcCtx* SvcCtx) {
-  Lob.SetSvcCtx(SvcCtx);
-  Lob.AllocLob();
-  return Lob.GetOCILobLocatorPtr();
-}
-
-const OraText* AsOraText(const std::string& Text) {
-  return reinterpret_cast<const OraText*>(Text.c_str());
+  return TOCICommand::IsLob(Param.GetDataType()) && Param.GetLob() != nullptr && !Param.GetNull();
 }
 
 } // namespace
+
 
 TOCICommand::TOCICommand() : FCursor(new TOraCursor), FCursorRef(FCursor), FOCICallStyle(::OCICallStyle) {
   FAutoCommit = true;
@@ -116,7 +84,7 @@ void TOCICommand::Prepare() {
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
-    Status = OCIEntryPoints.OCIStmtPrepare(Statement, ErrorHandle(), AsOraText(Text),
+    Status = OCIEntryPoints.OCIStmtPrepare(Statement, ErrorHandle(), reinterpret_cast<const OraText*>(Text.c_str()),
                                            static_cast<ub4>(Text.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT);
   }
   Check(Status);
@@ -207,110 +175,7 @@ TOraParamDesc* TOCICommand::Param(int Index) const {
   return static_cast<TOraParamDesc*>(Params(Index));
 }
 
-// Parameters are the names after a colon. A trigger's body is not searched:
-// its :NEW and :OLD are no parameters.
-void TOCICommand::ScanParams() {
-  ClearParams();
-  TOraParser Parser(FSQL.c_str());
-  Parser.OmitBlank = true;
-  Parser.OmitComment = true;
-  std::string Lexem;
-  for (;;) {
-    int Code = Parser.GetNext(Lexem);
-    if (Code == lcEnd || Code == lxTRIGGER) return;
-    if (Code != lxColon) continue;
-    Code = Parser.GetNext(Lexem);
-    const bool IsKeyword = Code >= lxSELECT && Code <= OraLexemCount;
-    if (Code != lcIdent && Code != lcNumber && !IsKeyword) continue;
-    if (!Lexem.empty() && Lexem.front() == '"') Lexem.erase(0, 1);
-    if (!Lexem.empty() && Lexem.back() == '"') Lexem.pop_back();
-    if (FindParam(Lexem) == nullptr) AddParam()->SetName(Lexem);
-  }
-}
-
 // --- Execute -------------------------------------------------------------------------------
-
-void TOCICommand::BindParams() {
-  {
-    TBusyScope Busy(*FOCIConnection);
-    for (int i = 0; i < ParamCount(); ++i) BindParam(*Param(i));
-  }
-  SetCursorState(csBound);
-}
-
-void TOCICommand::BindParam(TOraParamDesc& Param) {
-  const std::uint16_t DataType = Param.GetDataType();
-  if (DataType == dtBlob || DataType == dtMemo)
-    RaiseError("LONG and LONG RAW parameters are not supported yet (" + Param.GetName() + ")");
-  if (DataType == dtUnknown && !Param.GetNull())
-    RaiseError(Format("Unknown type of parameter %s", Param.GetName().c_str()));
-  Param.SyncIndicator();
-
-  ub2 Type = DataType == dtUnknown ? SQLT_CHR : GetOraType(DataType, 0);
-  void* Value = Param.GetValuePtr();
-  sb4 Size = Param.GetSize();
-  TOraObject* Object = nullptr;
-  OCISvcCtx* const SvcCtx = FOCIConnection->GetSvcCtx();
-  if (DataType == dtUnknown) {
-    Value = &NullDummy;
-    Size = 1;
-  } else if (DataType == dtCursor) {
-    if (Param.GetCursor() == nullptr) HoldNew(Param, new TOraCursor);
-    TOraCursor* Cursor = Param.GetCursor();
-    Cursor->SetOCICallStyle(FOCICallStyle);
-    Cursor->AllocCursor();
-    Value = Cursor->GetOCIStmtPtr();
-    Size = sizeof(OCIStmt*);
-  } else if (IsObjectType(DataType) || DataType == dtReference) {
-    // Only the caller knows an object's type.
-    Object = Param.GetObject();
-    QV_ASSERT(Object != nullptr, Module);
-    if (DataType != dtReference) Object->AllocObject(SvcCtx, "");
-    Value = nullptr;
-    Size = 0;
-  } else if (IsLobType(DataType)) {
-    if (Param.GetLob() == nullptr) HoldNew(Param, new TOraLob(SvcCtx));
-    Value = LocatorPtr(*Param.GetLob(), SvcCtx);
-    Size = sizeof(OCILobLocator*);
-  } else if (DataType == dtBFile || DataType == dtCFile) {
-    if (Param.GetFile() == nullptr) HoldNew(Param, new TOraFile(SvcCtx));
-    Value = LocatorPtr(*Param.GetFile(), SvcCtx);
-    Size = sizeof(OCILobLocator*);
-  }
-
-  auto& oci = OCIEntryPoints;
-  OCIStmt* const Statement = FCursorRef->GetOCIStmt();
-  OCIBind* Bind = nullptr;
-  const std::string& Name = Param.GetName();
-  const bool IsArrayDML = !Param.GetIsTable() && FIters > 1;
-  if (IsArrayDML && FIters > Param.GetTableLength())
-    RaiseError(Format("%s parameter must be array with length %d", Name.c_str(), FIters));
-  ub4 MaxElements = 0;
-  ub4* CurrentElements = nullptr;
-  if (Param.GetIsTable()) {
-    Param.SetActualLength(static_cast<ub4>(Param.GetTableLength()));
-    MaxElements = Param.GetActualLength();
-    CurrentElements = Param.GetActualLengthPtr();
-  } else {
-    Param.SetActualLength(1);
-  }
-  Check(oci.OCIBindByName(Statement, &Bind, ErrorHandle(), AsOraText(Name), static_cast<sb4>(Name.size()), Value,
-                          Size, Type, Param.GetIndicatorPtr(), nullptr, nullptr, MaxElements, CurrentElements,
-                          OCI_DEFAULT));
-  if (Param.GetIsTable() || IsArrayDML)
-    Check(oci.OCIBindArrayOfStruct(Bind, ErrorHandle(), static_cast<ub4>(Size), sizeof(sb2), 0, 0));
-  if (IsObjectType(DataType))
-    Check(oci.OCIBindObject(Bind, ErrorHandle(), Object->OraType()->TDO, Object->InstancePtr(), nullptr,
-                            Object->IndicatorPtr(), nullptr));
-  if (DataType == dtReference)
-    Check(oci.OCIBindObject(Bind, ErrorHandle(), Object->OraType()->TDO,
-                            reinterpret_cast<void**>(static_cast<TOraRef*>(Object)->OCIRefPtr()), nullptr,
-                            nullptr, nullptr));
-  if (DataType == dtString && FOCIConnection->CharsetId() != 0) {
-    ub2 CharsetId = FOCIConnection->CharsetId();
-    Check(oci.OCIAttrSet(Bind, OCI_HTYPE_BIND, &CharsetId, 0, OCI_ATTR_CHARSET_ID, ErrorHandle()));
-  }
-}
 
 sword TOCICommand::InternalExecute(ub4 Mode) {
   CheckActive();
@@ -513,54 +378,3 @@ OCIError* TOCICommand::ErrorHandle() const {
   return hOCIError();
 }
 
-ub2 TOCICommand::GetOraType(std::uint16_t DataType, std::uint16_t SubDataType) const {
-  CheckOCI();
-  const bool OCI8 = FOCICallStyle == OCI80;
-  switch (DataType) {
-  case dtString:
-    return SQLT_STR;
-  case dtInteger:
-    return SQLT_INT;
-  case dtFloat:
-    return SQLT_FLT;
-  case dtDate:
-    return SQLT_DAT;
-  case dtBlob:
-    return SQLT_LBI;
-  case dtMemo:
-    return SubDataType == 1 ? SQLT_STR : SQLT_LNG;
-  case dtRowId:
-    return OCI8 ? SQLT_RDD : SQLT_RID;
-  case dtCursor:
-    return OCI8 ? SQLT_RSET : SQLT_CUR;
-  case dtFixedChar:
-    return SQLT_AVC;
-  default:
-    break;
-  }
-  if (OCI8) {
-    switch (DataType) {
-    case dtBoolean:
-      return SQLT_INT;
-    case dtObject:
-    case dtArray:
-    case dtTable:
-      return SQLT_NTY;
-    case dtReference:
-      return SQLT_REF;
-    case dtOraBlob:
-      return SQLT_BLOB;
-    case dtOraClob:
-      return SQLT_CLOB;
-    case dtBFile:
-      return SQLT_BFILEE;
-    case dtCFile:
-      return SQLT_CFILEE;
-    case dtLabel:
-      return SQLT_OSL;
-    default:
-      AssertionFailed(Module, __LINE__);
-    }
-  }
-  RaiseError("Unknown data type");
-}

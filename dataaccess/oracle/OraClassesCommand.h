@@ -135,6 +135,11 @@ public:
   // VARCHAR2 kept as memo). A type the style does not take is an internal
   // assertion under OCI 8 and "Unknown data type" under OCI 7.
   ub2 GetOraType(std::uint16_t DataType, std::uint16_t SubDataType) const;
+  // BLOB and CLOB.
+  static bool IsLob(std::uint16_t DataType);
+  // Object, VARRAY and nested table: bound and defined as the client's
+  // instance of their type.
+  static bool IsInstanceType(std::uint16_t DataType);
 
   TOCIConnection* OCIConnection() const { return FOCIConnection; }
   std::uint8_t OCICallStyle() const { return FOCICallStyle; }
@@ -150,6 +155,8 @@ public:
 private:
   TOraParamDesc* Param(int Index) const;
   void ScanParams();
+  void DescribeNumber(TFieldDesc& Field, OCIParam* Param) const;
+  void DescribeValue(TFieldDesc& Field, ub2 Type, ub2 DataSize, bool LongStrings) const;
   void BindParam(TOraParamDesc& Param);
   void EndInternalExecute();
   void CheckLobDirections();

@@ -4,6 +4,7 @@
 
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraObjects.h"
+#include "dataaccess/oracle/OraParamAttr.h"
 #include "framework/base/SysUtils.h"
 
 #include <string>
@@ -33,15 +34,29 @@ std::uint16_t DateTextLength(const std::string& DateFormat) {
   return static_cast<std::uint16_t>(Length);
 }
 
-std::string AttrText(OCIParam* Param, ub4 Attribute, OCIError* Error, TOCICommand& Command) {
-  OraText* Text = nullptr;
-  ub4 Length = 0;
-  Command.Check(OCIEntryPoints.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Text, &Length, Attribute, Error));
-  return Text != nullptr ? std::string(reinterpret_cast<const char*>(Text), Length) : std::string();
-}
-
-bool IsObjectType(std::uint16_t DataType) {
-  return DataType == dtObject || DataType == dtArray || DataType == dtTable;
+// The internal type of a column whose record slot points to its value; 0 for
+// a column of another type.
+std::uint16_t PointerSlotType(ub2 Type) {
+  switch (Type) {
+  case SQLT_LNG:
+    return dtMemo;
+  case SQLT_LBI:
+    return dtBlob;
+  case SQLT_REF:
+    return dtReference;
+  case SQLT_CLOB:
+    return dtOraClob;
+  case SQLT_BLOB:
+    return dtOraBlob;
+  case SQLT_BFILEE:
+    return dtBFile;
+  case SQLT_CFILEE:
+    return dtCFile;
+  case SQLT_RSET:
+    return dtCursor;
+  default:
+    return dtUnknown;
+  }
 }
 
 } // namespace
@@ -63,33 +78,52 @@ bool TOCICommand::Describe(int FieldNo, TFieldDesc& Field, bool LongStrings) {
   OCIParam* Param = nullptr;
   Check(oci.OCIParamGet(Statement, OCI_HTYPE_STMT, Error, reinterpret_cast<void**>(&Param),
                         static_cast<ub4>(FieldNo)));
-  ub2 Type = 0;
-  ub2 DataSize = 0;
-  Field.Name = AttrText(Param, OCI_ATTR_NAME, Error, *this);
-  Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Type, nullptr, OCI_ATTR_DATA_TYPE, Error));
-  Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &DataSize, nullptr, OCI_ATTR_DATA_SIZE, Error));
+  Field.Name = ParamText(Param, OCI_ATTR_NAME);
+  const auto Type = ParamValue<ub2>(Param, OCI_ATTR_DATA_TYPE);
+  const auto DataSize = ParamValue<ub2>(Param, OCI_ATTR_DATA_SIZE);
   Field.ActualFieldNo = static_cast<std::uint16_t>(FieldNo);
   Field.DataType = dtUnknown;
   Field.SubDataType = 0;
   Field.Length = 0;
   Field.Scale = 0;
   Field.Fixed = false;
-
   if (Type == SQLT_NTY || Type == SQLT_REF) {
-    const std::string TypeName = AttrText(Param, OCI_ATTR_TYPE_NAME, Error, *this);
-    const std::string SchemaName = AttrText(Param, OCI_ATTR_SCHEMA_NAME, Error, *this);
-    TOraType* ObjectType = ::GetOraType(FOCIConnection->GetSvcCtx(), SchemaName + "." + TypeName);
+    const std::string Name = ParamText(Param, OCI_ATTR_SCHEMA_NAME) + "." + ParamText(Param, OCI_ATTR_TYPE_NAME);
+    TOraType* ObjectType = ::GetOraType(FOCIConnection->GetSvcCtx(), Name);
     Field.SetObjectType(ObjectType);
     ObjectType->Release();
   }
-  sb2 Precision = 0;
-  sb1 Scale = 0;
-  if (Type == SQLT_NUM) {
-    Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Precision, nullptr, OCI_ATTR_PRECISION, Error));
-    if (!FFieldsAsString)
-      Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &Scale, nullptr, OCI_ATTR_SCALE, Error));
-  }
 
+  if (const std::uint16_t DataType = PointerSlotType(Type); DataType != dtUnknown) {
+    Field.DataType = DataType;
+    Field.Size = PointerSlot;
+  } else if (Type == SQLT_NUM) {
+    DescribeNumber(Field, Param);
+  } else {
+    DescribeValue(Field, Type, DataSize, LongStrings);
+  }
+  Field.Required = ParamValue<ub1>(Param, OCI_ATTR_IS_NULL) == 0;
+  return true;
+}
+
+void TOCICommand::DescribeNumber(TFieldDesc& Field, OCIParam* Param) const {
+  const auto Precision = ParamValue<sb2>(Param, OCI_ATTR_PRECISION);
+  if (FFieldsAsString) {
+    Field.DataType = dtString;
+    Field.Length = Precision < 1 ? NumberDigits : static_cast<std::uint16_t>(Precision);
+    Field.Size = Field.Length + 1u;
+    return;
+  }
+  const auto Scale = ParamValue<sb1>(Param, OCI_ATTR_SCALE);
+  Field.Length = static_cast<std::uint16_t>(Precision);
+  Field.Scale = static_cast<std::uint16_t>(Scale < 0 ? -Scale : Scale);
+  const bool Integer = Scale == 0 && Precision > 0 && Precision < 10;
+  Field.DataType = Integer ? dtInteger : dtFloat;
+  Field.Size = Integer ? sizeof(std::int32_t) : sizeof(double);
+}
+
+// The types whose value sits in the record itself, numbers aside.
+void TOCICommand::DescribeValue(TFieldDesc& Field, ub2 Type, ub2 DataSize, bool LongStrings) const {
   switch (Type) {
   case SQLT_CHR:
   case SQLT_AFC:
@@ -103,34 +137,13 @@ bool TOCICommand::Describe(int FieldNo, TFieldDesc& Field, bool LongStrings) {
       Field.SubDataType = 1;
       Field.Size = PointerSlot;
     }
-    break;
-  case SQLT_NUM:
-    if (FFieldsAsString) {
-      Field.DataType = dtString;
-      Field.Length = Precision < 1 ? NumberDigits : static_cast<std::uint16_t>(Precision);
-      Field.Size = Field.Length + 1u;
-      break;
-    }
-    Field.Length = static_cast<std::uint16_t>(Precision);
-    Field.Scale = static_cast<std::uint16_t>(Scale < 0 ? -Scale : Scale);
-    if (Scale == 0 && Precision > 0 && Precision < 10) {
-      Field.DataType = dtInteger;
-      Field.Size = sizeof(std::int32_t);
-    } else {
-      Field.DataType = dtFloat;
-      Field.Size = sizeof(double);
-    }
-    break;
-  case SQLT_LNG:
-    Field.DataType = dtMemo;
-    Field.Size = PointerSlot;
-    break;
+    return;
   case SQLT_RID:
   case SQLT_RDD:
     Field.DataType = dtString;
     Field.Length = RowIdLength;
     Field.Size = RowIdLength + 1u;
-    break;
+    return;
   case SQLT_DAT:
     if (FFieldsAsString) {
       Field.DataType = dtString;
@@ -140,56 +153,23 @@ bool TOCICommand::Describe(int FieldNo, TFieldDesc& Field, bool LongStrings) {
       Field.DataType = dtDate;
       Field.Size = OraDateSize;
     }
-    break;
+    return;
   case SQLT_BIN:
     Field.DataType = dtString;
     Field.Length = static_cast<std::uint16_t>(2 * DataSize);
     Field.Size = Field.Length + 1u;
-    break;
-  case SQLT_LBI:
-    Field.DataType = dtBlob;
-    Field.Size = PointerSlot;
-    break;
+    return;
   case SQLT_OSL:
     Field.DataType = dtLabel;
     Field.Size = DataSize;
-    break;
+    return;
   case SQLT_NTY:
     Field.DataType = Field.ObjectType()->DataType;
     Field.Size = PointerSlot;
-    break;
-  case SQLT_REF:
-    Field.DataType = dtReference;
-    Field.Size = PointerSlot;
-    break;
-  case SQLT_CLOB:
-    Field.DataType = dtOraClob;
-    Field.Size = PointerSlot;
-    break;
-  case SQLT_BLOB:
-    Field.DataType = dtOraBlob;
-    Field.Size = PointerSlot;
-    break;
-  case SQLT_BFILEE:
-    Field.DataType = dtBFile;
-    Field.Size = PointerSlot;
-    break;
-  case SQLT_CFILEE:
-    Field.DataType = dtCFile;
-    Field.Size = PointerSlot;
-    break;
-  case SQLT_RSET:
-    Field.DataType = dtCursor;
-    Field.Size = PointerSlot;
-    break;
+    return;
   default:
     RaiseError("Unknown data type");
   }
-
-  ub1 NullsAllowed = 1;
-  Check(oci.OCIAttrGet(Param, OCI_DTYPE_PARAM, &NullsAllowed, nullptr, OCI_ATTR_IS_NULL, Error));
-  Field.Required = NullsAllowed == 0;
-  return true;
 }
 
 // --- Define --------------------------------------------------------------------------------
@@ -199,7 +179,7 @@ void TOCICommand::Define(TFieldDesc& Field, void* Buffer, sb2* Indicator) {
   CheckOCI80();
   const ub2 Type = GetOraType(Field.DataType, Field.SubDataType);
   const sb4 Size = Field.SubDataType == 1 ? Field.Length + 1 : static_cast<sb4>(Field.Size);
-  const bool IsObject = IsObjectType(Field.DataType);
+  const bool IsObject = IsInstanceType(Field.DataType);
   auto& oci = OCIEntryPoints;
   OCIError* const Error = ErrorHandle();
   OCIDefine* DefineHandle = nullptr;

@@ -1,6 +1,7 @@
 #include "dataaccess/oracle/OciObjectLayout.h"
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraObjects.h"
+#include "dataaccess/oracle/OraParamAttr.h"
 #include "framework/base/Exceptions.h"
 #include "framework/base/SysUtils.h"
 
@@ -25,12 +26,6 @@ std::map<std::string, TOraType*>& TypesByName() {
   return Types;
 }
 
-template <typename T> T ParamValue(OCIParam* Param, ub4 Attribute) {
-  T value{};
-  Check(OCIEntryPoints.OCIAttrGet(Param, OCI_DTYPE_PARAM, &value, nullptr, Attribute, hOCIError()));
-  return value;
-}
-
 // A text attribute; false when the client has none to give.
 bool TryParamText(OCIParam* Param, ub4 Attribute, std::string& Text) {
   OraText* text = nullptr;
@@ -39,13 +34,6 @@ bool TryParamText(OCIParam* Param, ub4 Attribute, std::string& Text) {
     return false;
   Text.assign(text != nullptr ? reinterpret_cast<const char*>(text) : "", text != nullptr ? size : 0);
   return true;
-}
-
-std::string ParamText(OCIParam* Param, ub4 Attribute) {
-  OraText* text = nullptr;
-  ub4 size = 0;
-  Check(OCIEntryPoints.OCIAttrGet(Param, OCI_DTYPE_PARAM, &text, &size, Attribute, hOCIError()));
-  return text != nullptr ? std::string(reinterpret_cast<const char*>(text), size) : std::string();
 }
 
 // The server's description of a type by name, alive while this lives.

@@ -11,25 +11,6 @@ namespace {
 
 class CommandFetchTest : public OCICommandTest {
 protected:
-  // A query executed for describing only, as a record set opens one.
-  std::unique_ptr<TOCICommand> Described(const std::string& sql, bool fieldsAsString = false) {
-    auto command = NewCommand(sql);
-    command->SetProp(prFieldsAsString, fieldsAsString);
-    command->Prepare();
-    command->BindParams();
-    command->InternalExecute(OCI_DESCRIBE_ONLY);
-    return command;
-  }
-
-  // A query executed and ready to fetch.
-  std::unique_ptr<TOCICommand> Executed(const std::string& sql) {
-    auto command = NewCommand(sql);
-    command->Prepare();
-    command->BindParams();
-    command->Exec();
-    return command;
-  }
-
   void InsertRows(int count) {
     for (int i = 1; i <= count; ++i)
       Exec(*FConnection, "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
@@ -205,26 +186,7 @@ TEST_F(CommandFetchTest, CloseReleasesTheStatementAndCancelEndsTheFetch) {
 
 // --- Objects -----------------------------------------------------------------------------
 
-class CommandObjectFetchTest : public CommandFetchTest {
-protected:
-  void SetUp() override {
-    CommandFetchTest::SetUp();
-    FRegistered = ObjectTypes().Count();
-    Exec(*FConnection, "CREATE TYPE ENDERECO_T AS OBJECT (RUA VARCHAR2(20), NUM NUMBER(5))");
-    Exec(*FConnection, "CREATE TYPE FONES_T AS VARRAY(5) OF VARCHAR2(20)");
-    Exec(*FConnection, "CREATE TYPE LISTA_T AS TABLE OF ENDERECO_T");
-    Exec(*FConnection, "CREATE TABLE LUGARES OF ENDERECO_T");
-    Exec(*FConnection, "CREATE TABLE FICHAS (ID NUMBER(5), ENDR ENDERECO_T, FONES FONES_T, LISTA LISTA_T, "
-                       "LUGAR REF ENDERECO_T) NESTED TABLE LISTA STORE AS FICHAS_LISTA");
-  }
-
-  void TearDown() override {
-    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
-    CommandFetchTest::TearDown();
-  }
-
-  int FRegistered = 0;
-};
+using CommandObjectFetchTest = OCICommandObjectTest;
 
 TEST_F(CommandObjectFetchTest, ObjectColumnsCarryTheirSharedType) {
   // Known first under another spelling: the describe must find this one.
@@ -254,21 +216,6 @@ TEST_F(CommandObjectFetchTest, ObjectColumnsCarryTheirSharedType) {
       EXPECT_EQ(type, known.Get());
     }
   }
-}
-
-TEST_F(CommandObjectFetchTest, AnObjectColumnIsFetchedIntoAnInstance) {
-  Exec(*FConnection, "INSERT INTO FICHAS (ID, ENDR) VALUES (1, ENDERECO_T('Rua A', 12))");
-  auto command = Executed("SELECT ENDR FROM FICHAS");
-  TFieldDesc field;
-  ASSERT_TRUE(command->Describe(1, field, false));
-  TReleased<TOraObject> address(new TOraObject(static_cast<TOraType*>(field.ObjectType())));
-  address->SetSvcCtx(FConnection->GetSvcCtx());
-  sb2 indicator = -1;
-  command->Define(field, address->InstancePtr(), &indicator);
-  EXPECT_EQ(command->Fetch(1), 1);
-  ASSERT_NE(address->Instance(), nullptr);
-  address->AllocObject();
-  EXPECT_EQ(address->AttrAsInteger("NUM"), 12);
 }
 
 } // namespace

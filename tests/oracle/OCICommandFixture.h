@@ -24,6 +24,25 @@ protected:
   }
   std::unique_ptr<TOCICommand> NewCommand(const std::string& sql) const { return NewCommand(*FConnection, sql); }
 
+  // A query executed for describing only, as a record set opens one.
+  std::unique_ptr<TOCICommand> Described(const std::string& sql, bool fieldsAsString = false) const {
+    auto command = NewCommand(sql);
+    command->SetProp(prFieldsAsString, fieldsAsString);
+    command->Prepare();
+    command->BindParams();
+    command->InternalExecute(OCI_DESCRIBE_ONLY);
+    return command;
+  }
+
+  // A query executed and ready to fetch.
+  std::unique_ptr<TOCICommand> Executed(const std::string& sql) const {
+    auto command = NewCommand(sql);
+    command->Prepare();
+    command->BindParams();
+    command->Exec();
+    return command;
+  }
+
   static TOraParamDesc& Param(TOCICommand& command, const std::string& name) {
     auto* param = static_cast<TOraParamDesc*>(command.FindParam(name));
     EXPECT_NE(param, nullptr) << name;
@@ -48,4 +67,37 @@ protected:
   }
 
   TOCIConnection* FConnection = nullptr;
+};
+
+// The fixture's session with object types: an address, a VARRAY of phones, a
+// nested table of addresses, an object table of places and a table with a
+// column of each kind. Every test gives back the types it described.
+class OCICommandObjectTest : public OCICommandTest {
+protected:
+  void SetUp() override {
+    OCICommandTest::SetUp();
+    FRegistered = ObjectTypes().Count();
+    Exec(*FConnection, "CREATE TYPE ENDERECO_T AS OBJECT (RUA VARCHAR2(20), NUM NUMBER(5))");
+    Exec(*FConnection, "CREATE TYPE FONES_T AS VARRAY(5) OF VARCHAR2(20)");
+    Exec(*FConnection, "CREATE TYPE LISTA_T AS TABLE OF ENDERECO_T");
+    Exec(*FConnection, "CREATE TABLE LUGARES OF ENDERECO_T");
+    Exec(*FConnection, "CREATE TABLE FICHAS (ID NUMBER(5), ENDR ENDERECO_T, FONES FONES_T, LISTA LISTA_T, "
+                       "LUGAR REF ENDERECO_T) NESTED TABLE LISTA STORE AS FICHAS_LISTA");
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
+    OCICommandTest::TearDown();
+  }
+
+  // A value of the type with the session, no instance yet; the caller holds
+  // its one reference.
+  template <typename T> T* New(const std::string& typeName) const {
+    TReleased<TOraType> type(GetOraType(FConnection->GetSvcCtx(), typeName));
+    T* value = new T(type.Get());
+    value->SetSvcCtx(FConnection->GetSvcCtx());
+    return value;
+  }
+
+  int FRegistered = 0;
 };

@@ -74,31 +74,8 @@ TEST_F(CommandLobParamTest, ALobParameterWithoutAValueIsNull) {
   EXPECT_EQ(Answer(*FConnection, "SELECT COUNT(*) FROM DOCS WHERE BODY IS NULL"), "1");
 }
 
-class CommandObjectParamTest : public OCICommandTest {
+class CommandObjectParamTest : public OCICommandObjectTest {
 protected:
-  void SetUp() override {
-    OCICommandTest::SetUp();
-    FRegistered = ObjectTypes().Count();
-    Exec(*FConnection, "CREATE TYPE ENDERECO_T AS OBJECT (RUA VARCHAR2(20), NUM NUMBER(5))");
-    Exec(*FConnection, "CREATE TYPE FONES_T AS VARRAY(5) OF VARCHAR2(20)");
-    Exec(*FConnection, "CREATE TABLE LUGARES OF ENDERECO_T");
-    Exec(*FConnection, "CREATE TABLE FICHAS (ID NUMBER(5), ENDR ENDERECO_T, FONES FONES_T, "
-                       "LUGAR REF ENDERECO_T)");
-    Exec(*FConnection, "INSERT INTO LUGARES VALUES (ENDERECO_T('Praça', 7))");
-  }
-
-  void TearDown() override {
-    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
-    OCICommandTest::TearDown();
-  }
-
-  template <typename T> T* New(const std::string& typeName) {
-    TReleased<TOraType> type(GetOraType(FConnection->GetSvcCtx(), typeName));
-    T* value = new T(type.Get());
-    value->SetSvcCtx(FConnection->GetSvcCtx());
-    return value;
-  }
-
   // The object parameter's value; the parameter holds its own reference.
   template <typename T> T& SetObject(TOCICommand& command, const std::string& name, std::uint16_t dataType,
                                      const std::string& typeName) {
@@ -113,10 +90,7 @@ protected:
   // Column 1 of the first row of a query, fetched into value through the
   // command's define.
   void FetchInto(const std::string& sql, TOraObject& value) {
-    auto command = NewCommand(sql);
-    command->Prepare();
-    command->BindParams();
-    command->Exec();
+    auto command = Executed(sql);
     TFieldDesc field;
     ASSERT_TRUE(command->Describe(1, field, false));
     sb2 indicator = -1;
@@ -126,8 +100,6 @@ protected:
     ASSERT_EQ(command->Fetch(1), 1);
     if (field.DataType != dtReference) value.AllocObject();
   }
-
-  int FRegistered = 0;
 };
 
 TEST_F(CommandObjectParamTest, AnObjectIsBoundAsItsInstance) {
@@ -156,6 +128,7 @@ TEST_F(CommandObjectParamTest, ACollectionIsBoundAsItsInstance) {
 }
 
 TEST_F(CommandObjectParamTest, AReferenceIsBoundAsItsREF) {
+  Exec(*FConnection, "INSERT INTO LUGARES VALUES (ENDERECO_T('Praça', 7))");
   TReleased<TOraRef> place(New<TOraRef>("ENDERECO_T"));
   FetchRef(*FConnection, "SELECT REF(l) FROM LUGARES l", *place);
   auto insert = NewCommand("INSERT INTO FICHAS (ID, LUGAR) VALUES (1, :R)");
