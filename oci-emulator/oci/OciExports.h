@@ -29,6 +29,7 @@ OCIEMU_EXPORT OCIAttrGet_t OCIAttrGet;
 OCIEMU_EXPORT OCIAttrSet_t OCIAttrSet;
 OCIEMU_EXPORT OCIStmtPrepare_t OCIStmtPrepare;
 OCIEMU_EXPORT OCIBindByName_t OCIBindByName;
+OCIEMU_EXPORT OCIBindArrayOfStruct_t OCIBindArrayOfStruct;
 OCIEMU_EXPORT OCIStmtExecute_t OCIStmtExecute;
 OCIEMU_EXPORT OCIParamGet_t OCIParamGet;
 OCIEMU_EXPORT OCIDefineByPos_t OCIDefineByPos;

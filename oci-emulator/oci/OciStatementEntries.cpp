@@ -125,6 +125,19 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
   });
 }
 
+// Skips of 0 keep the plain array (BindDefine.h). Return codes of binds are
+// not written, so their skip has nothing to step over.
+sword OCIBindArrayOfStruct(OCIBind* bindp, OCIError* errhp, ub4 pvskip, ub4 indskip, ub4 alskip,
+                           ub4 /*rcskip*/) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& bind = Live<TBindHandle>(bindp, OCI_HTYPE_BIND);
+    bind.ValueSkip = pvskip;
+    bind.IndicatorSkip = indskip;
+    bind.LengthSkip = alskip;
+    return OCI_SUCCESS;
+  });
+}
+
 sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iters, ub4 rowoff,
                      const OCISnapshot* snap_in, OCISnapshot* snap_out, ub4 mode) {
   return GuardedCall(errhp, [&](TErrorHandle* error) {
