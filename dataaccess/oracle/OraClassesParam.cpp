@@ -17,6 +17,11 @@ bool IsStringType(std::uint16_t DataType) {
   return DataType == dtString || DataType == dtFixedChar;
 }
 
+// The types whose value is a value object rather than a buffer.
+bool HoldsObject(std::uint16_t DataType) {
+  return (DataType >= dtBlob && DataType <= dtTable) || (DataType >= dtCursor && DataType <= dtCFile);
+}
+
 // Bytes of one item of DataType, StringSize being a string's item size; an
 // unknown type is an internal assertion.
 std::int32_t ItemSizeOf(std::uint16_t DataType, std::int32_t StringSize) {
@@ -110,7 +115,6 @@ std::int32_t TOraParamDesc::GetSize() const {
 void TOraParamDesc::AllocBuffer() {
   const std::int32_t size = ItemSize();
   if (size > 0) {
-    SetObject(nullptr);
     // A table of no items still gets room for one, so that the address bound
     // is never a zero-length block.
     const auto items = static_cast<std::size_t>(std::max(FTableLength, 1));
@@ -136,6 +140,7 @@ void TOraParamDesc::SetDataType(std::uint16_t Value) {
   ItemSizeOf(Value, FSize);
   FreeBuffer();
   FDataType = Value;
+  if (!HoldsObject(Value)) SetObject(nullptr);
   AllocBuffer();
 }
 

@@ -27,7 +27,7 @@
 // Value objects are reference counted: SetObject adds a reference of the
 // descriptor's own to the object it is given (the caller keeps its own) and
 // lets go of the one held before; the descriptor lets go of it when it is
-// destroyed or its data type changes to one with a buffer.
+// destroyed or its data type changes to one that holds no value object.
 //
 // Text conversions (a text into a number parameter, a number read as text)
 // follow the workstation's format settings.
@@ -60,8 +60,8 @@ public:
   // Characters of a string or fixed-char parameter; the item size becomes
   // Value + 1 (2 below 1). Other types ignore it.
   void SetSize(std::int32_t Value) override;
-  // Item 1, or below a table length of two or more an array 1..TableLength
-  // of the items.
+  // Item 1; for a table length of two or more an array 1..TableLength of
+  // the items.
   Variant GetValue() override;
   // A scalar goes into item 1. An array's indices are item numbers: the table
   // length becomes its high bound and each element goes into its item, so an
