@@ -226,20 +226,18 @@ int TOCICommand::Fetch(int Rows) {
   auto& oci = OCIEntryPoints;
   OCIStmt* const Statement = FCursorRef->GetOCIStmt();
   OCIError* const Error = ErrorHandle();
-  sword Status;
   ub4 Count = 0;
   {
     TBusyScope Busy(*FOCIConnection);
-    Status = oci.OCIStmtFetch(Statement, Error, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT);
+    const sword Status = oci.OCIStmtFetch(Statement, Error, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT);
+    if (Status != OCI_NO_DATA) Check(Status);
     Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Error));
+    if (Status == OCI_NO_DATA) Cancel();
   }
-  // The count is cumulative; the difference is what this call brought.
-  const auto Fetched = static_cast<std::uint16_t>(Count - static_cast<ub4>(FFetchedRows));
+  // The count is cumulative; the difference is what this call brought, the
+  // rows that came with the end of the data included.
+  const auto Fetched = static_cast<int>(Count - static_cast<ub4>(FFetchedRows));
   FFetchedRows = static_cast<std::int32_t>(Count);
-  if (Status == OCI_NO_DATA)
-    Cancel();
-  else
-    Check(Status);
   if (GetCursorState() < csFetching) SetCursorState(csFetching);
   return Fetched;
 }

@@ -146,6 +146,21 @@ TEST_F(CommandFetchTest, ABlockThatRunsIntoTheEndBringsTheRowsLeft) {
   EXPECT_EQ(rows[6].NameNull, 0);
 }
 
+// A count that does not fit 16 bits is still counted whole.
+TEST_F(CommandFetchTest, ALargeBlockCountsEveryRow) {
+  InsertRows(300);
+  Exec(*FConnection, "CREATE TABLE MUITOS (N NUMBER(9))");
+  Exec(*FConnection, "INSERT INTO MUITOS SELECT a.CODIGO * 1000 + b.CODIGO FROM SETORES a, SETORES b");
+  auto command = Executed("SELECT N FROM MUITOS");
+  TFieldDesc field;
+  ASSERT_TRUE(command->Describe(1, field, false));
+  std::vector<std::int32_t> values(100000);
+  std::vector<sb2> indicators(values.size());
+  command->DefineArray(field, values.data(), indicators.data(), sizeof values[0], sizeof indicators[0]);
+  EXPECT_EQ(command->Fetch(static_cast<int>(values.size())), 90000);
+  EXPECT_EQ(command->FetchedRows(), 90000);
+}
+
 TEST_F(CommandFetchTest, AnExecuteStartsTheRowCountAgain) {
   InsertRows(3);
   auto command = NewCommand("SELECT CODIGO FROM SETORES");
