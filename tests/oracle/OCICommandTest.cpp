@@ -96,8 +96,6 @@ TEST_F(CommandTest, AnUntypedParameterBindsOnlyAsNull) {
 }
 
 TEST_F(CommandTest, ArrayDMLTakesOneRowPerItem) {
-  if (GetProcAddress(OCILibHandle, "OCIBindArrayOfStruct") == nullptr)
-    GTEST_SKIP() << "the emulator has no array binds yet";
   auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, :N)");
   TOraParamDesc& codes = Param(*insert, "C");
   codes.SetDataType(dtInteger);
