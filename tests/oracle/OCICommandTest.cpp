@@ -115,6 +115,19 @@ TEST_F(CommandTest, ArrayDMLTakesOneRowPerItem) {
   EXPECT_EQ(Answer(*FConnection, "SELECT SUM(CODIGO) || '/' || COUNT(NOME) FROM SETORES"), "60/2");
 }
 
+// The rows before the failing one stay done, in the transaction.
+TEST_F(CommandTest, ArrayDMLStopsAtAFailingRow) {
+  FConnection->SetProp(prAutoCommit, false);
+  auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, 'x')");
+  TOraParamDesc& codes = Param(*insert, "C");
+  codes.SetDataType(dtInteger);
+  codes.SetTableLength(3);
+  codes.SetItemAsInteger(1, 1);
+  codes.SetItemAsInteger(3, 3);
+  EXPECT_EQ(PlainMessageOf([&] { insert->Execute(3); }).substr(0, 20), "EOraError ORA-01400:");
+  EXPECT_EQ(Answer(*FConnection, "SELECT COUNT(*) || '/' || SUM(CODIGO) FROM SETORES"), "1/1");
+}
+
 // Refused before the server runs anything; the next execute is a single one
 // again.
 TEST_F(CommandTest, ArrayDMLRefusesATableShorterThanItsIterations) {
