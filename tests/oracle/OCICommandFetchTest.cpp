@@ -180,6 +180,30 @@ TEST_F(CommandFetchTest, AnExecuteStartsTheRowCountAgain) {
   }
 }
 
+// As a cursor parameter's or field's statement is taken over: executed
+// elsewhere, described and fetched here, and left to its other holder.
+TEST_F(CommandFetchTest, ATakenOverCursorIsFetchedThroughTheCommand) {
+  InsertRows(3);
+  auto source = Executed("SELECT CODIGO FROM SETORES ORDER BY CODIGO");
+  auto command = NewCommand("");
+  EXPECT_FALSE(command->RowsReturn());
+  command->SetCursorRef(source->CursorRef());
+  EXPECT_FALSE(command->IsOwnCursor());
+  EXPECT_TRUE(command->RowsReturn());
+  TFieldDesc field;
+  ASSERT_TRUE(command->Describe(1, field, false));
+  std::int32_t codes[3] = {};
+  sb2 indicators[3] = {};
+  command->DefineArray(field, codes, indicators, sizeof codes[0], sizeof indicators[0]);
+  EXPECT_EQ(command->Fetch(2), 2);
+  EXPECT_EQ(codes[1], 2);
+
+  command->SetCursorRef(nullptr);
+  EXPECT_TRUE(command->IsOwnCursor());
+  EXPECT_EQ(command->GetCursorState(), csInactive);
+  EXPECT_EQ(source->GetCursorState(), csFetching);
+}
+
 TEST_F(CommandFetchTest, TheSelectListEndsWithoutAnError) {
   auto command = Described("SELECT CODIGO FROM SETORES");
   TFieldDesc field;
