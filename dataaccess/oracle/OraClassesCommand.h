@@ -90,8 +90,8 @@ public:
   // the last column. LongStrings keeps character columns of 256 bytes and more
   // as strings instead of memos.
   bool Describe(int FieldNo, TFieldDesc& Field, bool LongStrings);
-  // One row's buffer for a column; objects, collections and REFs take the
-  // address of their instance pointer.
+  // One row's buffer for a column; objects and collections take the address
+  // of their instance pointer, REFs that of their REF pointer.
   void Define(TFieldDesc& Field, void* Buffer, sb2* Indicator);
   // A block of rows: row r's value at Buffer + r * BufSkip, its indicator at
   // Indicator + r * IndSkip bytes.
