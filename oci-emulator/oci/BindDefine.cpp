@@ -6,6 +6,7 @@
 
 #include "oci-emulator/sql/NlsDates.h"
 #include "oci-emulator/sql/Numbers.h"
+#include "oci-emulator/sql/SqlLexer.h"
 #include "oci-emulator/server/Storage.h"
 
 #include <algorithm>
@@ -116,7 +117,8 @@ sqlite3_int64 ValueInteger(sqlite3_value* value, sb4 size) {
 } // namespace
 
 void TBindHandle::CheckType(ub2 dty) {
-  if (!IsTransferType(dty) && !IsLocatorType(dty) && !IsFileLocatorType(dty) && !IsObjectType(dty))
+  if (!IsTransferType(dty) && !IsLocatorType(dty) && !IsFileLocatorType(dty) && !IsObjectType(dty) &&
+      dty != SQLT_RSET)
     throw UnsupportedType("binds", dty);
 }
 
@@ -134,6 +136,9 @@ bool TBindHandle::NullAt(ub4 iteration) const {
 }
 
 void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
+  // A cursor is no value SQL could take.
+  if (Dty == SQLT_RSET)
+    throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected a value got CURSOR");
   if (NullAt(iteration)) {
     sqlite3_bind_null(stmt, index);
     return;
@@ -219,14 +224,31 @@ bool TDefineHandle::Store(sqlite3_stmt* stmt, int column, ub4 row, const TColumn
   return StoreColumn(stmt, column, buffer, type, session);
 }
 
-TValueBuffer TBindHandle::Output() const {
+TValueBuffer TBindHandle::Output(ub4 iteration) const {
+  if (Value == nullptr && ValueSize > 0) throw EOciError(OraNotAllBound);
   TValueBuffer buffer;
-  buffer.Value = Value;
+  buffer.Value = const_cast<char*>(ValueAt(iteration));
   buffer.ValueSize = ValueSize;
   buffer.Dty = Dty;
-  buffer.Indicator = Indicator;
-  buffer.ReturnLength = Lengths;
+  buffer.Indicator = ElementAt(Indicator, iteration, IndicatorSkip);
+  buffer.ReturnLength = ElementAt(Lengths, iteration, LengthSkip);
   return buffer;
+}
+
+void NoteBindType(TBindTypes& types, const std::string& name, ub2 dty) {
+  if (dty == SQLT_AFC || dty == SQLT_AVC) types.Char.insert(name);
+  if (dty == SQLT_DAT) types.Date.insert(name);
+}
+
+TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql, const TBindSource& source, int functionCode) {
+  const TPlaceholderText text = RewritePlaceholders(sql);
+  sqlite3_stmt* raw = nullptr;
+  const int rc = sqlite3_prepare_v2(db, text.Sql.c_str(), static_cast<int>(text.Sql.size()), &raw, nullptr);
+  TSqliteStatement stmt(raw, sqlite3_finalize);
+  if (rc != SQLITE_OK) throw SqliteError(db, rc, functionCode);
+  for (std::size_t i = 0; i < text.Names.size(); ++i)
+    source(stmt.get(), static_cast<int>(i + 1), text.Names[i]);
+  return stmt;
 }
 
 bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, const TColumnType& type,

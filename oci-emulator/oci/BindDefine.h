@@ -12,9 +12,12 @@
 #include "oci-emulator/oci/Handles.h"
 #include "oci-emulator/oci/ObjectBinds.h"
 #include "oci-emulator/server/SessionState.h"
+#include "oci-emulator/server/SqliteStatement.h"
+#include "oci-emulator/sql/SqlTranslate.h"
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 
 // Where one value goes in the caller's memory.
@@ -55,13 +58,15 @@ struct TBindHandle : THandle {
   TBindHandle(TEnvHandle* env, std::string name) : THandle(OCI_HTYPE_BIND, env), Name(std::move(name)) {}
 
   // Throws ORA-00932 for an external type the emulator does not bind. A
-  // LOB's value is the address of a locator (LobBinds.h).
+  // LOB's value is the address of a locator (LobBinds.h); a REF cursor's
+  // (SQLT_RSET) that of a statement handle, which only a PL/SQL block opens.
   static void CheckType(ub2 dty);
   // Sets SQLite parameter `index` from the caller's buffers, read now (the
   // caller may change them between executes).
   void Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const;
-  // The buffers of iteration 0, for a value the server returns (SELECT INTO).
-  TValueBuffer Output() const;
+  // The buffers of an iteration (or of a PL/SQL table's element, counted
+  // from 0), for a value the server returns.
+  TValueBuffer Output(ub4 iteration) const;
   // The caller's value of an iteration, and whether its indicator says NULL.
   const char* ValueAt(ub4 iteration) const;
   bool NullAt(ub4 iteration) const;
@@ -75,8 +80,26 @@ struct TBindHandle : THandle {
   ub4 ValueSkip = 0;
   ub4 IndicatorSkip = 0;
   ub4 LengthSkip = 0;
+  // A PL/SQL table (index-by table) of at most MaxElements elements, of which
+  // the first *Elements come in and *Elements go out; 0 for a plain bind.
+  // Only PL/SQL blocks read them (PlSqlRunner.h).
+  ub4 MaxElements = 0;
+  ub4* Elements = nullptr;
   TObjectBinding Object; // types 108 and 110 (ObjectBinds.h)
 };
+
+// Binds SQLite parameter `index` of stmt to the value of the placeholder
+// `name` (upper-cased, no colon).
+using TBindSource = std::function<void(sqlite3_stmt* stmt, int index, const std::string& name)>;
+
+// Notes in types how the translation must read placeholder `name`, bound as
+// dty: a CHAR compares blank-padded, a DATE makes the text it meets a DATE.
+void NoteBindType(TBindTypes& types, const std::string& name, ub2 dty);
+
+// Prepares translated text on db, each placeholder bound through source.
+// SQLite's errors are reported for a statement of SQL function code
+// functionCode.
+TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql, const TBindSource& source, int functionCode);
 
 struct TDefineHandle : THandle {
   explicit TDefineHandle(TEnvHandle* env) : THandle(OCI_HTYPE_DEFINE, env) {}

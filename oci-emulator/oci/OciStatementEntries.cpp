@@ -106,8 +106,8 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
   return GuardedCall(errhp, [&](TErrorHandle*) {
     auto& statement = Live<TStmtHandle>(stmtp, OCI_HTYPE_STMT);
     if (bindpp == nullptr || placeholder == nullptr || placeh_len <= 0) throw EOciError(OraIllegalVariable);
-    // PL/SQL tables and data at execute come with PL/SQL and LONG transfer.
-    if (maxarr_len != 0 || mode != OCI_DEFAULT) throw EOciError(OraBadMode);
+    // Data at execute comes with LONG transfer.
+    if (mode != OCI_DEFAULT) throw EOciError(OraBadMode);
     TBindHandle::CheckType(dty);
     std::string name(reinterpret_cast<const char*>(placeholder), static_cast<std::size_t>(placeh_len));
     if (!name.empty() && name.front() == ':') name.erase(0, 1);
@@ -119,6 +119,9 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
     bind.Indicator = static_cast<sb2*>(indp);
     bind.Lengths = alenp;
     bind.ValueSkip = bind.IndicatorSkip = bind.LengthSkip = 0;
+    // A PL/SQL table; SQL reads it as a plain array, as Oracle does.
+    bind.MaxElements = maxarr_len;
+    bind.Elements = curelep;
     bind.Object = {};
     *bindpp = reinterpret_cast<OCIBind*>(&bind);
     return OCI_SUCCESS;

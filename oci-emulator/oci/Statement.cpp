@@ -2,10 +2,10 @@
 
 #include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobBinds.h"
+#include "oci-emulator/oci/PlSqlRunner.h"
+#include "oci-emulator/oci/ResultColumns.h"
 #include "oci-emulator/server/AlterSession.h"
 #include "oci-emulator/server/ColumnChecks.h"
-#include "oci-emulator/server/ObjectTables.h"
-#include "oci-emulator/sql/NlsDates.h"
 #include "oci-emulator/sql/PlSqlBlocks.h"
 #include "oci-emulator/server/RowLocks.h"
 #include "oci-emulator/server/SchemaStatements.h"
@@ -36,29 +36,6 @@ std::string SavepointName(std::string_view sql) {
   }
   if (at + 1 != words.size()) throw EOciError(OraNotProperlyEnded);
   return words[at];
-}
-
-// The type of an expression the translation could not type, from its value
-// in the first row: a number, a DATE in the stored form, else a text.
-TColumnType ValueColumn(sqlite3_stmt* stmt, int column) {
-  const int stored = sqlite3_column_type(stmt, column);
-  if (stored == SQLITE_INTEGER || stored == SQLITE_FLOAT) return DefaultNumberColumn();
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-  TDateParts date;
-  if (stored == SQLITE_TEXT && DatePartsFromStored(text, date)) return {OraTypeDate, 7, 0, 0};
-  return DefaultTextColumn();
-}
-
-bool IsObjectColumn(const TColumnType& type) {
-  return type.DataType == OraTypeNamed || type.DataType == OraTypeRef;
-}
-
-// An object, collection or REF column reaches the client only through an
-// object define; no other define can take its value.
-EOciError ObjectDefineRefused(const TColumnType& type) {
-  return EOciError(OraInconsistentTypes, "inconsistent datatypes: expected " +
-                                             std::string(type.DataType == OraTypeRef ? "REF " : "") +
-                                             type.TypeSchema + "." + type.TypeName + " got another type");
 }
 
 bool IsBlank(const char* text) {
@@ -131,22 +108,24 @@ TParamHandle& TStmtHandle::Param(ub4 position) {
   return *FParams[position - 1];
 }
 
-void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database) {
-  // A CHAR bind compares with a CHAR column blank-padded, and a text column
-  // compared with a DATE bind is read as a DATE, so the translation depends
-  // on which placeholders are bound so.
+// A CHAR bind compares with a CHAR column blank-padded, and a text column
+// compared with a DATE bind is read as a DATE, so the translation depends on
+// which placeholders are bound so.
+TBindTypes TStmtHandle::OwnBindTypes() const {
   TBindTypes bindTypes;
-  for (const auto& [name, bind] : FBinds) {
-    if (bind->Dty == SQLT_AFC || bind->Dty == SQLT_AVC) bindTypes.Char.insert(name);
-    if (bind->Dty == SQLT_DAT) bindTypes.Date.insert(name);
-  }
+  for (const auto& [name, bind] : FBinds)
+    NoteBindType(bindTypes, name, bind->Dty);
+  return bindTypes;
+}
+
+void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes) {
   if (FStmt != nullptr && FDatabase == database && bindTypes == FBindTypes) {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     return;
   }
   Finalize();
-  FBindTypes = std::move(bindTypes);
+  FBindTypes = bindTypes;
   if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
     TTranslation translation = TranslateSql(FSql, database->Handle(), database->State(), FBindTypes);
     FExpressionTypes = std::move(translation.ExpressionTypes);
@@ -173,15 +152,19 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database) {
   FDatabase = database;
 }
 
-void TStmtHandle::BindValues(ub4 iteration, bool requireAll) {
-  for (std::size_t i = 0; i < FPlaceholders.Names.size(); ++i) {
-    const auto it = FBinds.find(FPlaceholders.Names[i]);
-    if (it == FBinds.end()) {
-      if (requireAll) throw EOciError(OraNotAllBound);
-      continue;
-    }
-    it->second->Apply(FStmt, static_cast<int>(i + 1), iteration);
-  }
+TBindSource TStmtHandle::OwnBinds(ub4 iteration, bool requireAll) const {
+  return [this, iteration, requireAll](sqlite3_stmt* stmt, int index, const std::string& name) {
+    const auto it = FBinds.find(name);
+    if (it != FBinds.end())
+      it->second->Apply(stmt, index, iteration);
+    else if (requireAll)
+      throw EOciError(OraNotAllBound);
+  };
+}
+
+void TStmtHandle::BindValues(const TBindSource& source) {
+  for (std::size_t i = 0; i < FPlaceholders.Names.size(); ++i)
+    source(FStmt, static_cast<int>(i + 1), FPlaceholders.Names[i]);
 }
 
 bool TStmtHandle::Step() {
@@ -201,17 +184,9 @@ void TStmtHandle::Describe() {
   sqlite3* db = FDatabase->Handle();
   const int count = sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0);
   for (int i = 0; i < count; ++i) {
-    TColumnType type;
-    const char* declared = sqlite3_column_decltype(FStmt, i);
+    const TColumnType type =
+        ResultColumnType(FStmt, i, FExpressionTypes, FDatabase->State().Account, FRowPending);
     const std::string name = sqlite3_column_name(FStmt, i);
-    const auto known = FExpressionTypes.find(name);
-    const bool typed = declared != nullptr && (ColumnTypeFromDeclared(declared, type) ||
-                                               ObjectColumnType(db, FDatabase->State().Account, declared, type));
-    if (!typed && known != FExpressionTypes.end()) {
-      type = known->second;
-    } else if (!typed) {
-      type = FRowPending ? ValueColumn(FStmt, i) : DefaultTextColumn();
-    }
     bool nullable = true;
     const char* table = sqlite3_column_table_name(FStmt, i);
     const char* origin = sqlite3_column_origin_name(FStmt, i);
@@ -226,9 +201,9 @@ void TStmtHandle::Describe() {
   }
 }
 
-void TStmtHandle::ExecuteQuery(bool describeOnly) {
-  if (FLockedRows.Active && !describeOnly) LockRows(*FDatabase);
-  BindValues(0, !describeOnly);
+void TStmtHandle::ExecuteQuery(bool describeOnly, const TBindSource& source) {
+  if (FLockedRows.Active && !describeOnly) LockRows(*FDatabase, source);
+  BindValues(source);
   if (!describeOnly) {
     FRowPending = Step();
     FEndOfData = !FRowPending;
@@ -272,7 +247,7 @@ void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
     database.BeginWork();
     for (ub4 iteration = 0; iteration < iters; ++iteration) {
       sqlite3_reset(FStmt);
-      BindValues(iteration, true);
+      BindValues(OwnBinds(iteration, true));
       TLocatorWriteBack locators(database, FLobColumns, FBinds, iteration);
       // UPDATE and DELETE return the rowids of their rows (SqlTranslate.h).
       bool hasRowid = false;
@@ -300,7 +275,7 @@ void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
     RefreshColumnChecks(database.Handle());
     return;
   default:
-    BindValues(0, true);
+    BindValues(OwnBinds(0, true));
     while (Step()) {
     }
     return;
@@ -330,7 +305,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   }
   if (FClass.Kind == TSqlKind::PlSql) {
     PlaceLobBinds(database);
-    if (!describeOnly) ExecuteBlock(database);
+    if (!describeOnly) RunBlock(PlanBlock(FSql), *this, service);
     FExecuted = true;
     return OCI_SUCCESS;
   }
@@ -356,10 +331,10 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
     FExecuted = true;
     return OCI_SUCCESS;
   }
-  Compile(service.Session->Database);
+  Compile(service.Session->Database, OwnBindTypes());
   PlaceLobBinds(database);
   if (FClass.Kind == TSqlKind::Query) {
-    ExecuteQuery(describeOnly);
+    ExecuteQuery(describeOnly, OwnBinds(0, !describeOnly));
     FExecuted = true;
     if (describeOnly || iters == 0) return OCI_SUCCESS;
     return FetchRows(iters);
@@ -367,6 +342,15 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   if (!describeOnly) ExecuteChange(database, iters);
   FExecuted = true;
   return OCI_SUCCESS;
+}
+
+void TStmtHandle::OpenCursor(TSvcCtxHandle& service, std::string query, const TBindTypes& bindTypes,
+                             const TBindSource& source) {
+  Prepare(std::move(query));
+  FService = &service;
+  Compile(service.Session->Database, bindTypes);
+  ExecuteQuery(false, source);
+  FExecuted = true;
 }
 
 sword TStmtHandle::Fetch(ub4 rows) {
@@ -441,43 +425,6 @@ sword TStmtHandle::FetchRows(ub4 rows) {
   return cut ? OCI_SUCCESS_WITH_INFO : OCI_SUCCESS;
 }
 
-void TStmtHandle::ExecuteBlock(TDatabase& database) {
-  const TBlockPlan plan = PlanBlock(FSql);
-  const auto target = [&](const std::string& name) -> TBindHandle& {
-    const auto it = FBinds.find(name);
-    if (it == FBinds.end()) throw EOciError(OraNotAllBound);
-    return *it->second;
-  };
-  if (plan.CompileErrors) {
-    for (const std::string& name : plan.Targets)
-      if (sb2* indicator = target(name).Indicator) *indicator = -1;
-    return;
-  }
-  sqlite3* db = database.Handle();
-  const TTranslation translation = TranslateSql(plan.Query, db, database.State());
-  const auto query = PrepareBound(db, translation.Sql);
-  const auto step = [&] {
-    const int result = sqlite3_step(query.get());
-    if (result != SQLITE_ROW && result != SQLITE_DONE) throw SqliteError(db, result, 0);
-    return result == SQLITE_ROW;
-  };
-  if (!step()) throw EOciError(OraNoDataFound);
-  const auto columns = static_cast<std::size_t>(sqlite3_column_count(query.get()));
-  if (columns < plan.Targets.size()) throw EOciError(OraNotEnoughValues);
-  if (columns > plan.Targets.size()) throw EOciError(OraTooManyValues);
-  const TConnectionLock lock(query.get());
-  for (std::size_t i = 0; i < columns; ++i) {
-    TColumnType type = DefaultTextColumn();
-    const char* declared = sqlite3_column_decltype(query.get(), static_cast<int>(i));
-    const auto known =
-        translation.ExpressionTypes.find(sqlite3_column_name(query.get(), static_cast<int>(i)));
-    if (declared == nullptr || !ColumnTypeFromDeclared(declared, type))
-      if (known != translation.ExpressionTypes.end()) type = known->second;
-    StoreColumn(query.get(), static_cast<int>(i), target(plan.Targets[i]).Output(), type, database.State());
-  }
-  if (step()) throw EOciError(OraTooManyRows);
-}
-
 void TStmtHandle::PlaceLobBinds(TDatabase& database) {
   std::map<std::string, bool> lobBinds;
   for (const auto& [name, bind] : FBinds)
@@ -485,23 +432,9 @@ void TStmtHandle::PlaceLobBinds(TDatabase& database) {
   if (!lobBinds.empty()) FLobColumns = LobBindColumns(FSql, database.Handle(), lobBinds);
 }
 
-TSqliteStatement TStmtHandle::PrepareBound(sqlite3* db, const std::string& sql) {
-  const TPlaceholderText text = RewritePlaceholders(sql);
-  sqlite3_stmt* raw = nullptr;
-  const int rc = sqlite3_prepare_v2(db, text.Sql.c_str(), static_cast<int>(text.Sql.size()), &raw, nullptr);
-  TSqliteStatement stmt(raw, sqlite3_finalize);
-  if (rc != SQLITE_OK) throw SqliteError(db, rc, FClass.FunctionCode);
-  for (std::size_t i = 0; i < text.Names.size(); ++i) {
-    const auto bind = FBinds.find(text.Names[i]);
-    if (bind == FBinds.end()) throw EOciError(OraNotAllBound);
-    bind->second->Apply(stmt.get(), static_cast<int>(i + 1), 0);
-  }
-  return stmt;
-}
-
-void TStmtHandle::LockRows(TDatabase& database) {
+void TStmtHandle::LockRows(TDatabase& database, const TBindSource& source) {
   if (FLockedRows.Table.empty()) throw EOciError(OraMissingExpression);
-  const auto query = PrepareBound(database.Handle(), FLockedRows.RowidQuery);
+  const auto query = PrepareBound(database.Handle(), FLockedRows.RowidQuery, source, FClass.FunctionCode);
   std::vector<sqlite3_int64> rowids;
   int rc = SQLITE_ROW;
   while ((rc = sqlite3_step(query.get())) == SQLITE_ROW)

@@ -15,7 +15,9 @@
 // server does not know are ORA-00900 and never reach SQLite.
 //
 // ALTER SESSION changes the session's settings (AlterSession.h) and anonymous
-// PL/SQL runs as PlSqlBlocks.h plans it; neither reaches SQLite as written.
+// PL/SQL runs as PlSqlBlocks.h plans it (PlSqlRunner.h); neither reaches
+// SQLite as written. A block's OPEN :c FOR opens a query on another statement
+// handle, which is then fetched as if it had been executed (OpenCursor).
 
 #include "oci-emulator/oci/BindDefine.h"
 #include "oci-emulator/server/SqliteStatement.h"
@@ -45,6 +47,14 @@ struct TStmtHandle : THandle {
   // ORA-01002 once OCI_NO_DATA was answered, until the next execute.
   sword Fetch(ub4 rows);
   TParamHandle& Param(ub4 position);
+  // Prepares and executes query on this handle for a PL/SQL block's OPEN
+  // ... FOR, its placeholders read through source now and translated as
+  // bindTypes says.
+  void OpenCursor(TSvcCtxHandle& service, std::string query, const TBindTypes& bindTypes,
+                  const TBindSource& source);
+
+  using TBinds = std::map<std::string, std::unique_ptr<TBindHandle>>;
+  const TBinds& Binds() const { return FBinds; }
 
   ub2 StatementType() const { return static_cast<ub2>(FClass.StatementType); }
   ub2 FunctionCode() const { return FExecuted ? static_cast<ub2>(FClass.FunctionCode) : 0; }
@@ -56,22 +66,23 @@ struct TStmtHandle : THandle {
   sqlite3_int64 LastRowid() const { return FLastRowid; }
 
 private:
-  void Compile(const std::shared_ptr<TDatabase>& database);
-  void BindValues(ub4 iteration, bool requireAll);
+  void Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes);
+  TBindTypes OwnBindTypes() const;
+  // This statement's own binds as a source of values: those of an iteration,
+  // ORA-01008 for a placeholder not bound when requireAll (else it is left
+  // unbound).
+  TBindSource OwnBinds(ub4 iteration, bool requireAll) const;
+  void BindValues(const TBindSource& source);
   void Describe();
   // Steps to the next row; false at the end.
   bool Step();
-  void ExecuteQuery(bool describeOnly);
+  void ExecuteQuery(bool describeOnly, const TBindSource& source);
   sword FetchRows(ub4 rows);
   void ExecuteChange(TDatabase& database, ub4 iters);
-  void ExecuteBlock(TDatabase& database);
   // Finds the columns the LOB binds set (LobBindPlaces.h), refusing them
   // where they cannot stand.
   void PlaceLobBinds(TDatabase& database);
-  void LockRows(TDatabase& database);
-  // Prepares translated text on db, its placeholders bound from this
-  // statement's binds by name.
-  TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql);
+  void LockRows(TDatabase& database, const TBindSource& source);
   void Finalize();
   void ForgetExecution();
 
@@ -82,7 +93,7 @@ private:
   std::set<std::string> FSelectListNames;
   TLockedRows FLockedRows;
   bool FRowidColumn = false; // FStmt's last column is the row's rowid (AppendRowidColumn)
-  std::map<std::string, std::unique_ptr<TBindHandle>> FBinds;
+  TBinds FBinds;
   std::map<ub4, std::unique_ptr<TDefineHandle>> FDefines;
   std::map<std::string, TLobColumn> FLobColumns; // of this execution's LOB binds, by bind name
   std::vector<std::unique_ptr<TParamHandle>> FParams;

@@ -102,6 +102,8 @@ const std::map<int, const char*>& MessageTable() {
       {OraOutOfMemory, "out of process memory"},
       {OraNotConnected, "not connected to ORACLE"},
       {OraPlSqlCompile, "line 1, column 1:\nPL/SQL blocks are not supported by this server"},
+      {OraPlSqlValue, "PL/SQL: numeric or value error: character string buffer too small"},
+      {OraHostArrayIndex, "PL/SQL: index for PL/SQL table out of range for host language array"},
       {OraTnsUnresolved, "TNS:could not resolve service name"},
       {OraTnsProtocol, "TNS:protocol adapter error"},
       {OraBadMode, "bad value for mode"},

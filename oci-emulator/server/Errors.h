@@ -119,6 +119,8 @@ enum : int {
   OraOutOfMemory = 4030,
   OraNotConnected = 3114,
   OraPlSqlCompile = 6550,
+  OraPlSqlValue = 6502,
+  OraHostArrayIndex = 6513,
   OraInvalidDatatype = 902,
   OraTypeHasDependents = 2303,
   OraObjectNotFound = 4043,

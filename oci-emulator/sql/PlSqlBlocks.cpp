@@ -1,8 +1,11 @@
 #include "oci-emulator/sql/PlSqlBlocks.h"
 
-#include "oci-emulator/server/Errors.h"
 #include "oci-emulator/sql/SqlLexer.h"
 #include "oci-emulator/sql/TextCase.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <set>
 
 namespace {
 
@@ -10,6 +13,8 @@ struct TWord {
   TSqlTokenKind Kind;
   std::string Upper; // upper-cased text
   std::size_t Offset, Length;
+  std::size_t End() const { return Offset + Length; }
+  bool Is(const char* text) const { return Kind != TSqlTokenKind::String && Upper == text; }
 };
 
 std::vector<TWord> Significant(std::string_view sql) {
@@ -24,60 +29,258 @@ std::vector<TWord> Significant(std::string_view sql) {
 bool Starts(const std::vector<TWord>& words, std::initializer_list<const char*> expected) {
   std::size_t i = 0;
   for (const char* word : expected) {
-    if (i >= words.size() || words[i].Upper != word) return false;
+    if (i >= words.size() || !words[i].Is(word)) return false;
     ++i;
   }
   return true;
 }
 
-std::string PlaceholderName(const TWord& word) {
-  std::string name = word.Upper.substr(1);
-  if (name.size() >= 2 && name.front() == '"') name = name.substr(1, name.size() - 2);
-  return name;
-}
+// Indexes past this are out of every host array's range; the exact value
+// does not matter beyond that.
+constexpr long long IndexLimit = 1'000'000'000'000LL;
 
-EOciError Unsupported() {
-  return EOciError(OraPlSqlCompile, "line 1, column 1:\nPLS-00103: this server runs only the blocks "
-                                    "BEGIN SELECT ... INTO :variables FROM ...; END; of anonymous PL/SQL");
-}
+const char* const StatementsRun = "this server runs NULL, :variable := expression, OPEN :cursor FOR SELECT ... "
+                                  "and SELECT ... INTO :variables FROM ... in BEGIN ... END blocks";
+
+class TBlockReader {
+public:
+  explicit TBlockReader(std::string_view sql) : FSql(sql), FWords(Significant(sql)) {}
+
+  TBlockPlan Read() {
+    TBlockPlan plan;
+    if (Starts(FWords, {"DECLARE", "CURSOR", "CUR", "IS", "SELECT", "LINE", ",", "POSITION", ",", "TEXT", "FROM",
+                        "USER_ERRORS"})) {
+      plan.Statements.push_back(CompileErrorReport());
+      return plan;
+    }
+    if (FWords.empty() || !FWords[0].Is("BEGIN")) throw Unexpected(0);
+    std::size_t end = FWords.size();
+    if (FWords[end - 1].Is(";")) --end;
+    if (end < 2 || !FWords[end - 1].Is("END")) throw Unexpected(end);
+    const std::size_t body = end - 1; // the END
+    std::size_t from = 1;
+    if (from == body) throw Unexpected(body);
+    while (from < body) {
+      std::size_t to = from;
+      while (to < body && !FWords[to].Is(";"))
+        ++to;
+      if (to == body) throw Unexpected(body);
+      if (to == from) throw Unexpected(to);
+      plan.Statements.push_back(Statement(from, to));
+      from = to + 1;
+    }
+    return plan;
+  }
+
+private:
+  struct TPlace {
+    std::size_t Line, Column;
+  };
+
+  // Where word `at` stands (the end of the text past the last word), as
+  // Oracle counts lines and columns from 1.
+  TPlace Place(std::size_t at) const {
+    const std::size_t offset = at < FWords.size() ? FWords[at].Offset : FSql.size();
+    const std::string_view before = FSql.substr(0, offset);
+    const std::size_t lineStart = before.rfind('\n');
+    return {1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')),
+            lineStart == std::string_view::npos ? offset + 1 : offset - lineStart};
+  }
+
+  EOciError Error(std::size_t at, const std::string& message) const {
+    const TPlace place = Place(at);
+    return BlockCompileError(place.Line, place.Column, message);
+  }
+
+  EOciError Unexpected(std::size_t at) const {
+    const std::string symbol = at < FWords.size() ? FWords[at].Upper : "end-of-file";
+    return Error(at, "PLS-00103: Encountered the symbol \"" + symbol + "\": " + StatementsRun);
+  }
+
+  // :Res := NULL, for the client's compile-error block.
+  TBlockStatement CompileErrorReport() const {
+    for (std::size_t i = 0; i < FWords.size(); ++i) {
+      if (FWords[i].Kind != TSqlTokenKind::Placeholder ||
+          PlaceholderName(FSql.substr(FWords[i].Offset, FWords[i].Length)) != "RES")
+        continue;
+      TBlockStatement statement = At(i, TBlockStep::Assign);
+      statement.Query = "SELECT NULL FROM DUAL";
+      statement.Targets.push_back({"RES"});
+      return statement;
+    }
+    throw Unexpected(0);
+  }
+
+  TBlockStatement At(std::size_t word, TBlockStep kind) const {
+    TBlockStatement statement;
+    statement.Kind = kind;
+    const TPlace place = Place(word);
+    statement.Line = place.Line;
+    statement.Column = place.Column;
+    return statement;
+  }
+
+  TBlockStatement Statement(std::size_t from, std::size_t to) const {
+    const TWord& first = FWords[from];
+    if (first.Is("NULL") && to == from + 1) return At(from, TBlockStep::Null);
+    if (first.Kind == TSqlTokenKind::Placeholder) return Assignment(from, to);
+    if (first.Is("OPEN")) return Open(from, to);
+    if (first.Is("SELECT")) return SelectInto(from, to);
+    throw Unexpected(from);
+  }
+
+  TBlockStatement Assignment(std::size_t from, std::size_t to) const {
+    TBlockStatement statement = At(from, TBlockStep::Assign);
+    TBlockVariable target;
+    const std::size_t colon = Variable(from, to, target);
+    // ":=" is one symbol: no blank between its characters.
+    if (colon + 1 >= to || !FWords[colon].Is(":") || !FWords[colon + 1].Is("=") ||
+        FWords[colon + 1].Offset != FWords[colon].End())
+      throw Unexpected(colon);
+    const std::size_t expression = colon + 2;
+    if (expression == to) throw Unexpected(to);
+    CheckExpression(expression, to);
+    statement.Targets.push_back(target);
+    statement.Query = "SELECT " + Text(expression, to, statement) + " FROM DUAL";
+    return statement;
+  }
+
+  TBlockStatement Open(std::size_t from, std::size_t to) const {
+    TBlockStatement statement = At(from, TBlockStep::Open);
+    if (from + 1 >= to || FWords[from + 1].Kind != TSqlTokenKind::Placeholder) throw Unexpected(from + 1);
+    TBlockVariable cursor;
+    const std::size_t next = Variable(from + 1, to, cursor);
+    if (cursor.Element) throw Error(from + 1, "PLS-00382: expression is of wrong type: a cursor is a host variable");
+    if (next >= to || !FWords[next].Is("FOR")) throw Unexpected(next);
+    if (next + 1 >= to || !FWords[next + 1].Is("SELECT")) throw Unexpected(next + 1);
+    statement.Targets.push_back(cursor);
+    statement.Query = Text(next + 1, to, statement);
+    return statement;
+  }
+
+  TBlockStatement SelectInto(std::size_t from, std::size_t to) const {
+    TBlockStatement statement = At(from, TBlockStep::SelectInto);
+    std::size_t into = to;
+    int depth = 0;
+    for (std::size_t i = from + 1; i < to && into == to; ++i) {
+      if (FWords[i].Is("(")) ++depth;
+      if (FWords[i].Is(")")) --depth;
+      if (depth == 0 && FWords[i].Is("INTO")) into = i;
+    }
+    if (into == to) throw Error(from, "PLS-00428: an INTO clause is expected in this SELECT statement");
+    std::size_t next = into + 1;
+    for (;;) {
+      if (next >= to || FWords[next].Kind != TSqlTokenKind::Placeholder) throw Unexpected(next);
+      TBlockVariable target;
+      next = Variable(next, to, target);
+      statement.Targets.push_back(target);
+      if (next >= to || !FWords[next].Is(",")) break;
+      ++next;
+    }
+    if (next >= to || !FWords[next].Is("FROM")) throw Unexpected(next);
+    statement.Query = Text(from, into, statement) + " " + Text(next, to, statement);
+    return statement;
+  }
+
+  // Reads the variable whose placeholder is word i; the word after it.
+  std::size_t Variable(std::size_t i, std::size_t to, TBlockVariable& variable) const {
+    variable.Name = PlaceholderName(FSql.substr(FWords[i].Offset, FWords[i].Length));
+    // Such a name would be taken for an element's stand-in (Text).
+    if (variable.Name.find('(') != std::string::npos) throw Unexpected(i);
+    if (i + 1 >= to || !FWords[i + 1].Is("(")) return i + 1;
+    std::size_t at = i + 2;
+    const bool negative = at < to && FWords[at].Is("-");
+    if (at < to && (FWords[at].Is("-") || FWords[at].Is("+"))) ++at;
+    const bool integer = at < to && FWords[at].Kind == TSqlTokenKind::Number &&
+                         FWords[at].Upper.find_first_not_of("0123456789") == std::string::npos;
+    if (!integer || at + 1 >= to || !FWords[at + 1].Is(")"))
+      throw Error(i, "PLS-00103: the index of a PL/SQL table's element must be an integer literal here");
+    long long index = 0;
+    for (const char digit : FWords[at].Upper)
+      index = std::min(IndexLimit, index * 10 + (digit - '0'));
+    variable.Element = true;
+    variable.Index = negative ? -index : index;
+    return at + 2;
+  }
+
+  // What PL/SQL takes as an expression of a value bound to the client:
+  // functions, host variables, literals and arithmetic. A bare name would
+  // be read as a column of DUAL, a comparison as a value of SQL's: PL/SQL
+  // refuses both, and so do we.
+  void CheckExpression(std::size_t from, std::size_t to) const {
+    static const std::set<std::string> sqlOnly = {"COUNT", "SUM", "AVG", "MIN", "MAX", "DECODE"};
+    static const std::set<std::string> booleans = {"AND", "OR",     "NOT",    "IS",   "LIKE",
+                                                   "IN",  "EXISTS", "ESCAPE", "TRUE", "FALSE"};
+    static const std::set<std::string> comparisons = {"=", "<", ">", "!", "^"};
+    int depth = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const TWord& word = FWords[i];
+      const bool call = i + 1 < to && FWords[i + 1].Is("(");
+      switch (word.Kind) {
+      case TSqlTokenKind::Placeholder: {
+        TBlockVariable variable;
+        i = Variable(i, to, variable) - 1;
+        continue;
+      }
+      case TSqlTokenKind::QuotedName:
+        throw Error(i, "PLS-00201: identifier '" + word.Upper + "' must be declared");
+      case TSqlTokenKind::Word:
+        if (word.Is("SELECT")) throw Error(i, "PLS-00405: subquery not allowed in this context");
+        if (booleans.count(word.Upper) == 1 || word.Is("BETWEEN"))
+          throw Error(i, "PLS-00382: expression is of wrong type: a BOOLEAN cannot be assigned to a host variable");
+        if (call && sqlOnly.count(word.Upper) == 1)
+          throw Error(i, "PLS-00204: function or pseudo-column '" + word.Upper +
+                             "' may be used inside a SQL statement only");
+        if (!call && !word.Is("NULL") && !word.Is("SYSDATE"))
+          throw Error(i, "PLS-00201: identifier '" + word.Upper + "' must be declared");
+        continue;
+      case TSqlTokenKind::Symbol:
+        if (comparisons.count(word.Upper) == 1)
+          throw Error(i, "PLS-00382: expression is of wrong type: a BOOLEAN cannot be assigned to a host variable");
+        if (word.Is("(")) ++depth;
+        if (word.Is(")")) --depth;
+        if (word.Is(",") && depth == 0) throw Unexpected(i);
+        if (word.Is("*") && (i == from || FWords[i - 1].Is("(") || FWords[i - 1].Is(",")))
+          throw Unexpected(i);
+        continue;
+      default:
+        continue;
+      }
+    }
+  }
+
+  // The text of words [from, to), each element :t(k) replaced by a
+  // placeholder of its own, recorded in the statement's Elements.
+  std::string Text(std::size_t from, std::size_t to, TBlockStatement& statement) const {
+    std::string text;
+    std::size_t copied = FWords[from].Offset;
+    for (std::size_t i = from; i < to; ++i) {
+      if (FWords[i].Kind != TSqlTokenKind::Placeholder) continue;
+      TBlockVariable variable;
+      const std::size_t next = Variable(i, to, variable);
+      if (!variable.Element) continue;
+      const std::string placeholder = ":\"" + variable.Name + "(" + std::to_string(variable.Index) + ")\"";
+      statement.Elements[PlaceholderName(placeholder)] = variable;
+      text.append(FSql.substr(copied, FWords[i].Offset - copied));
+      text += placeholder;
+      copied = FWords[next - 1].End();
+      i = next - 1;
+    }
+    text.append(FSql.substr(copied, FWords[to - 1].End() - copied));
+    return text;
+  }
+
+  std::string_view FSql;
+  std::vector<TWord> FWords;
+};
 
 } // namespace
 
+EOciError BlockCompileError(std::size_t line, std::size_t column, const std::string& message) {
+  return EOciError(OraPlSqlCompile,
+                   "line " + std::to_string(line) + ", column " + std::to_string(column) + ":\n" + message);
+}
+
 TBlockPlan PlanBlock(std::string_view sql) {
-  const std::vector<TWord> words = Significant(sql);
-  TBlockPlan plan;
-  if (Starts(words, {"DECLARE", "CURSOR", "CUR", "IS", "SELECT", "LINE", ",", "POSITION", ",", "TEXT", "FROM",
-                     "USER_ERRORS"})) {
-    for (const TWord& word : words)
-      if (word.Kind == TSqlTokenKind::Placeholder && PlaceholderName(word) == "RES") {
-        plan.Targets = {"RES"};
-        plan.CompileErrors = true;
-        return plan;
-      }
-    throw Unsupported();
-  }
-  // BEGIN SELECT ... INTO :a, :b FROM ... ; END ;
-  if (!Starts(words, {"BEGIN", "SELECT"})) throw Unsupported();
-  std::size_t end = words.size();
-  if (end > 0 && words[end - 1].Upper == ";") --end;
-  if (end < 3 || words[end - 1].Upper != "END" || words[end - 2].Upper != ";") throw Unsupported();
-  const std::size_t last = end - 2; // the statement's ";"
-  std::size_t into = 0;
-  int depth = 0;
-  for (std::size_t i = 1; i < last && into == 0; ++i) {
-    if (words[i].Upper == "(") ++depth;
-    if (words[i].Upper == ")") --depth;
-    if (depth == 0 && words[i].Upper == "INTO") into = i;
-  }
-  if (into == 0) throw Unsupported();
-  std::size_t from = into + 1;
-  while (from < last && words[from].Kind == TSqlTokenKind::Placeholder) {
-    plan.Targets.push_back(PlaceholderName(words[from]));
-    ++from;
-    if (from < last && words[from].Upper == ",") ++from;
-  }
-  if (plan.Targets.empty() || from >= last || words[from].Upper != "FROM") throw Unsupported();
-  plan.Query = std::string(sql.substr(words[1].Offset, words[into].Offset - words[1].Offset)) +
-               std::string(sql.substr(words[from].Offset, words[last].Offset - words[from].Offset));
-  return plan;
+  return TBlockReader(sql).Read();
 }

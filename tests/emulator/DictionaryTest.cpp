@@ -155,7 +155,7 @@ TEST_F(DictionaryTest, TheCompileErrorBlockFindsNoErrors) {
 }
 
 TEST_F(DictionaryTest, OtherPlSqlIsRefused) {
-  for (const char* block : {"BEGIN NULL; END;", "begin :x := 1; end;", "DECLARE X NUMBER; BEGIN NULL; END;",
+  for (const char* block : {"BEGIN COMMIT; END;", "begin x := 1; end;", "DECLARE X NUMBER; BEGIN NULL; END;",
                             "BEGIN SELECT 1 FROM DUAL; END;"}) {
     std::map<std::string, TOutBind> binds;
     EXPECT_EQ(RunBlock(block, binds), OCI_ERROR) << block;

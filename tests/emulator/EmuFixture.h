@@ -173,6 +173,14 @@ protected:
     OCIStmt* stmt = Prepare(sql);
     std::vector<std::vector<std::string>> rows;
     EXPECT_EQ(Execute(logon, stmt), OCI_SUCCESS) << sql << ": " << ErrorText();
+    FetchRows(stmt, rows);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return rows;
+  }
+
+  // Fetches every row left of an executed query as Rows gives them;
+  // OCI_SUCCESS once the rows ran out, else the failing status.
+  sword FetchRows(OCIStmt* stmt, std::vector<std::vector<std::string>>& rows) {
     const ub4 columns = Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT);
     std::vector<std::vector<char>> buffers(columns, std::vector<char>(4001));
     std::vector<sb2> indicators(columns);
@@ -181,13 +189,13 @@ protected:
       OCIDefineByPos(stmt, &define, FError, i + 1, buffers[i].data(), 4001, SQLT_STR, &indicators[i], nullptr,
                      nullptr, 0);
     }
-    while (OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0) == OCI_SUCCESS) {
+    sword status = OCI_SUCCESS;
+    while ((status = OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0)) == OCI_SUCCESS) {
       std::vector<std::string>& row = rows.emplace_back();
       for (ub4 i = 0; i < columns; ++i)
         row.push_back(indicators[i] == -1 ? "<null>" : buffers[i].data());
     }
-    OCIHandleFree(stmt, OCI_HTYPE_STMT);
-    return rows;
+    return status == OCI_NO_DATA ? OCI_SUCCESS : status;
   }
 
   // What a statement gives: a query's rows, columns joined by "|" and rows by
@@ -200,29 +208,25 @@ protected:
     const bool query = StatementType(stmt) == OCI_STMT_SELECT;
     std::string answer;
     sword status = Execute(logon, stmt);
-    std::vector<std::vector<char>> buffers;
-    std::vector<sb2> indicators;
-    if (status == OCI_SUCCESS && query) {
-      const ub4 columns = Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT);
-      buffers.assign(columns, std::vector<char>(4001));
-      indicators.resize(columns);
-      for (ub4 i = 0; i < columns; ++i) {
-        OCIDefine* define = nullptr;
-        OCIDefineByPos(stmt, &define, FError, i + 1, buffers[i].data(), 4001, SQLT_STR, &indicators[i],
-                       nullptr, nullptr, 0);
-      }
-      while ((status = OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0)) == OCI_SUCCESS) {
-        answer += answer.empty() ? "" : ";";
-        for (ub4 i = 0; i < columns; ++i)
-          answer += (i == 0 ? "" : "|") + std::string(indicators[i] == -1 ? "<null>" : buffers[i].data());
-      }
-      if (status == OCI_NO_DATA) status = OCI_SUCCESS;
-    }
+    if (status == OCI_SUCCESS && query) status = FetchAll(stmt, answer);
     OCIHandleFree(stmt, OCI_HTYPE_STMT);
     if (status == OCI_SUCCESS) return answer;
     char code[16];
     std::snprintf(code, sizeof code, "ORA-%05d", ErrorCode());
     return code;
+  }
+
+  // Fetches every row left of an executed query into `answer` as Answer
+  // writes them; the status as FetchRows answers it.
+  sword FetchAll(OCIStmt* stmt, std::string& answer) {
+    std::vector<std::vector<std::string>> rows;
+    const sword status = FetchRows(stmt, rows);
+    for (const auto& row : rows) {
+      answer += answer.empty() ? "" : ";";
+      for (std::size_t i = 0; i < row.size(); ++i)
+        answer += (i == 0 ? "" : "|") + row[i];
+    }
+    return status;
   }
 
   // The single value of a one-row, one-column query.

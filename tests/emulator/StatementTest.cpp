@@ -479,7 +479,7 @@ TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
       {"CREATE TABLE SETORES (X NUMBER)", 955},
       {"SELEKT 1", 900},
       {"SELECT 1 FROM DUAL; SELECT 2 FROM DUAL", 911},
-      {"BEGIN NULL; END;", 6550},
+      {"BEGIN COMMIT; END;", 6550},
       {"DECLARE X NUMBER; BEGIN NULL; END;", 6550},
   };
   for (const TCase& c : cases) {

@@ -1,0 +1,184 @@
+#include "oci-emulator/oci/PlSqlRunner.h"
+
+#include "oci-emulator/oci/PackedValues.h"
+#include "oci-emulator/oci/ResultColumns.h"
+#include "oci-emulator/oci/Statement.h"
+#include "oci-emulator/sql/PlSqlBlocks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// A PL/SQL table's elements while the block runs.
+struct TTable {
+  ub4 Incoming = 0;             // elements 1..Incoming came in
+  std::set<long long> Assigned; // within 1..maxarr
+};
+
+class TBlockRun {
+public:
+  TBlockRun(TStmtHandle& block, TSvcCtxHandle& service)
+      : FBlock(block), FService(service), FDatabase(service.SessionDatabase()) {}
+
+  void Run(const TBlockPlan& plan) {
+    for (const TBlockStatement& statement : plan.Statements) {
+      if (statement.Kind == TBlockStep::Open)
+        Open(statement);
+      else if (statement.Kind != TBlockStep::Null)
+        Select(statement);
+    }
+    ReturnTables();
+  }
+
+private:
+  static EOciError WrongType(const TBlockStatement& statement, const std::string& why) {
+    return BlockCompileError(statement.Line, statement.Column, "PLS-00382: expression is of wrong type: " + why);
+  }
+
+  // The bind a variable names, as a table where the variable is an element
+  // and as a plain bind where it is not.
+  const TBindHandle& Bound(const TBlockVariable& variable, const TBlockStatement& statement) const {
+    const auto& binds = FBlock.Binds();
+    const auto it = binds.find(variable.Name);
+    if (it == binds.end()) throw EOciError(OraNotAllBound);
+    const TBindHandle& bind = *it->second;
+    if (variable.Element && bind.MaxElements == 0)
+      throw WrongType(statement, ":" + variable.Name + " is not bound as a PL/SQL table");
+    if (!variable.Element && bind.MaxElements > 0)
+      throw WrongType(statement, ":" + variable.Name + " is bound as a PL/SQL table; name one of its elements");
+    return bind;
+  }
+
+  // A bind that holds a value the block reads or writes.
+  const TBindHandle& ValueBind(const TBlockVariable& variable, const TBlockStatement& statement) const {
+    const TBindHandle& bind = Bound(variable, statement);
+    if (bind.Dty == SQLT_RSET) throw WrongType(statement, ":" + variable.Name + " is a REF cursor");
+    if (IsObjectType(bind.Dty))
+      throw EOciError(OraUnimplementedFeature,
+                      "unimplemented feature: the emulator's PL/SQL takes no object or REF host variables");
+    return bind;
+  }
+
+  TTable& Table(const TBindHandle& bind) {
+    const auto [it, added] = FTables.try_emplace(&bind);
+    if (added) {
+      if (bind.Elements == nullptr || *bind.Elements > bind.MaxElements) throw InvalidArgument("curelep");
+      it->second.Incoming = *bind.Elements;
+    }
+    return it->second;
+  }
+
+  // The element of an iteration's buffers that a variable reads or writes.
+  ub4 Slot(const TBlockVariable& variable) const { return variable.Element ? ub4(variable.Index - 1) : 0; }
+
+  TBindSource Source(const TBlockStatement& statement) {
+    return [this, &statement](sqlite3_stmt* stmt, int index, const std::string& name) {
+      const auto element = statement.Elements.find(name);
+      const TBlockVariable variable = element != statement.Elements.end() ? element->second : TBlockVariable{name};
+      const TBindHandle& bind = ValueBind(variable, statement);
+      if (variable.Element) {
+        const TTable& table = Table(bind);
+        const bool present = (variable.Index >= 1 && variable.Index <= table.Incoming) ||
+                             table.Assigned.count(variable.Index) == 1;
+        if (!present) throw EOciError(OraNoDataFound);
+      }
+      bind.Apply(stmt, index, Slot(variable));
+    };
+  }
+
+  // How the translation must read the statement's placeholders.
+  TBindTypes BindTypes(const TBlockStatement& statement) const {
+    TBindTypes types;
+    for (const std::string& name : RewritePlaceholders(statement.Query).Names) {
+      const auto element = statement.Elements.find(name);
+      const auto& binds = FBlock.Binds();
+      const auto bind = binds.find(element != statement.Elements.end() ? element->second.Name : name);
+      if (bind != binds.end()) NoteBindType(types, name, bind->second->Dty);
+    }
+    return types;
+  }
+
+  // A SELECT INTO, or an assignment as the select of its value.
+  void Select(const TBlockStatement& statement) {
+    sqlite3* db = FDatabase.Handle();
+    TTranslation translation;
+    TSqliteStatement query(nullptr, sqlite3_finalize);
+    try {
+      translation = TranslateSql(statement.Query, db, FDatabase.State(), BindTypes(statement));
+      query = PrepareBound(db, translation.Sql, Source(statement), 0);
+    } catch (const EOciError& error) {
+      // An assignment's expression is PL/SQL's: a function SQL does not know
+      // is a name PL/SQL finds undeclared.
+      if (statement.Kind != TBlockStep::Assign || error.Number() != OraInvalidIdentifier) throw;
+      throw BlockCompileError(statement.Line, statement.Column,
+                              "PLS-00201: identifier must be declared: " + error.Message());
+    }
+    const auto step = [&] {
+      const int result = sqlite3_step(query.get());
+      if (result != SQLITE_ROW && result != SQLITE_DONE) throw SqliteError(db, result, 0);
+      return result == SQLITE_ROW;
+    };
+    if (!step()) throw EOciError(OraNoDataFound);
+    const auto columns = static_cast<std::size_t>(sqlite3_column_count(query.get()));
+    if (columns < statement.Targets.size()) throw EOciError(OraNotEnoughValues);
+    if (columns > statement.Targets.size()) throw EOciError(OraTooManyValues);
+    for (std::size_t i = 0; i < columns; ++i) {
+      const TColumnType type = ResultColumnType(query.get(), static_cast<int>(i), translation.ExpressionTypes,
+                                                FDatabase.State().Account, true);
+      if (IsObjectColumn(type)) throw ObjectDefineRefused(type);
+      Assign(statement, statement.Targets[i], query.get(), static_cast<int>(i), type);
+    }
+    if (step()) throw EOciError(OraTooManyRows);
+  }
+
+  void Assign(const TBlockStatement& statement, const TBlockVariable& variable, sqlite3_stmt* query, int column,
+              const TColumnType& type) {
+    const TBindHandle& bind = ValueBind(variable, statement);
+    if (variable.Element) {
+      TTable& table = Table(bind);
+      if (variable.Index < 1 || variable.Index > bind.MaxElements) throw EOciError(OraHostArrayIndex);
+      table.Assigned.insert(variable.Index);
+    }
+    const TConnectionLock lock(query);
+    if (StoreColumn(query, column, bind.Output(Slot(variable)), type, FDatabase.State()))
+      throw EOciError(OraPlSqlValue);
+  }
+
+  void Open(const TBlockStatement& statement) {
+    const TBlockVariable& cursor = statement.Targets.front();
+    const TBindHandle& bind = Bound(cursor, statement);
+    if (bind.Dty != SQLT_RSET)
+      throw WrongType(statement, "OPEN ... FOR needs a REF cursor, and :" + cursor.Name +
+                                     " is not bound as one (SQLT_RSET)");
+    void* handle = nullptr;
+    if (bind.Value != nullptr) std::memcpy(&handle, bind.Value, sizeof handle);
+    auto* target = static_cast<TStmtHandle*>(HandleRegistry::Find(handle, OCI_HTYPE_STMT));
+    if (target == nullptr || target == &FBlock) throw EOciError(OraInvalidCursor);
+    target->OpenCursor(FService, statement.Query, BindTypes(statement), Source(statement));
+    if (bind.Indicator != nullptr) *bind.Indicator = 0;
+  }
+
+  void ReturnTables() {
+    for (const auto& [bind, table] : FTables) {
+      if (table.Assigned.empty()) continue;
+      const auto highest = static_cast<ub4>(std::max<long long>(table.Incoming, *table.Assigned.rbegin()));
+      for (ub4 k = table.Incoming + 1; k < highest; ++k)
+        if (table.Assigned.count(k) == 0)
+          if (sb2* indicator = ElementAt(bind->Indicator, k - 1, bind->IndicatorSkip)) *indicator = -1;
+      *bind->Elements = highest;
+    }
+  }
+
+  TStmtHandle& FBlock;
+  TSvcCtxHandle& FService;
+  TDatabase& FDatabase;
+  std::map<const TBindHandle*, TTable> FTables;
+};
+
+} // namespace
+
+void RunBlock(const TBlockPlan& plan, TStmtHandle& block, TSvcCtxHandle& service) {
+  TBlockRun(block, service).Run(plan);
+}
