@@ -6,59 +6,18 @@
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/SessionState.h"
 #include "oci-emulator/sql/SqlTranslate.h"
-
-#include <sqlite3.h>
+#include "TranslateSchema.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
-
-namespace {
-
-sqlite3* Schema() {
-  static sqlite3* Db = [] {
-    sqlite3* Opened = nullptr;
-    if (sqlite3_open(":memory:", &Opened) != SQLITE_OK) std::abort();
-    sqlite3_exec(Opened,
-                 "CREATE TABLE SETORES (CODIGO NUMBER(4) NOT NULL, NOME VARCHAR2(40), CRIADO DATE);"
-                 "CREATE VIEW V_SETORES AS SELECT CODIGO, NOME FROM SETORES;",
-                 nullptr, nullptr, nullptr);
-    // Two types and an object table of one, in the catalogues the server
-    // keeps them in (ObjectTypes.h, ObjectTables.h), for the object calls.
-    sqlite3_exec(
-        Opened,
-        "CREATE TABLE OCIEMU_TYPES (OWNER, NAME, TYPECODE, COLLECTION_CODE, MAX_ELEMENTS);"
-        "CREATE TABLE OCIEMU_TYPE_ATTRS (OWNER, TYPE_NAME, POSITION, NAME, DATA_TYPE, DATA_SIZE, "
-        "PRECISION, SCALE, ATTR_OWNER, ATTR_TYPE);"
-        "INSERT INTO OCIEMU_TYPES VALUES ('', 'ADDR_T', 108, 0, 0), ('', 'NUMS_T', 122, 247, 3), "
-        "('', 'PERSON_T', 108, 0, 0);"
-        "INSERT INTO OCIEMU_TYPE_ATTRS VALUES ('', 'ADDR_T', 1, 'STREET', 1, 10, 0, 0, '', ''), "
-        "('', 'ADDR_T', 2, 'NO', 2, 22, 5, 1, '', ''), ('', 'ADDR_T', 3, 'SINCE', 12, 7, 0, 0, '', ''), "
-        "('', 'NUMS_T', 1, '', 2, 22, 0, -127, '', ''), "
-        "('', 'PERSON_T', 1, 'NAME', 1, 10, 0, 0, '', ''), "
-        "('', 'PERSON_T', 2, 'ADDR', 108, 0, 0, 0, '', 'ADDR_T'), "
-        "('', 'PERSON_T', 3, 'NUMS', 108, 0, 0, 0, '', 'NUMS_T');"
-        "CREATE TABLE PEOPLE (NAME VARCHAR2(10), ADDR ADDR_T, NUMS NUMS_T);"
-        "CREATE TABLE OCIEMU_OBJECT_TABLES (TABLE_NAME, OWNER, TYPE_OWNER, TYPE_NAME);"
-        "CREATE TABLE OCIEMU_OIDS (TABLE_NAME, ROW_ID, OID);"
-        "INSERT INTO OCIEMU_OBJECT_TABLES VALUES ('PEOPLE', '', '', 'PERSON_T');"
-        "CREATE TRIGGER OCIEMU_OID_PEOPLE_I AFTER INSERT ON PEOPLE BEGIN "
-        "INSERT INTO OCIEMU_OIDS VALUES ('PEOPLE', NEW.ROWID, RANDOMBLOB(16)); END;",
-        nullptr, nullptr, nullptr);
-    return Opened;
-  }();
-  return Db;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const std::string Sql(reinterpret_cast<const char*>(Data), Size);
   static const TSessionState Session;
   try {
-    TTranslation Translation = TranslateSql(Sql, Schema(), Session);
-    AppendRowidColumn(Translation.Sql, Schema());
+    TTranslation Translation = TranslateSql(Sql, TranslateSchema(), Session);
+    AppendRowidColumn(Translation.Sql, TranslateSchema());
   } catch (const EOciError&) {
   }
   return 0;

@@ -1,0 +1,1 @@
+BEGIN :N := :N * 2; :S := UPPER(:S) || TO_CHAR(SYSDATE, 'YYYY'); NULL; END;

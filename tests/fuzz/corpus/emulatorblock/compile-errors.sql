@@ -1,0 +1,1 @@
+declareCURSOR Cur ISSELECT Line,Position,TextFROM User_ErrorsWHERE Name = :Name and Type = :TypeORDER BY Sequence;begin:Res := '';end;

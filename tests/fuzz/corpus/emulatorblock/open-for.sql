@@ -1,0 +1,4 @@
+begin
+  -- a cursor
+  OPEN :C FOR SELECT CODIGO, NOME FROM SETORES WHERE CODIGO > :LO /* low */ ORDER BY CODIGO;
+end;
