@@ -54,10 +54,11 @@ public:
       return plan;
     }
     if (FWords.empty() || !FWords[0].Is("BEGIN")) throw Unexpected(0);
-    std::size_t end = FWords.size();
-    if (FWords[end - 1].Is(";")) --end;
-    if (end < 2 || !FWords[end - 1].Is("END")) throw Unexpected(end);
-    const std::size_t body = end - 1; // the END
+    // The block ends with END and its ";".
+    const std::size_t end = FWords.size();
+    if (!FWords[end - 1].Is(";")) throw Unexpected(end);
+    if (end < 3 || !FWords[end - 2].Is("END")) throw Unexpected(end - 1);
+    const std::size_t body = end - 2; // the END
     std::size_t from = 1;
     if (from == body) throw Unexpected(body);
     while (from < body) {
