@@ -5,6 +5,7 @@
 #include "EmuFixture.h"
 
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -424,4 +425,36 @@ TEST_F(PlSqlBlockTest, ATableWithMoreElementsThanItHoldsIsRefused) {
   Host({"N", SQLT_INT, 4, ""});
   EXPECT_EQ(RunBlock("BEGIN :N := :T(1); END;"), OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 21560);
+}
+
+TEST_F(PlSqlBlockTest, TableElementsFollowTheSkipsOfAnArrayOfStructs) {
+  // Each element in a record of its own, its indicator inside it, as a
+  // record store lays out its items.
+  struct TRecord {
+    std::int32_t Value;
+    sb2 Indicator;
+    char Rest[10];
+  };
+  TRecord in[3] = {{5, 0, {}}, {0, -1, {}}, {7, 0, {}}};
+  TRecord out[4] = {};
+  ub4 inCount = 3, outCount = 0;
+  OCIStmt* stmt = Prepare("BEGIN :O(1) := :I(3) * 2; :O(3) := NVL(:I(2), 1) + :I(1); END;");
+  FStatements.push_back(stmt);
+  for (auto [name, records, max, count] :
+       {std::tuple{"I", in, 3u, &inCount}, std::tuple{"O", out, 4u, &outCount}}) {
+    OCIBind* bind = nullptr;
+    ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text(name), 1, &records[0].Value, sizeof(std::int32_t), SQLT_INT,
+                            &records[0].Indicator, nullptr, nullptr, max, count, OCI_DEFAULT),
+              OCI_SUCCESS)
+        << ErrorText();
+    ASSERT_EQ(OCIBindArrayOfStruct(bind, FError, sizeof(TRecord), sizeof(TRecord), 0, 0), OCI_SUCCESS);
+  }
+  ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(outCount, 3u);
+  EXPECT_EQ(inCount, 3u);
+  EXPECT_EQ(out[0].Indicator, 0);
+  EXPECT_EQ(out[0].Value, 14);
+  EXPECT_EQ(out[1].Indicator, -1);
+  EXPECT_EQ(out[2].Indicator, 0);
+  EXPECT_EQ(out[2].Value, 6);
 }
