@@ -270,6 +270,12 @@ sword OCIAttrSet(void* trgthndlp, ub4 trghndltyp, void* attributep, ub4 size, ub
         throw EOciError(OraIllegalAttribute);
       return OCI_SUCCESS;
     }
+    // A client names its character set on binds and defines to have text
+    // converted; the server's text is UTF-8 and travels so whatever it says.
+    if ((trghndltyp == OCI_HTYPE_BIND || trghndltyp == OCI_HTYPE_DEFINE) && attrtype == OCI_ATTR_CHARSET_ID) {
+      Live<THandle>(trgthndlp, trghndltyp);
+      return OCI_SUCCESS;
+    }
     if (trghndltyp == OCI_DTYPE_LOB) {
       SetLocatorAttribute(Live<TLobLocatorHandle>(trgthndlp, trghndltyp), attrtype);
       return OCI_SUCCESS;
