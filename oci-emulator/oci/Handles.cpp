@@ -138,11 +138,16 @@ TRowidHandle::~TRowidHandle() {
 
 void TServerHandle::CheckConnected() {
   if (Lost || DatabasePath.empty()) throw EOciError(OraNotConnected);
-  if (Fault.Kind != OciEmuLoseConnection) return;
+  const bool lose = Fault.Kind == OciEmuLoseConnection;
+  if (!lose && !(Fault.Kind == OciEmuFailAfterFetch && Fault.Armed)) return;
   const int number = Fault.Number;
   Fault = {};
-  LoseConnection();
+  if (lose) LoseConnection();
   throw EOciError(number);
+}
+
+void TServerHandle::RowsFetched() {
+  if (Fault.Kind == OciEmuFailAfterFetch) Fault.Armed = true;
 }
 
 void TServerHandle::LoseConnection() {

@@ -65,6 +65,7 @@ struct TErrorHandle : THandle {
 struct TPendingFault {
   int Kind = 0;
   int Number = 0;
+  bool Armed = false; // OciEmuFailAfterFetch: rows arrived, the next call fails
 };
 
 // The attached "server": the database file a connect string resolved to.
@@ -73,8 +74,11 @@ struct TServerHandle : THandle {
 
   // Every call that goes to the server passes here first. A lost connection
   // refuses it (ORA-03114); a pending lost-connection fault is this call's
-  // error, and the connection is lost from then on.
+  // error, and the connection is lost from then on; an armed fault after a
+  // fetch is this call's error alone.
   void CheckConnected();
+  // A fetch delivered rows: a fault waiting for them is armed.
+  void RowsFetched();
   void LoseConnection();
 
   std::string DatabasePath; // empty while not attached

@@ -248,7 +248,7 @@ sword ociemu_inject(void* handle, int kind, int errorNumber) {
   }
   if (kind == OciEmuLoseConnection)
     server->Fault = {kind, errorNumber != 0 ? errorNumber : OraEndOfFile};
-  else if (kind == OciEmuSuccessWithInfo)
+  else if (kind == OciEmuSuccessWithInfo || (kind == OciEmuFailAfterFetch && errorNumber != 0))
     server->Fault = {kind, errorNumber};
   else
     return OCI_ERROR;

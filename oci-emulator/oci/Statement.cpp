@@ -364,7 +364,10 @@ sword TStmtHandle::Fetch(ub4 rows) {
   // has nothing more until it is executed again.
   if (FFetchedToEnd) throw EOciError(OraFetchOutOfSequence);
   const TRunningCall running(*FDatabase);
-  return FetchRows(rows);
+  const ub4 before = FRowCount;
+  const sword status = FetchRows(rows);
+  if (FRowCount != before) FService->Server->RowsFetched();
+  return status;
 }
 
 sword TStmtHandle::FetchRows(ub4 rows) {

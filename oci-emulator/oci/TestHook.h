@@ -12,6 +12,12 @@
 //     The next OCIStmtExecute on this connection does its work and then
 //     returns OCI_SUCCESS_WITH_INFO with ORA-<number> on the error handle
 //     (say 24344, "success with compilation error").
+//   ociemu_inject(handle, OciEmuFailAfterFetch, number)
+//     The first call that goes to the server after the next OCIStmtFetch
+//     that returned rows on this connection fails with ORA-<number> (which
+//     must not be 0); the connection stays, and the call after it runs as
+//     usual. So a test can make a LOB read or an object pin fail after a
+//     block of rows arrived. The fetch that arms it does not fail.
 //
 // handle is a service context or a server handle. The result is OCI_SUCCESS,
 // OCI_INVALID_HANDLE for anything else, or OCI_ERROR for an unknown kind.
@@ -37,6 +43,7 @@
 enum : int {
   OciEmuLoseConnection = 1,
   OciEmuSuccessWithInfo = 2,
+  OciEmuFailAfterFetch = 3,
 };
 
 constexpr const char* OciEmuLongQuery =

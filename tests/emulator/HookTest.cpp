@@ -1,7 +1,9 @@
-// The test hook: a connection lost on its next call, and an execute that
-// succeeds with information.
+// The test hook: a connection lost on its next call, an execute that
+// succeeds with information, and a call that fails after rows arrived.
 
 #include "EmuFixture.h"
+
+#include <cstdint>
 
 TEST_F(EmuTest, ALostConnectionFailsEveryLaterCall) {
   TLogon logon = LogonOk();
@@ -59,8 +61,52 @@ TEST_F(EmuTest, AnExecuteCanSucceedWithInformation) {
   EXPECT_EQ(Value(logon, "SELECT COUNT(*) FROM T"), "2");
 }
 
+TEST_F(EmuTest, TheCallAfterAFetchWithRowsCanFailAndTheConnectionStays) {
+  TLogon logon = LogonOk();
+  Run(logon, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
+  Run(logon, "CREATE TABLE NADA (ID NUMBER(5))");
+  Run(logon, "INSERT INTO DOCS VALUES (1, 'um')");
+  Run(logon, "INSERT INTO DOCS VALUES (2, 'dois')");
+  ASSERT_EQ(ociemu_inject(logon.Service, OciEmuFailAfterFetch, 1013), OCI_SUCCESS);
+
+  // Neither an execute nor a fetch that brings no row sets it off.
+  OCIStmt* empty = Prepare("SELECT ID FROM NADA");
+  ASSERT_EQ(Execute(logon, empty), OCI_SUCCESS) << ErrorText();
+  std::int32_t id = 0;
+  sb2 indicator = 0;
+  OCIDefine* define = nullptr;
+  OCIDefineByPos(empty, &define, FError, 1, &id, sizeof id, SQLT_INT, &indicator, nullptr, nullptr, 0);
+  EXPECT_EQ(OCIStmtFetch(empty, FError, 5, OCI_FETCH_NEXT, 0), OCI_NO_DATA);
+  EXPECT_EQ(OCITransCommit(logon.Service, FError, 0), OCI_SUCCESS) << ErrorText();
+
+  OCIStmt* query = Prepare("SELECT ID, BODY FROM DOCS ORDER BY ID");
+  ASSERT_EQ(Execute(logon, query), OCI_SUCCESS) << ErrorText();
+  void* locators[2] = {};
+  for (void*& locator : locators)
+    ASSERT_EQ(OCIDescriptorAlloc(FEnv, &locator, OCI_DTYPE_LOB, 0, nullptr), OCI_SUCCESS);
+  std::int32_t ids[2] = {};
+  OCIDefineByPos(query, &define, FError, 1, ids, sizeof ids[0], SQLT_INT, nullptr, nullptr, nullptr, 0);
+  OCIDefineByPos(query, &define, FError, 2, locators, sizeof locators[0], SQLT_CLOB, nullptr, nullptr, nullptr, 0);
+  // The block arrives whole; the LOB read after it is the call that fails.
+  ASSERT_EQ(OCIStmtFetch(query, FError, 2, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(ids[1], 2);
+  auto* second = static_cast<OCILobLocator*>(locators[1]);
+  ub4 length = 0;
+  EXPECT_EQ(OCILobGetLength(logon.Service, FError, second, &length), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 1013);
+
+  // Once only, and the connection and the fetched locators still work.
+  EXPECT_EQ(LobText(logon, second), "dois");
+  EXPECT_EQ(OCIStmtFetch(query, FError, 2, OCI_FETCH_NEXT, 0), OCI_NO_DATA);
+  EXPECT_EQ(Value(logon, "SELECT COUNT(*) FROM DOCS"), "2");
+  for (void* locator : locators)
+    OCIDescriptorFree(locator, OCI_DTYPE_LOB);
+}
+
 TEST_F(EmuTest, TheHookRefusesWhatItDoesNotKnow) {
   TLogon logon = LogonOk();
   EXPECT_EQ(ociemu_inject(logon.Session, OciEmuLoseConnection, 0), OCI_INVALID_HANDLE);
   EXPECT_EQ(ociemu_inject(logon.Service, 99, 0), OCI_ERROR);
+  // A failure after a fetch needs its number.
+  EXPECT_EQ(ociemu_inject(logon.Service, OciEmuFailAfterFetch, 0), OCI_ERROR);
 }
