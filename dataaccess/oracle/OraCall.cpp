@@ -24,6 +24,7 @@ bool OCIEnvMutex = false;
 bool OCIShared = false;
 bool OCIEvents = false;
 bool OCI7Threaded = false;
+bool OCIRowByRow = false;
 std::atomic<bool> OCIInited = false;
 OCIEnv* hOCIEnv = nullptr;
 bool OCILite = false;

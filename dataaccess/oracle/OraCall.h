@@ -63,6 +63,10 @@ extern bool OCIShared;         // shared mode, clients 8.1.4 and later; false
 extern bool OCIEvents;         // events mode, clients 8.1.4 and later; false
 
 extern bool OCI7Threaded;
+// Record sets fetch one row per call instead of a block of FetchRows rows; an
+// application sets it before opening, where a client's block fetch misbehaves.
+// False.
+extern bool OCIRowByRow;
 // Set once the environment exists. Atomic so that a connection on a worker
 // thread may look at it before taking OCIInitLock in InitOCI.
 extern std::atomic<bool> OCIInited;

@@ -124,7 +124,7 @@ public:
   bool SetEventProp(int Prop, const TEventProp& Handler) override;
   // A TOCICommand on this connection.
   std::unique_ptr<TCRCommand> CreateCommand() override;
-  // Record sets of this driver are not available yet: raises.
+  // A TOCIRecordSet on this connection.
   std::unique_ptr<TCRRecordSet> CreateRecordSet() override;
 
   // Interrupts the call running on this connection, from any thread.

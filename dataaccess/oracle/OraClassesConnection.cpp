@@ -2,6 +2,7 @@
 
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClassesCommand.h"
+#include "dataaccess/oracle/OraClassesRecordSet.h"
 #include "dataaccess/oracle/OraError.h"
 #include "framework/base/Exceptions.h"
 #include "framework/base/SysUtils.h"
@@ -266,7 +267,9 @@ std::unique_ptr<TCRCommand> TOCIConnection::CreateCommand() {
 }
 
 std::unique_ptr<TCRRecordSet> TOCIConnection::CreateRecordSet() {
-  RaiseError("Oracle record sets are not available");
+  auto RecordSet = std::make_unique<TOCIRecordSet>();
+  RecordSet->SetConnection(this);
+  return RecordSet;
 }
 
 // --- Error check -----------------------------------------------------------------------------

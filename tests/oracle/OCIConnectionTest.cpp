@@ -219,11 +219,6 @@ TEST_F(OCIConnectionTest, ChangingTheCallStyleDisconnects) {
   EXPECT_EQ(PlainMessageOf([&] { connection.GetSvcCtx(); }), "Need Oracle 8 Call Interface");
 }
 
-TEST_F(OCIConnectionTest, RecordSetsAreNotAvailableYet) {
-  TOCIConnection& connection = NewConnection();
-  EXPECT_EQ(PlainMessageOf([&] { connection.CreateRecordSet(); }), "Oracle record sets are not available");
-}
-
 // --- Cursor -----------------------------------------------------------------------------
 
 // Whether the client still knows the statement handle.

@@ -1,0 +1,170 @@
+#pragma once
+// TOCIRecordSet: the Oracle driver's record set. It fills the record store of
+// MemData.h from a query, or from a cursor a PL/SQL block opens into its first
+// cursor parameter, through its own TOCICommand.
+//
+// Rows arrive a block at a time: the block manager's block of FetchRows items
+// is the client's fetch buffer, each column defined once per block with the
+// item stride as its skip, so one fetch call fills FetchRows records in place.
+// Columns whose value is an object of the layer (objects, REFs, collections,
+// cursors, LOBs and files) hold that object in their record slot; the client
+// writes their handles, and long strings kept as memos their text, into a
+// side buffer of FetchRows rows instead:
+//
+//   side buffer row, per complex field without parent, in field order
+//     long string kept as memo (dtMemo, SubDataType 1)   Length + 1 bytes of text,
+//                                                        padded to a multiple of 8
+//     any other complex field                            8 bytes: the instance, REF,
+//                                                        statement or locator pointer
+//
+// so that the client finds every pointer 8-byte aligned.
+//
+// The indicator area of a record is two bytes per field, the client's null
+// indicator: field n's at DataSize + 2 (n - 1), -1 null and 0 not null.
+// DataSize is kept even (a pad byte follows odd-sized values), so that the
+// indicators are 2-byte aligned in every item.
+// Object, REF and collection columns carry their own indicators, which the
+// record's word follows after each fetch.
+//
+// Fetched rows are numbered on from the list's record count: each row the
+// filter (or the cached-update view) lets through takes the next record
+// number, hidden rows take none. With UniDirectional each fetch replaces the
+// list, and the block is taken again when it can be; its records are new
+// items, so bookmarks into the replaced block are dead.
+//
+// With OCIRowByRow (OraCall.h) rows arrive one per call instead, each defined
+// into its own item.
+//
+// Not yet served: LONG and LONG RAW columns (fetched in pieces), the OCI 7
+// call style and non-blocking execution, which the command refuses.
+
+#include "dataaccess/core/CRAccess.h"
+#include "dataaccess/core/MemData.h"
+#include "dataaccess/oracle/OraClasses.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TOCICommand;
+
+class TOCIRecordSet : public TCRRecordSet {
+public:
+  TOCIRecordSet();
+  // Closes with this class's overrides, which no base destructor reaches.
+  ~TOCIRecordSet() override;
+
+  // --- Record store ---
+
+  // Prepares a statement of the command's own; fields of a PL/SQL block's
+  // cursor can be described only once the block has run.
+  void InternalPrepare() override;
+  void InternalUnPrepare() override;
+  // The statement drops back to prepared, so that the next open executes it
+  // again without parsing.
+  void InternalClose() override;
+  // Describes the result's columns; a second column of a name already taken
+  // is renamed NAME_1, NAME_2, ... Object and array columns add their
+  // attribute fields. A statement that yields no rows has no fields (the
+  // silent EAbort).
+  void InternalInitFields() override;
+  // The values are followed by a pad byte when their size is odd: the client
+  // writes the indicators as 16-bit words.
+  void InitFields() override;
+  std::uint32_t GetIndicatorSize() override;
+  // Executes again without describing again, when the statement is the
+  // command's own; raises "Reopen is not allowed" for a cursor taken over
+  // without a statement to run it again.
+  void Reopen() override;
+  bool GetNull(int FieldNo, void* RecBuf) override;
+  void SetNull(int FieldNo, void* RecBuf, bool Value) override;
+  // Dates are kept in the client's 7-byte form (OraClasses.h).
+  void GetDateFromBuf(const void* Buf, void* Dest, int Format) override;
+  void PutDateToBuf(void* Buf, const void* Source, int Format) override;
+  TDataTypes GetBlobFieldTypes() override;
+  TDataTypes GetComplexFieldTypes() override;
+  void CreateComplexFields(void* RecBuf, bool WithBlob) override;
+  void FreeComplexFields(void* RecBuf, bool WithBlob) override;
+  // Objects, REFs and collections are copied into the destination's own.
+  void CopyComplexFields(void* Source, void* Dest, bool WithBlob) override;
+  // Adds a block of rows (or one row with OCIRowByRow); false at the end of
+  // the data. With AutoClose the statement is released after the last row.
+  bool Fetch() override;
+
+  // --- Driver record set ---
+
+  void CreateCommand() override;
+  void SetCommand(std::unique_ptr<TCRCommand> Value) override;
+  // Executes (unless the describe already left it executed), raising "SQL
+  // statement doesn't return rows" for a statement without rows; the first
+  // block comes with the first move to a record, or every row with FetchAll.
+  void ExecCommand() override;
+  void FetchAll() override;
+  bool RowsReturn() override;
+  void SetConnection(TCRConnection* Value) override;
+  // Accepts prLongStrings, prKeepPrepared, prAutoClose, prDeferredLobRead and
+  // the base's codes.
+  bool SetProp(int Prop, const TPropValue& Value) override;
+
+  TOCICommand* OCICommand() const { return FOCICommand; }
+  TOCIConnection* OCIConnection() const { return FOCIConnection; }
+
+private:
+  // A complex field without parent and its place in a side-buffer row.
+  struct TSideField {
+    TFieldDesc* Field;
+    std::uint32_t Offset;
+  };
+
+  void FindFetchCursor();
+  bool IsLongString(const TFieldDesc& Field) const;
+  // The client's null indicator of a field inside a record.
+  sb2* IndicatorPtr(void* RecBuf, const TFieldDesc& Field) const;
+  TOCIConnection& Connection() const;
+  // Closes a cursor taken over from a parameter or field and returns the
+  // command to its own.
+  void ReleaseOtherCursor();
+
+  // --- Fetching (OraClassesRecordSetFetch.cpp) ---
+
+  bool FetchBlock();
+  bool FetchRow();
+  void FetchAllRows();
+  // The block of the list that a UniDirectional fetch may fill again, its
+  // records' values freed and the list emptied; null when a new block is
+  // needed (the list is then released whole).
+  TBlockHeader* TakeBackUniDirectionalBlock();
+  // Frees every item of the list with its values.
+  void ReleaseList();
+  void AllocFetchBuffer();
+  void FreeFetchBuffer();
+  // Creates the records' values and writes their handles into the side buffer.
+  void PrepareBlock(TBlockHeader* Block);
+  void DefineBlock(TBlockHeader* Block);
+  void ReadSideBuffer(TBlockHeader* Block, int Rows);
+  // Reads what a fetched record's values still need from the server: LOBs and
+  // files unless DeferredLobRead, REF targets; object indicators are copied
+  // into the record. OneRow: an empty LOB stays not null.
+  void CompleteRecord(TItemHeader* Item, bool OneRow);
+  // Links a fetched item after the last and numbers it when it is visible.
+  void LinkFetched(TItemHeader* Item);
+  // Frees the values of a block none of whose items is linked, and the block.
+  void GiveBlockBack(TBlockHeader* Block);
+  // Frees the values and items First .. Count - 1 of a block.
+  void ReleaseBlockItems(TBlockHeader* Block, std::uint32_t First, std::uint32_t Count);
+  void FreeItemWithValues(TItemHeader* Item);
+  // Ends a fetch that failed halfway; a failing cancel gives way to the
+  // failure that caused it.
+  void CancelAfterFailure() noexcept;
+  void DefineRow(TItemHeader* Item);
+
+  TOCICommand* FOCICommand = nullptr;       // the command, typed
+  TOCIConnection* FOCIConnection = nullptr; // the connection, typed
+  bool FLongStrings = true;                 // long character columns stay strings
+  bool FAutoClose = false;                  // release the statement at the end of the data
+  bool FDeferredLobRead = false;            // LOBs and files are read when first used
+  TOraCursor* FFetchCursor = nullptr;       // the statement rows come from; not held
+  std::unique_ptr<char[]> FFetchBuffer;     // FetchRows side-buffer rows
+  std::uint32_t FFetchBufferRowSize = 0;
+  std::vector<TSideField> FSideFields; // the layout of a side-buffer row
+};

@@ -1,0 +1,423 @@
+// TOCIRecordSet: fetching blocks of rows into the record store's items, or
+// one row at a time, and completing the fetched records' values.
+
+#include "dataaccess/oracle/OraClassesRecordSet.h"
+
+#include "dataaccess/oracle/OraCall.h"
+#include "dataaccess/oracle/OraClassesCommand.h"
+#include "dataaccess/oracle/OraObjects.h"
+#include "dataaccess/oracle/OraObjectsValues.h"
+#include "framework/base/Exceptions.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The size of a handle or locator pointer in the side buffer and in records.
+constexpr std::uint32_t HandleSlotSize = sizeof(void*);
+
+template <class T> T* Slot(void* RecBuf, const TFieldDesc& Field) {
+  return static_cast<T*>(ReadSlot<TSharedObject*>(static_cast<char*>(RecBuf) + Field.Offset));
+}
+
+void WritePointer(void* At, const void* Value) {
+  std::memcpy(At, &Value, sizeof Value);
+}
+
+bool IsFile(std::uint16_t DataType) {
+  return DataType == dtBFile || DataType == dtCFile;
+}
+
+// Holds the command's lock for one fetch.
+class TCommandLock {
+public:
+  explicit TCommandLock(TOCICommand& Command) : FCommand(Command) { FCommand.Lock(); }
+  ~TCommandLock() { FCommand.Unlock(); }
+  TCommandLock(const TCommandLock&) = delete;
+  TCommandLock& operator=(const TCommandLock&) = delete;
+
+private:
+  TOCICommand& FCommand;
+};
+
+} // namespace
+
+bool TOCIRecordSet::Fetch() {
+  const std::uint8_t State = FOCICommand->GetCursorState();
+  if (State == csInactive || State == csFetched) return false;
+  const bool Notify = State != csFetchingAll && FOnFetch;
+  if (Notify) FOnFetch(true);
+  const bool Result = OCIRowByRow ? FetchRow() : FetchBlock();
+  if (Notify) FOnFetch(false);
+  if (FOCICommand->GetCursorState() == csFetched && FAutoClose) {
+    InternalUnPrepare();
+    FPrepared = false;
+  }
+  return Result;
+}
+
+void TOCIRecordSet::FetchAll() {
+  if (FOnFetch) FOnFetch(true);
+  FetchAllRows();
+  if (FOnFetch) FOnFetch(false);
+}
+
+void TOCIRecordSet::FetchAllRows() {
+  const std::uint8_t State = FOCICommand->GetCursorState();
+  if (State >= csFetchingAll || State == csInactive) return;
+  FOCICommand->SetCursorState(csFetchingAll);
+  while (Fetch()) {
+  }
+}
+
+// --- The side buffer -----------------------------------------------------------------------
+
+void TOCIRecordSet::AllocFetchBuffer() {
+  if (FFetchBuffer) return;
+  FSideFields.clear();
+  std::uint32_t RowSize = 0;
+  const TDataTypes Complex = GetComplexFieldTypes();
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    TFieldDesc* Field = Fields()[i];
+    if (Field->HasParent() || !Complex.Contains(Field->DataType)) continue;
+    FSideFields.push_back({Field, RowSize});
+    RowSize += IsLongString(*Field)
+                   ? (Field->Length + 1u + HandleSlotSize - 1) / HandleSlotSize * HandleSlotSize
+                   : HandleSlotSize;
+  }
+  FFetchBufferRowSize = RowSize;
+  if (RowSize > 0) FFetchBuffer = std::make_unique<char[]>(std::size_t{RowSize} * FFetchRows);
+}
+
+void TOCIRecordSet::FreeFetchBuffer() {
+  FFetchBuffer.reset();
+  FSideFields.clear();
+  FFetchBufferRowSize = 0;
+}
+
+// --- Blocks --------------------------------------------------------------------------------
+
+void TOCIRecordSet::FreeItemWithValues(TItemHeader* Item) {
+  if (HasComplexFields()) FreeComplexFields(ItemRecord(Item), true);
+  FBlockManager->FreeItem(Item);
+}
+
+void TOCIRecordSet::ReleaseList() {
+  while (FFirstItem) {
+    TItemHeader* Item = FFirstItem;
+    if (HasComplexFields()) FreeComplexFields(ItemRecord(Item), true);
+    DeleteItem(Item);
+  }
+}
+
+// The block the last fetch filled can take the next one only while the list
+// is that block alone, its defines and side buffer still in place, and no
+// cached change refers to its items.
+TBlockHeader* TOCIRecordSet::TakeBackUniDirectionalBlock() {
+  if (!FFirstItem) return nullptr;
+  TBlockHeader* Block = FFirstItem->Block;
+  bool Reusable = !FCachedUpdates && Block->ItemCount == static_cast<std::uint32_t>(FFetchRows) &&
+                  (FFetchBuffer || !HasComplexFields());
+  for (TItemHeader* Item = FFirstItem; Reusable && Item; Item = Item->Next)
+    Reusable = Item->Block == Block;
+  if (!Reusable) {
+    ReleaseList();
+    return nullptr;
+  }
+  if (HasComplexFields())
+    for (TItemHeader* Item = FFirstItem; Item; Item = Item->Next)
+      FreeComplexFields(ItemRecord(Item), true);
+  FFirstItem = nullptr;
+  FLastItem = nullptr;
+  FCurrentItem = nullptr;
+  return Block;
+}
+
+void TOCIRecordSet::PrepareBlock(TBlockHeader* Block) {
+  const std::size_t Records = Block->ItemCount;
+  for (std::uint32_t r = 0; r < Records; ++r) {
+    char* Record = ItemRecord(BlockItem(Block, r, FRecordSize));
+    CreateComplexFields(Record, true);
+    char* SideRow = FFetchBuffer.get() + std::size_t{r} * FFetchBufferRowSize;
+    for (const TSideField& Side : FSideFields) {
+      const TFieldDesc& Field = *Side.Field;
+      char* At = SideRow + Side.Offset;
+      switch (Field.DataType) {
+      case dtMemo:
+      case dtBlob:
+        *At = '\0';
+        break;
+      case dtObject:
+      case dtArray:
+      case dtTable:
+        WritePointer(At, Slot<TOraObject>(Record, Field)->Instance());
+        break;
+      case dtReference:
+        WritePointer(At, Slot<TOraRef>(Record, Field)->GetOCIRef());
+        break;
+      case dtCursor: {
+        auto* Cursor = Slot<TOraCursor>(Record, Field);
+        Cursor->SetState(csExecuted);
+        WritePointer(At, Cursor->GetOCIStmt());
+        break;
+      }
+      default:
+        WritePointer(At, Slot<TOraLob>(Record, Field)->GetOCILobLocator());
+        break;
+      }
+    }
+  }
+}
+
+void TOCIRecordSet::DefineBlock(TBlockHeader* Block) {
+  const auto Stride = static_cast<ub4>(ItemSize(FRecordSize));
+  char* const Record = ItemRecord(BlockItem(Block, 0, FRecordSize));
+  const TDataTypes Complex = GetComplexFieldTypes();
+  TBusyScope Busy(Connection());
+  std::size_t Side = 0;
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    TFieldDesc& Field = *Fields()[i];
+    if (Field.HasParent()) continue;
+    if ((Field.DataType == dtBlob || Field.DataType == dtMemo) && !IsLongString(Field))
+      RaiseError("LONG and LONG RAW columns are not supported yet");
+    void* Value = Record + Field.Offset;
+    ub4 ValueSkip = Stride;
+    if (Complex.Contains(Field.DataType)) {
+      Value = FFetchBuffer.get() + FSideFields[Side++].Offset;
+      ValueSkip = FFetchBufferRowSize;
+    }
+    sb2* Indicator = ObjectDataTypes.Contains(Field.DataType) ? nullptr : IndicatorPtr(Record, Field);
+    FOCICommand->DefineArray(Field, Value, Indicator, ValueSkip, Stride);
+  }
+}
+
+void TOCIRecordSet::ReadSideBuffer(TBlockHeader* Block, int Rows) {
+  for (int r = 0; r < Rows; ++r) {
+    char* Record = ItemRecord(BlockItem(Block, static_cast<std::uint32_t>(r), FRecordSize));
+    const char* SideRow = FFetchBuffer.get() + std::size_t(r) * FFetchBufferRowSize;
+    for (const TSideField& Side : FSideFields) {
+      const TFieldDesc& Field = *Side.Field;
+      const char* At = SideRow + Side.Offset;
+      if (IsLongString(Field)) {
+        const auto Length = static_cast<std::uint32_t>(strnlen(At, Field.Length + 1u));
+        if (Length == 0) continue;
+        auto* Blob = Slot<TBlob>(Record, Field);
+        TPieceHeader* Piece;
+        Blob->AllocPiece(Piece, Length);
+        std::memcpy(PieceData(Piece), At, Length);
+        Piece->Used = Length;
+        Blob->AppendPiece(Piece);
+      } else if (Field.DataType == dtReference) {
+        Slot<TOraRef>(Record, Field)->SetOCIRef(ReadSlot<OCIRef*>(At));
+      }
+    }
+  }
+}
+
+void TOCIRecordSet::CompleteRecord(TItemHeader* Item, bool OneRow) {
+  char* Record = ItemRecord(Item);
+  const TDataTypes Complex = GetComplexFieldTypes();
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    TFieldDesc& Field = *Fields()[i];
+    if (Field.HasParent() || !Complex.Contains(Field.DataType)) continue;
+    switch (Field.DataType) {
+    case dtReference: {
+      auto* Ref = Slot<TOraRef>(Record, Field);
+      if (!Ref->RefIsNull()) Ref->ReadObject();
+      SetNull(Field.FieldNo, Record, Ref->RefIsNull());
+      break;
+    }
+    case dtObject:
+    case dtArray:
+    case dtTable:
+      SetNull(Field.FieldNo, Record, Slot<TOraObject>(Record, Field)->GetIsNull());
+      break;
+    case dtOraBlob:
+    case dtOraClob:
+    case dtBFile:
+    case dtCFile: {
+      auto* Lob = Slot<TOraLob>(Record, Field);
+      Lob->SetNeedRead(true);
+      if (FDeferredLobRead) break;
+      // A file's CheckValue opens, reads and closes it when it exists.
+      if (IsFile(Field.DataType))
+        Lob->CheckValue();
+      else
+        Lob->ReadLob();
+      if (!OneRow && !IsFile(Field.DataType) && Lob->GetSize() == 0) SetNull(Field.FieldNo, Record, true);
+      break;
+    }
+    default:
+      break;
+    }
+  }
+}
+
+void TOCIRecordSet::LinkFetched(TItemHeader* Item) {
+  if (!OmitRecord(Item)) Item->Order = ++FRecordCount - FRecNoOffset;
+  LinkItemLast(Item);
+}
+
+void TOCIRecordSet::ReleaseBlockItems(TBlockHeader* Block, std::uint32_t First, std::uint32_t Count) {
+  // The block goes with its last item, so its address is not read once that
+  // has gone.
+  std::vector<TItemHeader*> Items;
+  Items.reserve(Count - First);
+  for (std::uint32_t i = First; i < Count; ++i)
+    Items.push_back(BlockItem(Block, i, FRecordSize));
+  for (TItemHeader* Item : Items)
+    FreeItemWithValues(Item);
+}
+
+// None of the block's items is linked: the block goes whole.
+void TOCIRecordSet::GiveBlockBack(TBlockHeader* Block) {
+  if (HasComplexFields())
+    for (std::uint32_t r = 0; r < Block->ItemCount; ++r)
+      FreeComplexFields(ItemRecord(BlockItem(Block, r, FRecordSize)), true);
+  FBlockManager->FreeBlock(Block);
+}
+
+void TOCIRecordSet::CancelAfterFailure() noexcept {
+  try {
+    FOCICommand->Cancel();
+  } catch (...) {
+    // The failure that ended the fetch is the one to report.
+  }
+}
+
+bool TOCIRecordSet::FetchBlock() {
+  TOCICommand& Command = *FOCICommand;
+  if (Command.GetCursorState() < csBound) return false;
+  TCommandLock Lock(Command);
+  const bool Complex = HasComplexFields();
+  TBlockHeader* Block = FUniDirectional ? TakeBackUniDirectionalBlock() : nullptr;
+  const bool NewBlock = Block == nullptr;
+  if (NewBlock) FBlockManager->AllocBlock(Block, static_cast<std::uint32_t>(FFetchRows));
+  FBlockManager->UseBlockItems(Block);
+  const std::uint32_t Count = Block->ItemCount;
+  // Slots not filled yet read as empty when a failure gives the items back;
+  // object columns have no indicator of the client's in the record.
+  for (std::uint32_t r = 0; r < Count; ++r)
+    std::memset(ItemRecord(BlockItem(Block, r, FRecordSize)), 0, FRecordSize);
+
+  int Rows = 0;
+  try {
+    if (Complex) AllocFetchBuffer();
+    PrepareBlock(Block);
+    if (NewBlock) DefineBlock(Block);
+    Rows = Command.Fetch(FFetchRows);
+  } catch (...) {
+    GiveBlockBack(Block);
+    throw;
+  }
+  if (Rows <= 0) {
+    GiveBlockBack(Block);
+    if (Complex) FreeFetchBuffer();
+    return false;
+  }
+
+  const auto Fetched = static_cast<std::uint32_t>(Rows);
+  std::uint32_t Linked = 0;
+  try {
+    if (Complex) ReadSideBuffer(Block, Rows);
+    for (; Linked < Fetched; ++Linked) {
+      TItemHeader* Item = BlockItem(Block, Linked, FRecordSize);
+      if (Complex) CompleteRecord(Item, false);
+      LinkFetched(Item);
+    }
+  } catch (...) {
+    ReleaseBlockItems(Block, Linked, Count);
+    CancelAfterFailure();
+    throw;
+  }
+  if (Fetched < Count) ReleaseBlockItems(Block, Fetched, Count);
+  return true;
+}
+
+// --- One row -------------------------------------------------------------------------------
+
+void TOCIRecordSet::DefineRow(TItemHeader* Item) {
+  char* Record = ItemRecord(Item);
+  TBusyScope Busy(Connection());
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    TFieldDesc& Field = *Fields()[i];
+    if (Field.HasParent()) continue;
+    void* Value = Record + Field.Offset;
+    switch (Field.DataType) {
+    case dtBlob:
+    case dtMemo: {
+      if (!IsLongString(Field)) RaiseError("LONG and LONG RAW columns are not supported yet");
+      auto* Blob = Slot<TBlob>(Record, Field);
+      TPieceHeader* Piece;
+      Blob->AllocPiece(Piece, Field.Length + 1u);
+      Blob->AppendPiece(Piece);
+      *PieceData(Piece) = '\0';
+      Value = PieceData(Piece);
+      break;
+    }
+    case dtObject:
+    case dtArray:
+    case dtTable:
+      Value = Slot<TOraObject>(Record, Field)->InstancePtr();
+      break;
+    case dtReference:
+      Value = Slot<TOraRef>(Record, Field)->OCIRefPtr();
+      break;
+    case dtCursor: {
+      auto* Cursor = Slot<TOraCursor>(Record, Field);
+      Cursor->SetState(csExecuted);
+      Value = Cursor->GetOCIStmtPtr();
+      break;
+    }
+    case dtOraBlob:
+    case dtOraClob:
+    case dtBFile:
+    case dtCFile:
+      Value = Slot<TOraLob>(Record, Field)->GetOCILobLocatorPtr();
+      break;
+    default:
+      break;
+    }
+    FOCICommand->Define(Field, Value, IndicatorPtr(Record, Field));
+  }
+}
+
+bool TOCIRecordSet::FetchRow() {
+  TOCICommand& Command = *FOCICommand;
+  if (Command.GetCursorState() < csBound) return false;
+  TCommandLock Lock(Command);
+  if (FUniDirectional) ReleaseList();
+  TItemHeader* Item;
+  FBlockManager->AllocItem(Item);
+  char* Record = ItemRecord(Item);
+  sword Status;
+  try {
+    std::memset(Record, 0, FRecordSize);
+    CreateComplexFields(Record, true);
+    DefineRow(Item);
+    Status = Command.FetchPiece();
+  } catch (...) {
+    FreeItemWithValues(Item);
+    throw;
+  }
+  if (Status == OCI_NO_DATA) {
+    FreeItemWithValues(Item);
+    return false;
+  }
+  try {
+    for (int i = 0; i < GetFieldCount(); ++i) {
+      TFieldDesc& Field = *Fields()[i];
+      if (Field.HasParent() || !IsLongString(Field)) continue;
+      TPieceHeader* Piece = Slot<TBlob>(Record, Field)->GetFirstPiece();
+      Piece->Used = static_cast<std::uint32_t>(strnlen(PieceData(Piece), Piece->Size));
+    }
+    CompleteRecord(Item, true);
+    LinkFetched(Item);
+  } catch (...) {
+    FreeItemWithValues(Item);
+    CancelAfterFailure();
+    throw;
+  }
+  return true;
+}

@@ -1,0 +1,225 @@
+// TOCIRecordSet's complex fields over the emulator: CLOB and BLOB columns
+// read at the fetch or late, object columns with their attribute fields,
+// VARRAY and REF columns, and the value objects a record's complex fields
+// hold (made, copied, freed).
+
+#include "tests/oracle/OCIRecordSetFixture.h"
+
+#include "dataaccess/oracle/OraObjects.h"
+#include "framework/base/Variant.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <class T> T* SlotOf(TOCIRecordSet& RecordSet, void* Record, const char* Name) {
+  TSharedObject* Value = nullptr;
+  std::memcpy(&Value, static_cast<char*>(Record) + RecordSet.FieldByName(Name)->Offset, sizeof Value);
+  return static_cast<T*>(Value);
+}
+
+std::string TextOf(TOCIRecordSet& RecordSet, void* Record, const char* Name) {
+  const Variant Value = RecordSet.GetFieldAsVariant(RecordSet.FieldByName(Name)->FieldNo, Record);
+  return VarIsClear(Value) ? "<null>" : VarToStr(Value);
+}
+
+std::string AttrText(TOraObject& Object, const std::string& Name) {
+  char Text[64] = {};
+  bool IsBlank = false;
+  Object.GetAttributeValue(Name, Text, IsBlank);
+  return IsBlank ? "<null>" : Text;
+}
+
+using RecordSetLobTest = RecordSetTest;
+
+TEST_P(RecordSetLobTest, EmptyLobIsNullInABlockAndEmptyRowByRow) {
+  Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB, DATA BLOB)");
+  Exec(*FConnection, "INSERT INTO DOCS VALUES (1, 'texto', NULL)");
+  Exec(*FConnection, "INSERT INTO DOCS VALUES (2, EMPTY_CLOB(), EMPTY_BLOB())");
+  Exec(*FConnection, "INSERT INTO DOCS VALUES (3, NULL, NULL)");
+  struct TCase {
+    bool RowByRow;
+    bool EmptyIsNull;
+  };
+  for (const TCase Case : {TCase{false, true}, TCase{true, false}}) {
+    SCOPED_TRACE(Case.RowByRow ? "row by row" : "block");
+    OCIRowByRow = Case.RowByRow;
+    auto RecordSet = NewRecordSet("SELECT ID, BODY, DATA FROM DOCS ORDER BY ID");
+    RecordSet->Open();
+    TRecBuf Record(*RecordSet);
+    const int Body = RecordSet->FieldByName("BODY")->FieldNo;
+    const int Data = RecordSet->FieldByName("DATA")->FieldNo;
+    EXPECT_EQ(RecordSet->FieldByName("BODY")->DataType, dtOraClob);
+
+    RecordSet->GetNextRecord(Record.Get());
+    EXPECT_FALSE(RecordSet->GetNull(Body, Record.Get()));
+    EXPECT_EQ(RecordSet->GetBlob(Body, Record.Get())->AsString(), "texto");
+    EXPECT_TRUE(RecordSet->GetNull(Data, Record.Get()));
+
+    RecordSet->GetNextRecord(Record.Get());
+    EXPECT_EQ(RecordSet->GetNull(Body, Record.Get()), Case.EmptyIsNull);
+    EXPECT_EQ(RecordSet->GetNull(Data, Record.Get()), Case.EmptyIsNull);
+    EXPECT_EQ(RecordSet->GetBlobSize(Body, Record.Get()), 0u);
+
+    RecordSet->GetNextRecord(Record.Get());
+    EXPECT_TRUE(RecordSet->GetNull(Body, Record.Get()));
+    EXPECT_TRUE(RecordSet->GetNull(Data, Record.Get()));
+  }
+}
+
+// With LongStrings off a long VARCHAR2 is a memo whose text comes through the
+// side buffer, beside a LOB's locator.
+TEST_P(RecordSetLobTest, LongStringsKeptAsMemosArriveWhole) {
+  Exec(*FConnection, "CREATE TABLE MEMOS (ID NUMBER(4), TEXTO VARCHAR2(300), BODY CLOB)");
+  const std::string Long(300, 'x');
+  Exec(*FConnection, "INSERT INTO MEMOS VALUES (1, 'abc', 'um')");
+  Exec(*FConnection, "INSERT INTO MEMOS VALUES (2, '" + Long + "', 'dois')");
+  Exec(*FConnection, "INSERT INTO MEMOS VALUES (3, NULL, 'tres')");
+  for (const bool RowByRow : {false, true}) {
+    SCOPED_TRACE(RowByRow ? "row by row" : "block");
+    OCIRowByRow = RowByRow;
+    auto RecordSet = NewRecordSet("SELECT ID, TEXTO, BODY FROM MEMOS ORDER BY ID");
+    RecordSet->SetProp(prLongStrings, false);
+    RecordSet->Open();
+    const TFieldDesc& Text = *RecordSet->FieldByName("TEXTO");
+    EXPECT_EQ(Text.DataType, dtMemo);
+    EXPECT_EQ(Text.SubDataType, 1);
+    TRecBuf Record(*RecordSet);
+    const std::string Texts[] = {"abc", Long, ""};
+    const std::string Bodies[] = {"um", "dois", "tres"};
+    for (int Row = 0; Row < 3; ++Row) {
+      RecordSet->GetNextRecord(Record.Get());
+      EXPECT_EQ(RecordSet->GetBlob(Text.FieldNo, Record.Get())->AsString(), Texts[Row]);
+      EXPECT_EQ(RecordSet->GetNull(Text.FieldNo, Record.Get()), Row == 2);
+      EXPECT_EQ(RecordSet->GetBlob(3, Record.Get())->AsString(), Bodies[Row]);
+    }
+  }
+}
+
+TEST_P(RecordSetLobTest, DeferredLobIsReadWhenFirstUsed) {
+  Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
+  Exec(*FConnection, "INSERT INTO DOCS VALUES (1, 'lido depois')");
+  for (const bool Deferred : {false, true}) {
+    SCOPED_TRACE(Deferred ? "deferred" : "at the fetch");
+    auto RecordSet = NewRecordSet("SELECT ID, BODY FROM DOCS");
+    RecordSet->SetProp(prDeferredLobRead, Deferred);
+    RecordSet->Open();
+    TRecBuf Record(*RecordSet);
+    RecordSet->GetNextRecord(Record.Get());
+    auto* Lob = SlotOf<TOraLob>(*RecordSet, Record.Get(), "BODY");
+    EXPECT_EQ(Lob->NeedRead(), Deferred);
+    EXPECT_EQ(Lob->GetFirstPiece() == nullptr, Deferred) << "nothing read yet";
+    EXPECT_EQ(Lob->GetSize(), 11u);
+    char Text[12] = {};
+    EXPECT_EQ(RecordSet->ReadBlob(2, Record.Get(), 0, 11, Text), 11u);
+    EXPECT_STREQ(Text, "lido depois");
+    EXPECT_FALSE(Lob->NeedRead());
+  }
+}
+
+class RecordSetObjectTest : public RecordSetTest {
+protected:
+  void SetUp() override {
+    RecordSetTest::SetUp();
+    FRegistered = ObjectTypes().Count();
+    Exec(*FConnection, "CREATE TYPE ADDR_T AS OBJECT (STREET VARCHAR2(10), NO NUMBER(5))");
+    Exec(*FConnection, "CREATE TYPE PHONES_T AS VARRAY(3) OF VARCHAR2(20)");
+    Exec(*FConnection, "CREATE TYPE PERSON_T AS OBJECT (NAME VARCHAR2(20), HOME ADDR_T)");
+    Exec(*FConnection, "CREATE TABLE PEOPLE OF PERSON_T");
+    Exec(*FConnection, "INSERT INTO PEOPLE VALUES (PERSON_T('Ana', ADDR_T('Rua A', 1)))");
+    Exec(*FConnection, "CREATE TABLE CONTACTS (ID NUMBER(4), HOME ADDR_T, PHONES PHONES_T, WHO REF PERSON_T, "
+                       "NOTE CLOB)");
+    Exec(*FConnection,
+         "INSERT INTO CONTACTS SELECT 1, ADDR_T('Rua B', 2), PHONES_T('111', '222'), REF(p), NULL "
+         "FROM PEOPLE p");
+    Exec(*FConnection, "INSERT INTO CONTACTS VALUES (2, NULL, NULL, NULL, NULL)");
+  }
+
+  // Every test gives back the types it described: one left registered would
+  // keep a client descriptor of a session that is gone.
+  void TearDown() override {
+    EXPECT_EQ(ObjectTypes().Count(), FRegistered);
+    RecordSetTest::TearDown();
+  }
+
+  int FRegistered = 0;
+};
+
+TEST_P(RecordSetObjectTest, ObjectColumnsAddTheirAttributeFields) {
+  auto RecordSet = NewRecordSet("SELECT ID, HOME, PHONES FROM CONTACTS ORDER BY ID");
+  RecordSet->Prepare();
+  std::vector<std::string> Names;
+  for (int i = 0; i < RecordSet->GetFieldCount(); ++i)
+    Names.push_back(RecordSet->Fields()[i]->ActualName);
+  const std::vector<std::string> Expected = {"ID",     "HOME",      "HOME.STREET", "HOME.NO",
+                                             "PHONES", "PHONES[0]", "PHONES[1]",   "PHONES[2]"};
+  EXPECT_EQ(Names, Expected);
+  EXPECT_EQ(RecordSet->FieldByName("PHONES")->ActualFieldNo, 3) << "attribute fields are no columns";
+  EXPECT_EQ(RecordSet->FieldByName("PHONES")->FieldNo, 5);
+}
+
+TEST_P(RecordSetObjectTest, ObjectCollectionAndRefColumnsAreFetched) {
+  for (const bool RowByRow : {false, true}) {
+    SCOPED_TRACE(RowByRow ? "row by row" : "block");
+    OCIRowByRow = RowByRow;
+    auto RecordSet = NewRecordSet("SELECT ID, HOME, PHONES, WHO FROM CONTACTS ORDER BY ID");
+    RecordSet->Open();
+    TRecBuf Record(*RecordSet);
+    RecordSet->GetNextRecord(Record.Get());
+    EXPECT_EQ(TextOf(*RecordSet, Record.Get(), "HOME.STREET"), "Rua B");
+    EXPECT_EQ(TextOf(*RecordSet, Record.Get(), "HOME.NO"), "2");
+    EXPECT_EQ(TextOf(*RecordSet, Record.Get(), "PHONES[1]"), "222");
+    EXPECT_FALSE(RecordSet->GetNull(RecordSet->FieldByName("HOME")->FieldNo, Record.Get()));
+    auto* Phones = SlotOf<TOraArray>(*RecordSet, Record.Get(), "PHONES");
+    EXPECT_EQ(Phones->GetSize(), 2);
+    auto* Who = SlotOf<TOraRef>(*RecordSet, Record.Get(), "WHO");
+    ASSERT_FALSE(Who->RefIsNull());
+    EXPECT_EQ(AttrText(*Who, "NAME"), "Ana") << "the REF's object is pinned at the fetch";
+
+    RecordSet->GetNextRecord(Record.Get());
+    for (const char* Name : {"HOME", "PHONES", "WHO"})
+      EXPECT_TRUE(RecordSet->GetNull(RecordSet->FieldByName(Name)->FieldNo, Record.Get())) << Name;
+    EXPECT_EQ(TextOf(*RecordSet, Record.Get(), "HOME.STREET"), "<null>");
+  }
+}
+
+// A record buffer's complex fields as the dataset's edits use them: its own
+// value objects, copies of another record's objects, and all of them freed.
+TEST_P(RecordSetObjectTest, ComplexFieldsAreMadeCopiedAndFreed) {
+  auto RecordSet = NewRecordSet("SELECT ID, HOME, PHONES, WHO, NOTE FROM CONTACTS");
+  RecordSet->Open();
+  TRecBuf Source(*RecordSet);
+  TRecBuf Copy(*RecordSet);
+  RecordSet->InitRecord(Source.Get());
+  RecordSet->CreateComplexFields(Source.Get(), true);
+  for (const char* Name : {"HOME", "PHONES", "WHO", "NOTE"})
+    EXPECT_NE(SlotOf<TSharedObject>(*RecordSet, Source.Get(), Name), nullptr) << Name;
+  EXPECT_NE(dynamic_cast<TOraLob*>(SlotOf<TBlob>(*RecordSet, Source.Get(), "NOTE")), nullptr);
+
+  RecordSet->CreateComplexFields(Copy.Get(), false);
+  EXPECT_EQ(SlotOf<TSharedObject>(*RecordSet, Copy.Get(), "NOTE"), nullptr) << "blobs only when asked";
+  auto* Home = SlotOf<TOraObject>(*RecordSet, Source.Get(), "HOME");
+  Home->SetAttrAsString("STREET", "Rua C");
+  auto* Phones = SlotOf<TOraArray>(*RecordSet, Source.Get(), "PHONES");
+  Phones->SetItemAsString(Phones->AppendItem(), "333");
+  RecordSet->CopyComplexFields(Source.Get(), Copy.Get(), false);
+  auto* CopiedHome = SlotOf<TOraObject>(*RecordSet, Copy.Get(), "HOME");
+  EXPECT_NE(CopiedHome, Home);
+  EXPECT_EQ(AttrText(*CopiedHome, "STREET"), "Rua C");
+  EXPECT_EQ(SlotOf<TOraArray>(*RecordSet, Copy.Get(), "PHONES")->ItemAsString(0), "333");
+  Home->SetAttrAsString("STREET", "Rua D");
+  EXPECT_EQ(AttrText(*CopiedHome, "STREET"), "Rua C") << "the copy is a value of its own";
+
+  RecordSet->FreeComplexFields(Copy.Get(), false);
+  RecordSet->FreeComplexFields(Source.Get(), true);
+  for (const char* Name : {"HOME", "PHONES", "WHO", "NOTE"})
+    EXPECT_EQ(SlotOf<TSharedObject>(*RecordSet, Source.Get(), Name), nullptr) << Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetLobTest, ::testing::ValuesIn(RecordSetCallStyles),
+                         CallStyleName);
+INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetObjectTest, ::testing::ValuesIn(RecordSetCallStyles),
+                         CallStyleName);
+
+} // namespace
