@@ -65,7 +65,9 @@ template <class TCalls> void Require(const TCalls& Oci, sword Status, OCIError* 
 template <class TCalls> class TSession {
 public:
   TSession(const TCalls& Calls, const std::string& Server) : Oci(Calls) {
-    Require(Oci, Oci.OCIEnvCreate(&FEnv, OCI_THREADED | OCI_OBJECT | OCI_ENV_NO_MUTEX, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+    Require(Oci,
+            Oci.OCIEnvCreate(&FEnv, OCI_THREADED | OCI_OBJECT | OCI_ENV_NO_MUTEX, nullptr, nullptr, nullptr,
+                             nullptr, 0, nullptr),
             nullptr, "environment");
     Oci.OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&Error), OCI_HTYPE_ERROR, 0, nullptr);
     Oci.OCIHandleAlloc(FEnv, reinterpret_cast<void**>(&Service), OCI_HTYPE_SVCCTX, 0, nullptr);
@@ -140,8 +142,8 @@ template <class TCalls> void Fill(const TCalls& Oci, const std::string& Server) 
     OCIBind* Handle = nullptr;
     Require(Oci,
             Oci.OCIBindByName(Stmt, &Handle, Session.Error, reinterpret_cast<const OraText*>(Bind.Name),
-                              static_cast<sb4>(std::strlen(Bind.Name)), Bind.Value, Bind.Size, Bind.Type, nullptr,
-                              nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+                              static_cast<sb4>(std::strlen(Bind.Name)), Bind.Value, Bind.Size, Bind.Type,
+                              nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
             Session.Error, "bind");
   }
   for (int First = 0; First < RowCount; First += Batch) {
@@ -165,7 +167,8 @@ template <class TCalls> void Fill(const TCalls& Oci, const std::string& Server) 
       std::memcpy(C.Created[r], Date, 7);
       std::memcpy(C.Changed[r], Date, 7);
     }
-    Require(Oci, Oci.OCIStmtExecute(Session.Service, Stmt, Session.Error, Batch, 0, nullptr, nullptr, OCI_DEFAULT),
+    Require(Oci,
+            Oci.OCIStmtExecute(Session.Service, Stmt, Session.Error, Batch, 0, nullptr, nullptr, OCI_DEFAULT),
             Session.Error, "insert");
   }
   Require(Oci, Oci.OCITransCommit(Session.Service, Session.Error, OCI_DEFAULT), Session.Error, "commit");
