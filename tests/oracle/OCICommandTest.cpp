@@ -236,6 +236,74 @@ TEST_F(CommandTest, SelectIntoABindAnswersOrFailsAsOracleDoes) {
   }
 }
 
+TEST_F(CommandTest, BlockAssignmentsReadAndWriteTheirBinds) {
+  auto block = NewCommand("BEGIN :D := :N * 2; :S := 'n' || :N; :U := NULL; END;");
+  SetInteger(*block, "N", 21);
+  TOraParamDesc& doubled = Param(*block, "D");
+  doubled.SetDataType(dtFloat);
+  doubled.SetParamType(ptOutput);
+  SetString(*block, "S", "", ptOutput);
+  SetString(*block, "U", "was set", ptInputOutput);
+  block->Execute(1);
+  EXPECT_EQ(doubled.GetItemAsFloat(1), 42.0);
+  EXPECT_EQ(Param(*block, "S").GetItemAsString(1), "n21");
+  EXPECT_TRUE(Param(*block, "U").GetNull());
+}
+
+// A table comes in with all its elements, so the block reads and writes
+// within them and the count stays; past the last one is Oracle's error.
+TEST_F(CommandTest, ATableOfABlockIsReadAndWrittenByIndex) {
+  struct TCase {
+    const char* SQL;
+    const char* Answer;
+  };
+  const TCase cases[] = {
+      {"BEGIN :T(1) := 10; :T(3) := :T(1) + :T(5); END;", "5: 10,null,109,null,99"},
+      {"BEGIN :T(6) := 1; END;", "EOraError ORA-06513"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.SQL);
+    auto block = NewCommand(c.SQL);
+    TOraParamDesc& table = Param(*block, "T");
+    table.SetDataType(dtInteger);
+    table.SetIsTable(true);
+    table.SetTableLength(5);
+    table.SetParamType(ptInputOutput);
+    table.SetItemAsInteger(5, 99);
+    const std::string raised = PlainMessageOf([&] { block->Execute(1); });
+    std::string answer = std::to_string(table.GetActualLength()) + ":";
+    for (int i = 1; i <= table.GetTableLength(); ++i)
+      answer += (i > 1 ? "," : " ") +
+                (table.GetItemNull(i) ? std::string("null") : std::to_string(table.GetItemAsInteger(i)));
+    EXPECT_EQ(raised == "no exception" ? answer : raised.substr(0, 19), c.Answer);
+  }
+}
+
+TEST_F(CommandTest, ACursorOpenedByABlockIsFetchedThroughAnotherCommand) {
+  for (int i = 1; i <= 3; ++i) Exec(*FConnection, "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n')");
+  auto block = NewCommand("BEGIN OPEN :C FOR SELECT CODIGO FROM SETORES WHERE CODIGO > :M ORDER BY CODIGO; END;");
+  TOraParamDesc& cursor = Param(*block, "C");
+  cursor.SetDataType(dtCursor);
+  cursor.SetParamType(ptOutput);
+  SetInteger(*block, "M", 1);
+  block->Execute(1);
+  ASSERT_NE(cursor.GetCursor(), nullptr);
+  EXPECT_EQ(cursor.GetCursor()->State(), csExecuted);
+
+  auto reader = NewCommand("");
+  reader->SetCursorRef(cursor.GetCursor());
+  EXPECT_TRUE(reader->RowsReturn());
+  TFieldDesc field;
+  ASSERT_TRUE(reader->Describe(1, field, false));
+  std::int32_t codes[5] = {};
+  sb2 indicators[5] = {};
+  reader->DefineArray(field, codes, indicators, sizeof codes[0], sizeof indicators[0]);
+  EXPECT_EQ(reader->Fetch(5), 2);
+  EXPECT_EQ(codes[0], 2);
+  EXPECT_EQ(codes[1], 3);
+  EXPECT_EQ(reader->GetCursorState(), csFetched);
+}
+
 TEST_F(CommandTest, TheRowIdIsTheRowLastWritten) {
   auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, 'x')");
   SetInteger(*insert, "C", 1);
