@@ -85,6 +85,22 @@ TEST_F(CommandTest, ScalarParametersRoundTripThroughTheServer) {
             "-7|12.5|2024-02-29 13:45:10|ação|ab  ");
 }
 
+// The client's character set goes to every text bind and define.
+TEST_F(CommandTest, TextTravelsUnderTheConnectionsCharacterSet) {
+  FConnection->SetProp(prCharsetId, std::uint16_t{871});
+  auto insert = NewCommand("INSERT INTO SETORES VALUES (1, :N)");
+  SetString(*insert, "N", "ação");
+  insert->Execute(1);
+  auto query = Executed("SELECT NOME FROM SETORES");
+  TFieldDesc field;
+  ASSERT_TRUE(query->Describe(1, field, false));
+  char name[41] = {};
+  sb2 indicator = -1;
+  query->Define(field, name, &indicator);
+  EXPECT_EQ(query->Fetch(1), 1);
+  EXPECT_STREQ(name, "ação");
+}
+
 TEST_F(CommandTest, AnUntypedParameterBindsOnlyAsNull) {
   auto insert = NewCommand("INSERT INTO SETORES VALUES (1, :N)");
   insert->Execute(1);
@@ -314,11 +330,7 @@ TEST_F(CommandTest, TheRowIdIsTheRowLastWritten) {
   EXPECT_EQ(rowId.size(), 18u);
   EXPECT_EQ(rowId, Answer(*FConnection, "SELECT ROWID FROM SETORES WHERE CODIGO = 1"));
 
-  auto query = NewCommand("SELECT * FROM SETORES");
-  query->Prepare();
-  query->BindParams();
-  query->Exec();
-  EXPECT_EQ(query->GetRowId(), "");
+  EXPECT_EQ(Executed("SELECT * FROM SETORES")->GetRowId(), "");
 }
 
 TEST_F(CommandTest, AStatementPreparedByAFailedExecuteIsNotLeftPrepared) {
