@@ -19,8 +19,8 @@ struct TTable {
 
 class TBlockRun {
 public:
-  TBlockRun(TStmtHandle& block, TSvcCtxHandle& service)
-      : FBlock(block), FService(service), FDatabase(service.SessionDatabase()) {}
+  TBlockRun(TStmtHandle& block, TSvcCtxHandle& service, ub4 iteration)
+      : FBlock(block), FService(service), FDatabase(service.SessionDatabase()), FIteration(iteration) {}
 
   void Run(const TBlockPlan& plan) {
     for (const TBlockStatement& statement : plan.Statements) {
@@ -70,8 +70,11 @@ private:
     return it->second;
   }
 
-  // The element of an iteration's buffers that a variable reads or writes.
-  ub4 Slot(const TBlockVariable& variable) const { return variable.Element ? ub4(variable.Index - 1) : 0; }
+  // Where in its bind's buffers a variable is: a table's element, or a plain
+  // bind's value of this iteration.
+  ub4 Slot(const TBlockVariable& variable) const {
+    return variable.Element ? ub4(variable.Index - 1) : FIteration;
+  }
 
   TBindSource Source(const TBlockStatement& statement) {
     return [this, &statement](sqlite3_stmt* stmt, int index, const std::string& name) {
@@ -174,11 +177,12 @@ private:
   TStmtHandle& FBlock;
   TSvcCtxHandle& FService;
   TDatabase& FDatabase;
+  const ub4 FIteration;
   std::map<const TBindHandle*, TTable> FTables;
 };
 
 } // namespace
 
-void RunBlock(const TBlockPlan& plan, TStmtHandle& block, TSvcCtxHandle& service) {
-  TBlockRun(block, service).Run(plan);
+void RunBlock(const TBlockPlan& plan, TStmtHandle& block, TSvcCtxHandle& service, ub4 iteration) {
+  TBlockRun(block, service, iteration).Run(plan);
 }

@@ -17,9 +17,13 @@
 //   ones and those assigned past them are NULL.
 // - The first error ends the block with its error; what the block wrote
 //   before it stays written, and no table's count changes.
+// - Executed with several iterations, the block runs once for each, its
+//   plain binds read and written at that iteration's place in their arrays.
+
+#include "dataaccess/oracle/OciDefs.h"
 
 struct TBlockPlan;
 struct TStmtHandle;
 struct TSvcCtxHandle;
 
-void RunBlock(const TBlockPlan& plan, TStmtHandle& block, TSvcCtxHandle& service);
+void RunBlock(const TBlockPlan& plan, TStmtHandle& block, TSvcCtxHandle& service, ub4 iteration);

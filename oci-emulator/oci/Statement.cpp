@@ -305,7 +305,11 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   }
   if (FClass.Kind == TSqlKind::PlSql) {
     PlaceLobBinds(database);
-    if (!describeOnly) RunBlock(PlanBlock(FSql), *this, service);
+    if (!describeOnly) {
+      const TBlockPlan plan = PlanBlock(FSql);
+      for (ub4 iteration = 0; iteration < iters; ++iteration)
+        RunBlock(plan, *this, service, iteration);
+    }
     FExecuted = true;
     return OCI_SUCCESS;
   }

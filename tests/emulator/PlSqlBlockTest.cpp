@@ -360,6 +360,15 @@ TEST_F(PlSqlBlockTest, ACursorMustBeALiveStatementOtherThanTheBlock) {
   EXPECT_EQ(ErrorCode(), 6550);
   EXPECT_EQ(RunBlock("BEGIN OPEN :C FOR SELECT N FROM NO_SUCH_TABLE; END;"), OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 942);
+  // Nor in SQL.
+  OCIStmt* stmt = Prepare("SELECT N FROM T WHERE N = :C");
+  FStatements.push_back(stmt);
+  OCIBind* bind = nullptr;
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("C"), 1, &FCursors["C"], sizeof(OCIStmt*), SQLT_RSET, nullptr,
+                          nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS);
+  EXPECT_EQ(Execute(FLogon, stmt), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 932);
 }
 
 TEST_F(PlSqlBlockTest, TablesComeInToTheirCountAndGoOutToTheirHighestElement) {
@@ -457,4 +466,35 @@ TEST_F(PlSqlBlockTest, TableElementsFollowTheSkipsOfAnArrayOfStructs) {
   EXPECT_EQ(out[1].Indicator, -1);
   EXPECT_EQ(out[2].Indicator, 0);
   EXPECT_EQ(out[2].Value, 6);
+}
+
+TEST_F(PlSqlBlockTest, ABlockExecutedForSeveralIterationsRunsForEach) {
+  std::int32_t in[3] = {1, 2, 3};
+  char out[3][8] = {};
+  sb2 outIndicators[3] = {};
+  OCIStmt* stmt = Prepare("BEGIN :O := 'n' || (:I * 10); END;");
+  FStatements.push_back(stmt);
+  OCIBind* bind = nullptr;
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("I"), 1, in, sizeof in[0], SQLT_INT, nullptr, nullptr, nullptr,
+                          0, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS);
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("O"), 1, out, sizeof out[0], SQLT_STR, outIndicators, nullptr,
+                          nullptr, 0, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS);
+  ASSERT_EQ(OCIStmtExecute(FLogon.Service, stmt, FError, 3, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS)
+      << ErrorText();
+  EXPECT_STREQ(out[0], "n10");
+  EXPECT_STREQ(out[1], "n20");
+  EXPECT_STREQ(out[2], "n30");
+}
+
+TEST_F(PlSqlBlockTest, ACursorsQueryTakesTableElements) {
+  OCIStmt* cursor = NewStatement();
+  FCursors["C"] = cursor;
+  Table("K", SQLT_INT, 4, 2, {"3", "1"});
+  ASSERT_EQ(RunBlock("BEGIN OPEN :C FOR SELECT S FROM T WHERE N IN (:K(1), :K(2)) ORDER BY N; END;"), OCI_SUCCESS)
+      << ErrorText();
+  std::string rows;
+  ASSERT_EQ(FetchAll(cursor, rows), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(rows, "one;<null>");
 }
