@@ -240,7 +240,8 @@ void NoteBindType(TBindTypes& types, const std::string& name, ub2 dty) {
   if (dty == SQLT_DAT) types.Date.insert(name);
 }
 
-TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql, const TBindSource& source, int functionCode) {
+TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql, const TBindSource& source,
+                              int functionCode) {
   const TPlaceholderText text = RewritePlaceholders(sql);
   sqlite3_stmt* raw = nullptr;
   const int rc = sqlite3_prepare_v2(db, text.Sql.c_str(), static_cast<int>(text.Sql.size()), &raw, nullptr);

@@ -99,7 +99,8 @@ void NoteBindType(TBindTypes& types, const std::string& name, ub2 dty);
 // Prepares translated text on db, each placeholder bound through source.
 // SQLite's errors are reported for a statement of SQL function code
 // functionCode.
-TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql, const TBindSource& source, int functionCode);
+TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql, const TBindSource& source,
+                              int functionCode);
 
 struct TDefineHandle : THandle {
   explicit TDefineHandle(TEnvHandle* env) : THandle(OCI_HTYPE_DEFINE, env) {}

@@ -34,7 +34,8 @@ public:
 
 private:
   static EOciError WrongType(const TBlockStatement& statement, const std::string& why) {
-    return BlockCompileError(statement.Line, statement.Column, "PLS-00382: expression is of wrong type: " + why);
+    return BlockCompileError(statement.Line, statement.Column,
+                             "PLS-00382: expression is of wrong type: " + why);
   }
 
   // The bind a variable names, as a table where the variable is an element
@@ -47,7 +48,8 @@ private:
     if (variable.Element && bind.MaxElements == 0)
       throw WrongType(statement, ":" + variable.Name + " is not bound as a PL/SQL table");
     if (!variable.Element && bind.MaxElements > 0)
-      throw WrongType(statement, ":" + variable.Name + " is bound as a PL/SQL table; name one of its elements");
+      throw WrongType(statement,
+                      ":" + variable.Name + " is bound as a PL/SQL table; name one of its elements");
     return bind;
   }
 
@@ -79,7 +81,8 @@ private:
   TBindSource Source(const TBlockStatement& statement) {
     return [this, &statement](sqlite3_stmt* stmt, int index, const std::string& name) {
       const auto element = statement.Elements.find(name);
-      const TBlockVariable variable = element != statement.Elements.end() ? element->second : TBlockVariable{name};
+      const TBlockVariable variable =
+          element != statement.Elements.end() ? element->second : TBlockVariable{name};
       const TBindHandle& bind = ValueBind(variable, statement);
       if (variable.Element) {
         const TTable& table = Table(bind);
@@ -136,8 +139,8 @@ private:
     if (step()) throw EOciError(OraTooManyRows);
   }
 
-  void Assign(const TBlockStatement& statement, const TBlockVariable& variable, sqlite3_stmt* query, int column,
-              const TColumnType& type) {
+  void Assign(const TBlockStatement& statement, const TBlockVariable& variable, sqlite3_stmt* query,
+              int column, const TColumnType& type) {
     const TBindHandle& bind = ValueBind(variable, statement);
     if (variable.Element) {
       TTable& table = Table(bind);

@@ -17,8 +17,8 @@ TColumnType ValueColumn(sqlite3_stmt* stmt, int column) {
 } // namespace
 
 TColumnType ResultColumnType(sqlite3_stmt* stmt, int column,
-                             const std::map<std::string, TColumnType>& expressionTypes, const std::string& account,
-                             bool onRow) {
+                             const std::map<std::string, TColumnType>& expressionTypes,
+                             const std::string& account, bool onRow) {
   TColumnType type;
   const char* declared = sqlite3_column_decltype(stmt, column);
   if (declared != nullptr && (ColumnTypeFromDeclared(declared, type) ||

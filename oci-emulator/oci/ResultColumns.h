@@ -17,8 +17,8 @@
 // statement stands on a row, the type of the value there: a number, a DATE in
 // the stored form, else a text.
 TColumnType ResultColumnType(sqlite3_stmt* stmt, int column,
-                             const std::map<std::string, TColumnType>& expressionTypes, const std::string& account,
-                             bool onRow);
+                             const std::map<std::string, TColumnType>& expressionTypes,
+                             const std::string& account, bool onRow);
 
 bool IsObjectColumn(const TColumnType& type);
 

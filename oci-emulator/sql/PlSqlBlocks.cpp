@@ -39,8 +39,9 @@ bool Starts(const std::vector<TWord>& words, std::initializer_list<const char*> 
 // does not matter beyond that.
 constexpr long long IndexLimit = 1'000'000'000'000LL;
 
-const char* const StatementsRun = "this server runs NULL, :variable := expression, OPEN :cursor FOR SELECT ... "
-                                  "and SELECT ... INTO :variables FROM ... in BEGIN ... END blocks";
+const char* const StatementsRun =
+    "this server runs NULL, :variable := expression, OPEN :cursor FOR SELECT ... "
+    "and SELECT ... INTO :variables FROM ... in BEGIN ... END blocks";
 
 class TBlockReader {
 public:
@@ -48,8 +49,8 @@ public:
 
   TBlockPlan Read() {
     TBlockPlan plan;
-    if (Starts(FWords, {"DECLARE", "CURSOR", "CUR", "IS", "SELECT", "LINE", ",", "POSITION", ",", "TEXT", "FROM",
-                        "USER_ERRORS"})) {
+    if (Starts(FWords, {"DECLARE", "CURSOR", "CUR", "IS", "SELECT", "LINE", ",", "POSITION", ",", "TEXT",
+                        "FROM", "USER_ERRORS"})) {
       plan.Statements.push_back(CompileErrorReport());
       return plan;
     }
@@ -151,7 +152,8 @@ private:
     if (from + 1 >= to || FWords[from + 1].Kind != TSqlTokenKind::Placeholder) throw Unexpected(from + 1);
     TBlockVariable cursor;
     const std::size_t next = Variable(from + 1, to, cursor);
-    if (cursor.Element) throw Error(from + 1, "PLS-00382: expression is of wrong type: a cursor is a host variable");
+    if (cursor.Element)
+      throw Error(from + 1, "PLS-00382: expression is of wrong type: a cursor is a host variable");
     if (next >= to || !FWords[next].Is("FOR")) throw Unexpected(next);
     if (next + 1 >= to || !FWords[next + 1].Is("SELECT")) throw Unexpected(next + 1);
     statement.Targets.push_back(cursor);
@@ -228,7 +230,8 @@ private:
       case TSqlTokenKind::Word:
         if (word.Is("SELECT")) throw Error(i, "PLS-00405: subquery not allowed in this context");
         if (booleans.count(word.Upper) == 1 || word.Is("BETWEEN"))
-          throw Error(i, "PLS-00382: expression is of wrong type: a BOOLEAN cannot be assigned to a host variable");
+          throw Error(
+              i, "PLS-00382: expression is of wrong type: a BOOLEAN cannot be assigned to a host variable");
         if (call && sqlOnly.count(word.Upper) == 1)
           throw Error(i, "PLS-00204: function or pseudo-column '" + word.Upper +
                              "' may be used inside a SQL statement only");
@@ -237,7 +240,8 @@ private:
         continue;
       case TSqlTokenKind::Symbol:
         if (comparisons.count(word.Upper) == 1)
-          throw Error(i, "PLS-00382: expression is of wrong type: a BOOLEAN cannot be assigned to a host variable");
+          throw Error(
+              i, "PLS-00382: expression is of wrong type: a BOOLEAN cannot be assigned to a host variable");
         if (word.Is("(")) ++depth;
         if (word.Is(")")) --depth;
         if (word.Is(",") && depth == 0) throw Unexpected(i);

@@ -32,8 +32,8 @@ struct THostSpec {
 // "YYYY-MM-DD HH:MI:SS" from the client's 7-byte DATE, and back.
 std::string DateText(const unsigned char* d) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", (d[0] - 100) * 100 + d[1] - 100, d[2], d[3],
-                d[4] - 1, d[5] - 1, d[6] - 1);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", (d[0] - 100) * 100 + d[1] - 100, d[2],
+                d[3], d[4] - 1, d[5] - 1, d[6] - 1);
   return text;
 }
 
@@ -158,9 +158,10 @@ protected:
     for (auto& [name, host] : FHosts) {
       if (upper.find(":" + name) == std::string::npos) continue;
       OCIBind* bind = nullptr;
-      EXPECT_EQ(OCIBindByName(stmt, &bind, FError, Text(name), static_cast<sb4>(name.size()), host.Buffer.data(),
-                              host.Size, host.Dty, host.Indicators.data(), nullptr, nullptr, host.MaxElements,
-                              host.MaxElements > 0 ? &host.Count : nullptr, OCI_DEFAULT),
+      EXPECT_EQ(OCIBindByName(stmt, &bind, FError, Text(name), static_cast<sb4>(name.size()),
+                              host.Buffer.data(), host.Size, host.Dty, host.Indicators.data(), nullptr,
+                              nullptr, host.MaxElements, host.MaxElements > 0 ? &host.Count : nullptr,
+                              OCI_DEFAULT),
                 OCI_SUCCESS)
           << name << ": " << ErrorText();
     }
@@ -218,9 +219,12 @@ TEST_F(PlSqlBlockTest, BlocksWriteTheirHostVariables) {
        "D=2024-03-05 00:00:00 S=05/03/2024"},
       {"BEGIN :N := :S * 2; END;", {{"N", SQLT_INT, 4, ""}, {"S", SQLT_STR, 10, "21"}}, "N=42 S=21"},
       // NULL, given or computed, sets the indicator.
-      {"BEGIN :S := NULL; :N := ''; END;", {{"N", SQLT_INT, 4, "1"}, {"S", SQLT_STR, 10, "x"}},
+      {"BEGIN :S := NULL; :N := ''; END;",
+       {{"N", SQLT_INT, 4, "1"}, {"S", SQLT_STR, 10, "x"}},
        "N=<null> S=<null>"},
-      {"BEGIN :S := NVL(:X, 'none'); END;", {{"S", SQLT_STR, 10, ""}, {"X", SQLT_STR, 10, ""}}, "S=none X=<null>"},
+      {"BEGIN :S := NVL(:X, 'none'); END;",
+       {{"S", SQLT_STR, 10, ""}, {"X", SQLT_STR, 10, ""}},
+       "S=none X=<null>"},
       // Binds are read where used: after an earlier statement wrote them.
       {"BEGIN :N := :N * 2; :S := UPPER(:S) || :N; END;",
        {{"N", SQLT_INT, 4, "21"}, {"S", SQLT_STR, 10, "ab"}},
@@ -341,7 +345,8 @@ TEST_F(PlSqlBlockTest, AnOpenedCursorKeepsTheValuesItOpenedWith) {
   OCIStmt* cursor = NewStatement();
   FCursors["C"] = cursor;
   Host({"LO", SQLT_INT, 4, "1"});
-  ASSERT_EQ(RunBlock("BEGIN OPEN :C FOR SELECT N FROM T WHERE N > :LO ORDER BY N; :LO := 99; END;"), OCI_SUCCESS)
+  ASSERT_EQ(RunBlock("BEGIN OPEN :C FOR SELECT N FROM T WHERE N > :LO ORDER BY N; :LO := 99; END;"),
+            OCI_SUCCESS)
       << ErrorText();
   std::string rows;
   ASSERT_EQ(FetchAll(cursor, rows), OCI_SUCCESS) << ErrorText();
@@ -364,8 +369,8 @@ TEST_F(PlSqlBlockTest, ACursorMustBeALiveStatementOtherThanTheBlock) {
   OCIStmt* stmt = Prepare("SELECT N FROM T WHERE N = :C");
   FStatements.push_back(stmt);
   OCIBind* bind = nullptr;
-  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("C"), 1, &FCursors["C"], sizeof(OCIStmt*), SQLT_RSET, nullptr,
-                          nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("C"), 1, &FCursors["C"], sizeof(OCIStmt*), SQLT_RSET,
+                          nullptr, nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
             OCI_SUCCESS);
   EXPECT_EQ(Execute(FLogon, stmt), OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 932);
@@ -386,7 +391,8 @@ TEST_F(PlSqlBlockTest, TablesComeInToTheirCountAndGoOutToTheirHighestElement) {
       {"BEGIN :I(4) := 40; END;", "I#4=10,20,<null>,40 O#0="},
       // An element assigned is there to be read.
       {"BEGIN :O(2) := 'a'; :O(1) := :O(2) || 'b'; END;", "I#3=10,20,<null> O#2=ab,a"},
-      {"BEGIN SELECT S INTO :O(3) FROM T WHERE N = :I(1) / 10; END;", "I#3=10,20,<null> O#3=<null>,<null>,one"},
+      {"BEGIN SELECT S INTO :O(3) FROM T WHERE N = :I(1) / 10; END;",
+       "I#3=10,20,<null> O#3=<null>,<null>,one"},
       {"BEGIN :O ( 1 ) := 'spaced'; END;", "I#3=10,20,<null> O#1=spaced"},
   };
   for (const TCase& c : cases) {
@@ -404,18 +410,12 @@ TEST_F(PlSqlBlockTest, TableElementsOutsideTheTableAreErrors) {
     int Error;
   };
   const TCase cases[] = {
-      {"BEGIN :O(0) := 'x'; END;", 6513},
-      {"BEGIN :O(6) := 'x'; END;", 6513},
-      {"BEGIN :O(-1) := 'x'; END;", 6513},
-      {"BEGIN :O(99999999999999999999) := 'x'; END;", 6513},
-      {"BEGIN :O(1) := :I(4); END;", 1403},
-      {"BEGIN :O(1) := :I(0); END;", 1403},
-      {"BEGIN :O(1) := :O(2); END;", 1403},
-      {"BEGIN :O := 'x'; END;", 6550},
-      {"BEGIN :O(1) := :I; END;", 6550},
-      {"BEGIN :O(:N) := 'x'; END;", 6550},
-      {"BEGIN :O(1.5) := 'x'; END;", 6550},
-      {"BEGIN OPEN :O(1) FOR SELECT N FROM T; END;", 6550},
+      {"BEGIN :O(0) := 'x'; END;", 6513},   {"BEGIN :O(6) := 'x'; END;", 6513},
+      {"BEGIN :O(-1) := 'x'; END;", 6513},  {"BEGIN :O(99999999999999999999) := 'x'; END;", 6513},
+      {"BEGIN :O(1) := :I(4); END;", 1403}, {"BEGIN :O(1) := :I(0); END;", 1403},
+      {"BEGIN :O(1) := :O(2); END;", 1403}, {"BEGIN :O := 'x'; END;", 6550},
+      {"BEGIN :O(1) := :I; END;", 6550},    {"BEGIN :O(:N) := 'x'; END;", 6550},
+      {"BEGIN :O(1.5) := 'x'; END;", 6550}, {"BEGIN OPEN :O(1) FOR SELECT N FROM T; END;", 6550},
   };
   for (const TCase& c : cases) {
     FHosts.clear();
@@ -452,8 +452,8 @@ TEST_F(PlSqlBlockTest, TableElementsFollowTheSkipsOfAnArrayOfStructs) {
   for (auto [name, records, max, count] :
        {std::tuple{"I", in, 3u, &inCount}, std::tuple{"O", out, 4u, &outCount}}) {
     OCIBind* bind = nullptr;
-    ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text(name), 1, &records[0].Value, sizeof(std::int32_t), SQLT_INT,
-                            &records[0].Indicator, nullptr, nullptr, max, count, OCI_DEFAULT),
+    ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text(name), 1, &records[0].Value, sizeof(std::int32_t),
+                            SQLT_INT, &records[0].Indicator, nullptr, nullptr, max, count, OCI_DEFAULT),
               OCI_SUCCESS)
         << ErrorText();
     ASSERT_EQ(OCIBindArrayOfStruct(bind, FError, sizeof(TRecord), sizeof(TRecord), 0, 0), OCI_SUCCESS);
@@ -475,11 +475,11 @@ TEST_F(PlSqlBlockTest, ABlockExecutedForSeveralIterationsRunsForEach) {
   OCIStmt* stmt = Prepare("BEGIN :O := 'n' || (:I * 10); END;");
   FStatements.push_back(stmt);
   OCIBind* bind = nullptr;
-  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("I"), 1, in, sizeof in[0], SQLT_INT, nullptr, nullptr, nullptr,
-                          0, nullptr, OCI_DEFAULT),
-            OCI_SUCCESS);
-  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("O"), 1, out, sizeof out[0], SQLT_STR, outIndicators, nullptr,
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("I"), 1, in, sizeof in[0], SQLT_INT, nullptr, nullptr,
                           nullptr, 0, nullptr, OCI_DEFAULT),
+            OCI_SUCCESS);
+  ASSERT_EQ(OCIBindByName(stmt, &bind, FError, Text("O"), 1, out, sizeof out[0], SQLT_STR, outIndicators,
+                          nullptr, nullptr, 0, nullptr, OCI_DEFAULT),
             OCI_SUCCESS);
   ASSERT_EQ(OCIStmtExecute(FLogon.Service, stmt, FError, 3, 0, nullptr, nullptr, OCI_DEFAULT), OCI_SUCCESS)
       << ErrorText();
@@ -492,7 +492,8 @@ TEST_F(PlSqlBlockTest, ACursorsQueryTakesTableElements) {
   OCIStmt* cursor = NewStatement();
   FCursors["C"] = cursor;
   Table("K", SQLT_INT, 4, 2, {"3", "1"});
-  ASSERT_EQ(RunBlock("BEGIN OPEN :C FOR SELECT S FROM T WHERE N IN (:K(1), :K(2)) ORDER BY N; END;"), OCI_SUCCESS)
+  ASSERT_EQ(RunBlock("BEGIN OPEN :C FOR SELECT S FROM T WHERE N IN (:K(1), :K(2)) ORDER BY N; END;"),
+            OCI_SUCCESS)
       << ErrorText();
   std::string rows;
   ASSERT_EQ(FetchAll(cursor, rows), OCI_SUCCESS) << ErrorText();

@@ -5,11 +5,11 @@
 // escaping, a plan without what its statement needs, or a sanitizer finding,
 // is a fault.
 
+#include "TranslateSchema.h"
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/SessionState.h"
 #include "oci-emulator/sql/PlSqlBlocks.h"
 #include "oci-emulator/sql/SqlTranslate.h"
-#include "TranslateSchema.h"
 
 #include <cstdint>
 #include <cstdlib>
