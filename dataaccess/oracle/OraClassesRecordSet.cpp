@@ -104,17 +104,21 @@ TOCIConnection& TOCIRecordSet::Connection() const {
 
 // --- Preparing and describing --------------------------------------------------------------
 
-void TOCIRecordSet::FindFetchCursor() {
-  FFetchCursor = FOCICommand->CursorRef();
-  if (!FOCICommand->IsOwnCursor() || FOCICommand->SQLType() != SQLTypePLSQL) return;
-  FFetchCursor = nullptr;
+TOraParamDesc* TOCIRecordSet::CursorParam() const {
   TParamDescs& Params = FOCICommand->Params();
   for (int i = 0; i < Params.Count(); ++i) {
     auto* Param = static_cast<TOraParamDesc*>(Params.Items(i).get());
-    if (Param->GetDataType() != dtCursor) continue;
-    FFetchCursor = Param->GetCursor();
-    return;
+    if (Param->GetDataType() == dtCursor) return Param;
   }
+  return nullptr;
+}
+
+// A cursor parameter has its cursor once it is bound.
+void TOCIRecordSet::FindFetchCursor() {
+  FFetchCursor = FOCICommand->CursorRef();
+  if (!FOCICommand->IsOwnCursor() || FOCICommand->SQLType() != SQLTypePLSQL) return;
+  TOraParamDesc* Param = CursorParam();
+  FFetchCursor = Param ? Param->GetCursor() : nullptr;
 }
 
 void TOCIRecordSet::InternalPrepare() {
@@ -150,8 +154,9 @@ void TOCIRecordSet::InternalInitFields() {
         if (Command.GetCursorState() < csBound) Command.BindParams();
         Command.InternalExecute(OCI_DESCRIBE_ONLY);
       }
-    } else if (Command.SQLType() == SQLTypePLSQL && FFetchCursor) {
+    } else if (Command.SQLType() == SQLTypePLSQL && CursorParam()) {
       if (Command.GetCursorState() < csBound) Command.BindParams();
+      FindFetchCursor();
       if (Command.GetCursorState() < csExecuted) Command.Exec();
       Command.SetCursorRef(FFetchCursor);
     } else {

@@ -47,6 +47,7 @@
 #include <vector>
 
 class TOCICommand;
+class TOraParamDesc;
 
 class TOCIRecordSet : public TCRRecordSet {
 public:
@@ -116,6 +117,9 @@ private:
     std::uint32_t Offset;
   };
 
+  // The first cursor parameter of a PL/SQL block, whose cursor the rows come
+  // from; null when there is none.
+  TOraParamDesc* CursorParam() const;
   void FindFetchCursor();
   bool IsLongString(const TFieldDesc& Field) const;
   // The client's null indicator of a field inside a record.

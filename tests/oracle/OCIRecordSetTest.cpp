@@ -6,6 +6,8 @@
 #include "tests/oracle/OCIRecordSetFixture.h"
 
 #include "dataaccess/oracle/OraClassesCommand.h"
+#include "dataaccess/oracle/OraClassesParam.h"
+#include "dataaccess/oracle/OraObjects.h"
 #include "framework/base/DateTime.h"
 #include "framework/base/Exceptions.h"
 #include "framework/base/Variant.h"
@@ -225,6 +227,60 @@ TEST_P(RecordSetTest, UniDirectionalKeepsOneBlockAndKillsOldBookmarks) {
   }
   EXPECT_EQ(Rest, Range(26, 60));
   EXPECT_LE(RecordSet->BlockCount(), 1);
+}
+
+// A PL/SQL block's first cursor parameter gives the rows; they can be
+// described only once the block has run.
+TEST_P(RecordSetTest, ACursorOpenedByABlockOpensAsRows) {
+  AddRows(30);
+  auto RecordSet = NewRecordSet("BEGIN OPEN :C FOR SELECT CODIGO, NOME FROM SETORES WHERE CODIGO > :M "
+                                "ORDER BY CODIGO; END;");
+  auto& Cursor = static_cast<TOraParamDesc&>(*RecordSet->GetCommand()->FindParam("C"));
+  Cursor.SetDataType(dtCursor);
+  Cursor.SetParamType(ptOutput);
+  auto& Minimum = static_cast<TOraParamDesc&>(*RecordSet->GetCommand()->FindParam("M"));
+  Minimum.SetDataType(dtInteger);
+  Minimum.SetParamType(ptInput);
+  Minimum.SetItemAsInteger(1, 5);
+  RecordSet->Prepare();
+  EXPECT_TRUE(RecordSet->FieldsAtOpen);
+  EXPECT_EQ(RecordSet->GetFieldCount(), 0);
+  RecordSet->Open();
+  ASSERT_EQ(RecordSet->GetFieldCount(), 2);
+  EXPECT_EQ(RecordSet->Fields()[1]->Name, "NOME");
+  EXPECT_TRUE(RecordSet->RowsReturn());
+  EXPECT_EQ(Walk(*RecordSet), Range(6, 30));
+
+  Minimum.SetItemAsInteger(1, 25);
+  RecordSet->Reopen();
+  EXPECT_EQ(Walk(*RecordSet), Range(26, 30)) << "the block runs again";
+  RecordSet->Close();
+  Minimum.SetItemAsInteger(1, 28);
+  RecordSet->Open();
+  EXPECT_EQ(Walk(*RecordSet), Range(29, 30));
+}
+
+// A cursor taken over without a statement of its own is read once: nothing
+// can run it again.
+TEST_P(RecordSetTest, ACursorTakenOverCannotBeReopened) {
+  AddRows(3);
+  std::unique_ptr<TCRCommand> Block = FConnection->CreateCommand();
+  Block->SetSQL("BEGIN OPEN :C FOR SELECT CODIGO FROM SETORES ORDER BY CODIGO; END;");
+  auto& Cursor = static_cast<TOraParamDesc&>(*Block->FindParam("C"));
+  Cursor.SetDataType(dtCursor);
+  Cursor.SetParamType(ptOutput);
+  Block->Execute(1);
+
+  auto RecordSet = NewRecordSet("");
+  RecordSet->OCICommand()->SetCursorRef(Cursor.GetCursor());
+  RecordSet->Open();
+  EXPECT_EQ(Walk(*RecordSet), Range(1, 3));
+  try {
+    RecordSet->Reopen();
+    ADD_FAILURE() << "a cursor without a statement was reopened";
+  } catch (const Exception& E) {
+    EXPECT_EQ(E.Message(), "Reopen is not allowed");
+  }
 }
 
 TEST_P(RecordSetTest, RowByRowFetchesOneRowPerCall) {

@@ -5,6 +5,8 @@
 
 #include "tests/oracle/OCIRecordSetFixture.h"
 
+#include "dataaccess/oracle/OraClassesCommand.h"
+#include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraObjects.h"
 #include "framework/base/Variant.h"
 
@@ -97,6 +99,46 @@ TEST_P(RecordSetLobTest, LongStringsKeptAsMemosArriveWhole) {
   }
 }
 
+// The server fails the first LOB read after the rows arrived: the rows are
+// given back with their values, the fetch ends and the error is the server's.
+TEST_P(RecordSetLobTest, FailedLobReadAfterTheRowsArrivedEndsTheFetch) {
+  Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
+  for (int Id = 1; Id <= 12; ++Id)
+    Exec(*FConnection, "INSERT INTO DOCS VALUES (" + std::to_string(Id) + ", 'texto')");
+  for (const bool RowByRow : {false, true}) {
+    SCOPED_TRACE(RowByRow ? "row by row" : "block");
+    OCIRowByRow = RowByRow;
+    auto RecordSet = NewRecordSet("SELECT ID, BODY FROM DOCS ORDER BY ID", 10);
+    RecordSet->Open();
+    Inject(*FConnection, OciEmuFailAfterFetch, 22275);
+    try {
+      RecordSet->Fetch();
+      ADD_FAILURE() << "the failed read was lost";
+    } catch (const EOraError& E) {
+      EXPECT_EQ(E.ErrorCode(), 22275);
+    }
+    EXPECT_EQ(RecordSet->OCICommand()->GetCursorState(), csFetched);
+    EXPECT_FALSE(RecordSet->Fetch());
+    EXPECT_EQ(RecordSet->GetRecordCount(), 0);
+    EXPECT_EQ(RecordSet->BlockManager().FirstBlock(), nullptr);
+    RecordSet->Close();
+    RecordSet->Open();
+    EXPECT_EQ(Walk(*RecordSet).size(), 12u) << "the session goes on";
+  }
+}
+
+// A fetch call that fails gives its block back, as an empty fetch does.
+TEST_P(RecordSetLobTest, FailedFetchCallGivesItsBlockBack) {
+  Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
+  Exec(*FConnection, "INSERT INTO DOCS VALUES (1, 'texto')");
+  auto RecordSet = NewRecordSet("SELECT ID, BODY FROM DOCS");
+  RecordSet->Open();
+  Inject(*FConnection, OciEmuLoseConnection, 0);
+  EXPECT_THROW(RecordSet->Fetch(), EOraError);
+  EXPECT_EQ(RecordSet->BlockManager().FirstBlock(), nullptr);
+  EXPECT_EQ(RecordSet->GetRecordCount(), 0);
+}
+
 TEST_P(RecordSetLobTest, DeferredLobIsReadWhenFirstUsed) {
   Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
   Exec(*FConnection, "INSERT INTO DOCS VALUES (1, 'lido depois')");
@@ -182,6 +224,21 @@ TEST_P(RecordSetObjectTest, ObjectCollectionAndRefColumnsAreFetched) {
       EXPECT_TRUE(RecordSet->GetNull(RecordSet->FieldByName(Name)->FieldNo, Record.Get())) << Name;
     EXPECT_EQ(TextOf(*RecordSet, Record.Get(), "HOME.STREET"), "<null>");
   }
+}
+
+TEST_P(RecordSetObjectTest, FailedPinAfterTheRowsArrivedEndsTheFetch) {
+  auto RecordSet = NewRecordSet("SELECT ID, WHO FROM CONTACTS ORDER BY ID");
+  RecordSet->Open();
+  Inject(*FConnection, OciEmuFailAfterFetch, 1013);
+  try {
+    RecordSet->Fetch();
+    ADD_FAILURE() << "the failed pin was lost";
+  } catch (const EOraError& E) {
+    EXPECT_EQ(E.ErrorCode(), 1013);
+  }
+  EXPECT_EQ(RecordSet->GetRecordCount(), 0);
+  EXPECT_EQ(RecordSet->BlockManager().FirstBlock(), nullptr);
+  EXPECT_FALSE(RecordSet->Fetch());
 }
 
 // A record buffer's complex fields as the dataset's edits use them: its own
