@@ -11,6 +11,8 @@
 #include "framework/base/Variant.h"
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -58,6 +60,9 @@ TEST_P(RecordSetLobTest, EmptyLobIsNullInABlockAndEmptyRowByRow) {
     EXPECT_FALSE(RecordSet->GetNull(Body, Record.Get()));
     EXPECT_EQ(RecordSet->GetBlob(Body, Record.Get())->AsString(), "texto");
     EXPECT_TRUE(RecordSet->GetNull(Data, Record.Get()));
+    RecordSet->SetNull(Body, Record.Get(), true);
+    EXPECT_TRUE(RecordSet->GetNull(Body, Record.Get()));
+    EXPECT_EQ(RecordSet->GetBlob(Body, Record.Get())->AsString(), "") << "a LOB set null is emptied";
 
     RecordSet->GetNextRecord(Record.Get());
     EXPECT_EQ(RecordSet->GetNull(Body, Record.Get()), Case.EmptyIsNull);
@@ -137,6 +142,35 @@ TEST_P(RecordSetLobTest, FailedFetchCallGivesItsBlockBack) {
   EXPECT_THROW(RecordSet->Fetch(), EOraError);
   EXPECT_EQ(RecordSet->BlockManager().FirstBlock(), nullptr);
   EXPECT_EQ(RecordSet->GetRecordCount(), 0);
+}
+
+// A BFILE is read at the fetch when its file exists; a missing one is no
+// error and is not read.
+TEST_P(RecordSetLobTest, FilesAreReadWhenTheyExist) {
+  const auto Files = FFolder / "files";
+  std::filesystem::create_directories(Files);
+  std::ofstream(Files / "a.txt") << "conteudo";
+  Exec(*FConnection, "CREATE DIRECTORY ARQUIVOS AS '" + Files.string() + "'");
+  Exec(*FConnection, "CREATE TABLE FILES (ID NUMBER(4), F BFILE)");
+  Exec(*FConnection, "INSERT INTO FILES VALUES (1, BFILENAME('ARQUIVOS', 'a.txt'))");
+  Exec(*FConnection, "INSERT INTO FILES VALUES (2, BFILENAME('ARQUIVOS', 'falta.txt'))");
+  for (const bool RowByRow : {false, true}) {
+    SCOPED_TRACE(RowByRow ? "row by row" : "block");
+    OCIRowByRow = RowByRow;
+    auto RecordSet = NewRecordSet("SELECT ID, F FROM FILES ORDER BY ID");
+    RecordSet->Open();
+    EXPECT_EQ(RecordSet->Fields()[1]->DataType, dtBFile);
+    TRecBuf Record(*RecordSet);
+    RecordSet->GetNextRecord(Record.Get());
+    auto* File = SlotOf<TOraFile>(*RecordSet, Record.Get(), "F");
+    EXPECT_FALSE(File->NeedRead());
+    EXPECT_EQ(File->AsString(), "conteudo");
+    RecordSet->GetNextRecord(Record.Get());
+    File = SlotOf<TOraFile>(*RecordSet, Record.Get(), "F");
+    EXPECT_EQ(File->FileName(), "falta.txt");
+    EXPECT_FALSE(File->Exists());
+    EXPECT_EQ(File->GetFirstPiece(), nullptr);
+  }
 }
 
 TEST_P(RecordSetLobTest, DeferredLobIsReadWhenFirstUsed) {
