@@ -138,7 +138,8 @@ private:
   // records' values freed and the list emptied; null when a new block is
   // needed (the list is then released whole).
   TBlockHeader* TakeBackUniDirectionalBlock();
-  // Frees every item of the list with its values.
+  // Frees every item of the list with its values, but for records with a
+  // cached change, which leave the list and stay for the update list.
   void ReleaseList();
   void AllocFetchBuffer();
   void FreeFetchBuffer();

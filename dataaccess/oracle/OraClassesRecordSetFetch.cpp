@@ -103,9 +103,23 @@ void TOCIRecordSet::FreeItemWithValues(TItemHeader* Item) {
   FBlockManager->FreeItem(Item);
 }
 
+// A record with a cached change stays in use, out of the list, for the
+// update list that names it: applying, committing or cancelling the change
+// still reaches it, and deletes it where that is its end.
 void TOCIRecordSet::ReleaseList() {
   while (FFirstItem) {
     TItemHeader* Item = FFirstItem;
+    if (Item->UpdateStatus != usUnmodified) {
+      FFirstItem = Item->Next;
+      if (FFirstItem)
+        FFirstItem->Prev = nullptr;
+      else
+        FLastItem = nullptr;
+      Item->Prev = nullptr;
+      Item->Next = nullptr;
+      if (FCurrentItem == Item) FCurrentItem = nullptr;
+      continue;
+    }
     if (HasComplexFields()) FreeComplexFields(ItemRecord(Item), true);
     DeleteItem(Item);
   }

@@ -229,6 +229,46 @@ TEST_P(RecordSetTest, UniDirectionalKeepsOneBlockAndKillsOldBookmarks) {
   EXPECT_LE(RecordSet->BlockCount(), 1);
 }
 
+// The records of a replaced block that carry a cached change are still
+// there for the apply and the commit.
+TEST_P(RecordSetTest, UniDirectionalKeepsTheCachedChangesOfReplacedBlocks) {
+  AddRows(30);
+  auto RecordSet = NewRecordSet("SELECT CODIGO, NOME FROM SETORES ORDER BY CODIGO", 10);
+  RecordSet->SetProp(prUniDirectional, true);
+  RecordSet->SetCachedUpdates(true);
+  RecordSet->Open();
+  TRecBuf Record(*RecordSet);
+  RecordSet->GetNextRecord(Record.Get());
+  RecordSet->GetNextRecord(Record.Get());
+  RecordSet->PutField(2, Record.Get(), "Mudado");
+  RecordSet->UpdateRecord(Record.Get());
+  RecordSet->GetNextRecord(Record.Get());
+  RecordSet->DeleteRecord();
+  std::vector<int> Rest;
+  for (;;) {
+    RecordSet->GetNextRecord(Record.Get());
+    if (RecordSet->GetEOF()) break;
+    Rest.push_back(IntegerOf(*RecordSet, Record.Get(), 1));
+  }
+  EXPECT_EQ(Rest, Range(4, 30));
+
+  TRecBuf New(*RecordSet), Old(*RecordSet);
+  RecordSet->SetCacheRecBuf(New.Get(), Old.Get());
+  std::vector<std::string> Applied;
+  RecordSet->OnApplyRecord = [&](TUpdateKind Kind, TUpdateAction& Action) {
+    const std::string Name = New.Bytes() + RecordSet->Fields()[1]->Offset;
+    Applied.push_back(std::to_string(Kind) + " " + std::to_string(IntegerOf(*RecordSet, New.Get(), 1)) + " " +
+                      Name);
+    Action = uaApplied;
+  };
+  RecordSet->ApplyUpdates();
+  const std::vector<std::string> Expected = {std::to_string(ukModify) + " 2 Mudado",
+                                             std::to_string(ukDelete) + " 3 Setor 3"};
+  EXPECT_EQ(Applied, Expected);
+  RecordSet->CommitUpdates();
+  EXPECT_FALSE(RecordSet->GetUpdatesPending());
+}
+
 // A PL/SQL block's first cursor parameter gives the rows; they can be
 // described only once the block has run.
 TEST_P(RecordSetTest, ACursorOpenedByABlockOpensAsRows) {
