@@ -14,7 +14,7 @@
 
 namespace {
 
-// The size of a handle or locator pointer in the side buffer and in records.
+// The size of a handle or locator pointer in the side buffer.
 constexpr std::uint32_t HandleSlotSize = sizeof(void*);
 
 template <class T> T* Slot(void* RecBuf, const TFieldDesc& Field) {
@@ -317,8 +317,10 @@ bool TOCIRecordSet::FetchBlock() {
 
   int Rows = 0;
   try {
-    if (Complex) AllocFetchBuffer();
-    PrepareBlock(Block);
+    if (Complex) {
+      AllocFetchBuffer();
+      PrepareBlock(Block);
+    }
     if (NewBlock) DefineBlock(Block);
     Rows = Command.Fetch(FFetchRows);
   } catch (...) {
