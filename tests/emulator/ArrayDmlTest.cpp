@@ -49,7 +49,8 @@ protected:
                             &rows[0].CodeIndicator, nullptr, nullptr, 0, nullptr, 0),
               OCI_SUCCESS)
         << ErrorText();
-    ASSERT_EQ(OCIBindArrayOfStruct(code, FError, sizeof(TRow), sizeof(TRow), 0, 0), OCI_SUCCESS) << ErrorText();
+    ASSERT_EQ(OCIBindArrayOfStruct(code, FError, sizeof(TRow), sizeof(TRow), 0, 0), OCI_SUCCESS)
+        << ErrorText();
     OCIBind* name = nullptr;
     ASSERT_EQ(OCIBindByName(stmt, &name, FError, Text(":N"), 2, rows[0].Name, sizeof rows[0].Name, SQLT_CHR,
                             &rows[0].NameIndicator, &rows[0].NameLength, nullptr, 0, nullptr, 0),
@@ -100,8 +101,8 @@ TEST_F(ArrayDmlTest, ASkipOfZeroStepsByTheElementsOwnSize) {
   std::int64_t codes[] = {10, 20, 30};
   OCIStmt* stmt = Prepare("INSERT INTO ITENS (CODIGO, NOME) VALUES (:C, :N)");
   OCIBind* code = nullptr;
-  ASSERT_EQ(OCIBindByName(stmt, &code, FError, Text("C"), 1, codes, sizeof codes[0], SQLT_INT, nullptr, nullptr,
-                          nullptr, 0, nullptr, 0),
+  ASSERT_EQ(OCIBindByName(stmt, &code, FError, Text("C"), 1, codes, sizeof codes[0], SQLT_INT, nullptr,
+                          nullptr, nullptr, 0, nullptr, 0),
             OCI_SUCCESS);
   ASSERT_EQ(OCIBindArrayOfStruct(code, FError, 0, 0, 0, 0), OCI_SUCCESS);
   OCIBind* name = nullptr;
@@ -152,8 +153,15 @@ TEST_F(ArrayDmlTest, AFailingRowStopsTheExecuteAndKeepsTheRowsBeforeIt) {
   nullCode.CodeIndicator = -1;
   const TCase cases[] = {
       {"repeated key", {Row(1, "a"), Row(2, "b"), Row(1, "c"), Row(4, "d")}, 1, 2, "1|a|<null>;2|b|<null>"},
-      {"null into NOT NULL", {Row(1, "a"), Row(2, "b"), nullCode, Row(4, "d")}, 1400, 2, "1|a|<null>;2|b|<null>"},
-      {"value too large", {Row(1, "a"), Row(2, "b"), Row(3, "treze letras!"), Row(4, "d")}, 12899, 2,
+      {"null into NOT NULL",
+       {Row(1, "a"), Row(2, "b"), nullCode, Row(4, "d")},
+       1400,
+       2,
+       "1|a|<null>;2|b|<null>"},
+      {"value too large",
+       {Row(1, "a"), Row(2, "b"), Row(3, "treze letras!"), Row(4, "d")},
+       12899,
+       2,
        "1|a|<null>;2|b|<null>"},
       {"first row", {Row(1, "a"), Row(1, "b")}, 1, 1, "1|a|<null>"},
   };
@@ -191,8 +199,8 @@ TEST_F(ArrayDmlTest, AFailingRowThatChangedSeveralRowsUndoesAllOfThem) {
                           nullptr, 0, nullptr, 0),
             OCI_SUCCESS);
   ASSERT_EQ(OCIBindArrayOfStruct(group, FError, sizeof(TShift), 0, 0, 0), OCI_SUCCESS);
-  ASSERT_EQ(OCIBindByName(stmt, &by, FError, Text("B"), 1, &shifts[0].By, 4, SQLT_INT, nullptr, nullptr, nullptr,
-                          0, nullptr, 0),
+  ASSERT_EQ(OCIBindByName(stmt, &by, FError, Text("B"), 1, &shifts[0].By, 4, SQLT_INT, nullptr, nullptr,
+                          nullptr, 0, nullptr, 0),
             OCI_SUCCESS);
   ASSERT_EQ(OCIBindArrayOfStruct(by, FError, sizeof(TShift), 0, 0, 0), OCI_SUCCESS);
   EXPECT_EQ(ExecuteRows(stmt, 3), OCI_ERROR);

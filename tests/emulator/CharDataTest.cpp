@@ -128,12 +128,12 @@ TEST_F(CharDataTest, ALiteralIsDescribedAsACharOfItsLength) {
 // A client that names its character set on a bind or define still sends and
 // receives the server's UTF-8 bytes: nothing is converted on the way.
 TEST_F(CharDataTest, ACharacterSetOnABindOrDefineLeavesTextUtf8) {
-  ub2 charset = 31; // a single-byte Latin set
+  ub2 charset = 31;     // a single-byte Latin set
   char value[] = "ção"; // five bytes, three characters
   OCIStmt* insert = Prepare("INSERT INTO SIGLAS (ID, V) VALUES (9, :V)");
   OCIBind* bind = nullptr;
-  ASSERT_EQ(OCIBindByName(insert, &bind, FError, Text("V"), 1, value, sizeof value, SQLT_STR, nullptr, nullptr,
-                          nullptr, 0, nullptr, 0),
+  ASSERT_EQ(OCIBindByName(insert, &bind, FError, Text("V"), 1, value, sizeof value, SQLT_STR, nullptr,
+                          nullptr, nullptr, 0, nullptr, 0),
             OCI_SUCCESS);
   EXPECT_EQ(OCIAttrSet(bind, OCI_HTYPE_BIND, &charset, 0, OCI_ATTR_CHARSET_ID, FError), OCI_SUCCESS)
       << ErrorText();
@@ -144,15 +144,15 @@ TEST_F(CharDataTest, ACharacterSetOnABindOrDefineLeavesTextUtf8) {
   ASSERT_EQ(Execute(FLogon, query), OCI_SUCCESS) << ErrorText();
   char fetched[16] = {};
   OCIDefine* define = nullptr;
-  ASSERT_EQ(OCIDefineByPos(query, &define, FError, 1, fetched, sizeof fetched, SQLT_STR, nullptr, nullptr, nullptr,
-                           0),
+  ASSERT_EQ(OCIDefineByPos(query, &define, FError, 1, fetched, sizeof fetched, SQLT_STR, nullptr, nullptr,
+                           nullptr, 0),
             OCI_SUCCESS);
   EXPECT_EQ(OCIAttrSet(define, OCI_HTYPE_DEFINE, &charset, 0, OCI_ATTR_CHARSET_ID, FError), OCI_SUCCESS)
       << ErrorText();
   std::int32_t length = 0;
   OCIDefine* lengthDefine = nullptr;
-  ASSERT_EQ(OCIDefineByPos(query, &lengthDefine, FError, 2, &length, sizeof length, SQLT_INT, nullptr, nullptr,
-                           nullptr, 0),
+  ASSERT_EQ(OCIDefineByPos(query, &lengthDefine, FError, 2, &length, sizeof length, SQLT_INT, nullptr,
+                           nullptr, nullptr, 0),
             OCI_SUCCESS);
   ASSERT_EQ(OCIStmtFetch(query, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
   EXPECT_STREQ(fetched, "ção");
@@ -163,7 +163,8 @@ TEST_F(CharDataTest, ACharacterSetOnABindOrDefineLeavesTextUtf8) {
   EXPECT_EQ(OCIAttrSet(define, OCI_HTYPE_DEFINE, &charset, 0, OCI_ATTR_DATA_SIZE, FError), OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 24315);
   OCIHandleFree(query, OCI_HTYPE_STMT);
-  EXPECT_EQ(OCIAttrSet(define, OCI_HTYPE_DEFINE, &charset, 0, OCI_ATTR_CHARSET_ID, FError), OCI_INVALID_HANDLE);
+  EXPECT_EQ(OCIAttrSet(define, OCI_HTYPE_DEFINE, &charset, 0, OCI_ATTR_CHARSET_ID, FError),
+            OCI_INVALID_HANDLE);
 }
 
 TEST_F(CharDataTest, QuotedNamesKeepTheirCase) {

@@ -86,7 +86,8 @@ TEST_F(EmuTest, TheCallAfterAFetchWithRowsCanFailAndTheConnectionStays) {
     ASSERT_EQ(OCIDescriptorAlloc(FEnv, &locator, OCI_DTYPE_LOB, 0, nullptr), OCI_SUCCESS);
   std::int32_t ids[2] = {};
   OCIDefineByPos(query, &define, FError, 1, ids, sizeof ids[0], SQLT_INT, nullptr, nullptr, nullptr, 0);
-  OCIDefineByPos(query, &define, FError, 2, locators, sizeof locators[0], SQLT_CLOB, nullptr, nullptr, nullptr, 0);
+  OCIDefineByPos(query, &define, FError, 2, locators, sizeof locators[0], SQLT_CLOB, nullptr, nullptr,
+                 nullptr, 0);
   // The block arrives whole; the LOB read after it is the call that fails.
   ASSERT_EQ(OCIStmtFetch(query, FError, 2, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
   EXPECT_EQ(ids[1], 2);
