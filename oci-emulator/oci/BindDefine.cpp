@@ -206,9 +206,10 @@ void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
 }
 
 void TDefineHandle::CheckType(ub2 dty) {
-  // A LOB arrives as a locator the caller allocated (LobLocators.h).
+  // A LOB arrives as a locator the caller allocated (LobLocators.h), a
+  // cursor as a statement handle (CursorColumns.h).
   if (!IsTransferType(dty) && dty != SQLT_CLOB && dty != SQLT_BLOB && !IsFileLocatorType(dty) &&
-      !IsObjectType(dty))
+      !IsObjectType(dty) && dty != SQLT_RSET)
     throw UnsupportedType("defines", dty);
 }
 

@@ -1,5 +1,6 @@
 #include "oci-emulator/oci/Statement.h"
 
+#include "oci-emulator/oci/CursorColumns.h"
 #include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobBinds.h"
 #include "oci-emulator/oci/PlSqlRunner.h"
@@ -127,9 +128,11 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBin
   Finalize();
   FBindTypes = bindTypes;
   if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
-    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State(), FBindTypes);
+    const TCursorItems cursors = FClass.Kind == TSqlKind::Query ? TCursorItems::Taken : TCursorItems::Refused;
+    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State(), FBindTypes, cursors);
     FExpressionTypes = std::move(translation.ExpressionTypes);
     FSelectListNames = std::move(translation.SelectListNames);
+    FCursorItems = std::move(translation.CursorItems);
     FLockedRows = std::move(translation.LockedRows);
     FRowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(translation.Sql, database->Handle());
     FPlaceholders = RewritePlaceholders(translation.Sql);
@@ -199,6 +202,7 @@ void TStmtHandle::Describe() {
     const bool named = FSelectListNames.count(name) == 1;
     FParams.push_back(std::make_unique<TParamHandle>(Env, named ? name : UpperText(name), type, nullable));
   }
+  CheckCursorNames(FCursorItems, FParams);
 }
 
 void TStmtHandle::ExecuteQuery(bool describeOnly, const TBindSource& source) {
@@ -408,6 +412,10 @@ sword TStmtHandle::FetchRows(ub4 rows) {
       FLastRowid = sqlite3_value_int64(rowid);
     }
     for (const auto& [column, define] : defines) {
+      if (define->Dty == SQLT_RSET || FParams[column]->Type.DataType == OraTypeCursor) {
+        StoreCursor(FStmt, column, delivered, *define, FParams[column]->Type, FCursorItems, *FService, *this);
+        continue;
+      }
       if (IsObjectType(define->Dty)) {
         StoreObjectColumn(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,
                           FParams[column]->Type, *FDatabase, FService);

@@ -91,6 +91,7 @@ private:
   TPlaceholderText FPlaceholders; // of the original text until compiled, then of the translation
   std::map<std::string, TColumnType> FExpressionTypes;
   std::set<std::string> FSelectListNames;
+  std::vector<TCursorItem> FCursorItems; // CursorColumns.h
   TLockedRows FLockedRows;
   bool FRowidColumn = false; // FStmt's last column is the row's rowid (AppendRowidColumn)
   TBinds FBinds;

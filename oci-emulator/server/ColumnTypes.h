@@ -22,6 +22,7 @@ enum : int {
   OraTypeClob = 112,
   OraTypeBlob = 113,
   OraTypeBfile = 114,
+  OraTypeCursor = 116, // a CURSOR(SELECT ...) item: a statement handle per row
 };
 
 // What describe reports as the size of a BFILE, whatever it names.

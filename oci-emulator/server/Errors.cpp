@@ -52,6 +52,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraInvalidCursor, "invalid cursor"},
       {OraInvalidLobLocator, "invalid LOB locator specified"},
       {OraNonexistentLob, "nonexistent LOB value"},
+      {OraCursorNotAllowed, "CURSOR expression not allowed"},
       {OraTrimPastEnd, "specified trim length is greater than current LOB value's length"},
       {OraIllegalLobParameter, "illegal parameter value in OCI lob function"},
       {OraIdentifierTooLong, "identifier is too long"},

@@ -165,6 +165,7 @@ enum : int {
   OraValueLargerThanType = 22814,
   OraExceedsSystemLimits = 22813,
   OraVarrayLimit = 22909,
+  OraCursorNotAllowed = 22902,
   OraNestedTableStorage = 22913,
   OraInvalidHexNumber = 1465,
   OraConstructorArguments = 2315,

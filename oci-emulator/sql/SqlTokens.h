@@ -8,6 +8,7 @@
 // SqlTokens.cpp holds the toolkit; the passes are in SqlTranslate.cpp (words,
 // concatenation, ORDER BY, FOR UPDATE, ROWIDs of DML),
 // SqlTranslateNames.cpp (select-list names and types),
+// SqlTranslateCursors.cpp (CURSOR items),
 // SqlTranslateArithmetic.cpp (operators), SqlTranslateDates.cpp (texts
 // compared with DATE expressions), SqlTranslateDml.cpp (DATE and CHAR
 // columns, key triggers) and SqlTranslateObjects.cpp (object calls).
@@ -85,6 +86,9 @@ std::set<std::string> TextColumns(const TTokens& tokens, sqlite3* db);
 // The upper-cased names of the object, collection and REF columns of the
 // tables the statement names.
 std::set<std::string> ObjectColumns(const TTokens& tokens, sqlite3* db);
+// The name Oracle gives an unaliased select-list expression, tokens first to
+// last: its text upper-cased without blanks ("COUNT(*)").
+std::string ExpressionName(const TTokens& tokens, std::size_t first, std::size_t last);
 // Whether the expression of the significant tokens sig is known to be a
 // DATE: from the DATE columns, SYSDATE and the functions that give or keep
 // a DATE (SqlTranslateNames.cpp).
@@ -128,6 +132,13 @@ void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& obje
 std::set<std::string> ObjectCallNames(const TTokens& tokens, sqlite3* db, const TSessionState& session);
 
 // The passes, in the order TranslateSql runs them.
+// CURSOR(subquery) select-list items as their numbers in
+// translation.CursorItems, typed for describe (SqlTranslateCursors.cpp).
+// ORA-22902 for one anywhere else or refused; ORA-03001 for one whose
+// subquery refers to the outer query, has placeholders, or stands in a
+// grouped, DISTINCT or compound query.
+TTokens TakeCursorItems(const TTokens& tokens, sqlite3* db, const TSessionState& session,
+                        TCursorItems cursors, TTranslation& translation);
 TTokens UpperCaseCreatedNames(TTokens tokens);
 TTokens RewriteOuterJoins(TTokens tokens, sqlite3* db);
 // dateColumns: the upper-cased names of the DATE columns of the tables the

@@ -343,9 +343,9 @@ TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked) {
 }
 
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
-                          const TBindTypes& binds) {
+                          const TBindTypes& binds, TCursorItems cursors) {
   TTranslation translation;
-  TTokens tokens = Tokens(sql);
+  TTokens tokens = TakeCursorItems(Tokens(sql), db, session, cursors, translation);
   TObjectNames objects;
   objects.Calls = ObjectCallNames(tokens, db, session);
   RefuseSqliteSyntax(tokens, objects.Calls);

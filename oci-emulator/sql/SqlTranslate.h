@@ -62,6 +62,8 @@
 //                         selected, each of its attributes (OCIEMU_ATTRIBUTE)
 //   REF(x), VALUE(x)      the REF and the object of the row of object table
 //                         alias x (OCIEMU_MAKE_REF, OCIEMU_OBJECT)
+//   CURSOR(subquery)      the number of the item in CursorItems, in a
+//                         query's select list (SqlTranslateCursors.cpp)
 //   DEFAULT SYSDATE       DEFAULT (SYSDATE())
 //   ... FOR UPDATE [OF ..] dropped, and described in LockedRows
 //     [NOWAIT | WAIT n]
@@ -81,6 +83,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a SELECT ... FOR UPDATE locks (RowLocks.h): the rows of the first
 // table of its FROM clause that RowidQuery, the query with ROWID for its
@@ -92,6 +95,13 @@ struct TLockedRows {
   std::string RowidQuery;
 };
 
+// A CURSOR(subquery) item of a query's select list: its column's name and
+// the subquery's Oracle text.
+struct TCursorItem {
+  std::string Name;
+  std::string Query;
+};
+
 struct TTranslation {
   std::string Sql;
   TLockedRows LockedRows;
@@ -101,6 +111,9 @@ struct TTranslation {
   // The select-list names as the server reports them: the others (those of
   // a "*") are the catalogue's, to be upper-cased.
   std::set<std::string> SelectListNames;
+  // The CURSOR(...) items of the select list; an item's column holds its
+  // index here.
+  std::vector<TCursorItem> CursorItems;
 };
 
 // The placeholders (upper-cased, without colon) whose bound type changes how
@@ -111,10 +124,15 @@ struct TBindTypes {
   bool operator==(const TBindTypes&) const = default;
 };
 
+// Whether a query's select list may hold CURSOR(subquery) items: only a query
+// a client fetches from has statement handles to run them into. Refused, they
+// are ORA-22902.
+enum class TCursorItems { Refused, Taken };
+
 // db is the session's connection, read for the DATE columns of the tables the
 // statement names.
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
-                          const TBindTypes& binds = {});
+                          const TBindTypes& binds = {}, TCursorItems cursors = TCursorItems::Refused);
 
 // A translated query over one table (no join, DISTINCT or set operator)
 // gets each row's rowid as an extra last column, for OCI_ATTR_ROWID after a

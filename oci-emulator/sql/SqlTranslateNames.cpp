@@ -192,6 +192,13 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
 
 } // namespace
 
+std::string ExpressionName(const TTokens& tokens, std::size_t first, std::size_t last) {
+  std::string name;
+  for (std::size_t i = first; i <= last; ++i)
+    if (!Skippable(tokens[i])) name += tokens[i].Text;
+  return UpperText(name);
+}
+
 bool IsDateExpression(const TTokens& tokens, const std::vector<std::size_t>& sig,
                       const std::set<std::string>& dateColumns) {
   return TDateTyper(tokens, sig, dateColumns).Sum(0, sig.size()) == TDateness::Date;
@@ -256,9 +263,7 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
     if (plainColumn) {
       name = NameOf(tokens[expression.back()]);
     } else {
-      for (std::size_t i = expression.front(); i <= expression.back(); ++i)
-        if (!Skippable(tokens[i])) name += tokens[i].Text;
-      name = UpperText(name);
+      name = ExpressionName(tokens, expression.front(), expression.back());
     }
   }
   TColumnType type;
