@@ -312,8 +312,9 @@ bool TOCIRecordSet::FetchBlock() {
   const std::uint32_t Count = Block->ItemCount;
   // Slots not filled yet read as empty when a failure gives the items back;
   // object columns have no indicator of the client's in the record.
-  for (std::uint32_t r = 0; r < Count; ++r)
-    std::memset(ItemRecord(BlockItem(Block, r, FRecordSize)), 0, FRecordSize);
+  if (Complex)
+    for (std::uint32_t r = 0; r < Count; ++r)
+      std::memset(ItemRecord(BlockItem(Block, r, FRecordSize)), 0, FRecordSize);
 
   int Rows = 0;
   try {
