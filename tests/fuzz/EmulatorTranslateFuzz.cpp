@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   const std::string Sql(reinterpret_cast<const char*>(Data), Size);
   static const TSessionState Session;
   try {
-    TTranslation Translation = TranslateSql(Sql, TranslateSchema(), Session);
+    // As a query's statement translates it: CURSOR items taken.
+    TTranslation Translation = TranslateSql(Sql, TranslateSchema(), Session, {}, TCursorItems::Taken);
     AppendRowidColumn(Translation.Sql, TranslateSchema());
   } catch (const EOciError&) {
   }
