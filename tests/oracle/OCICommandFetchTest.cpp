@@ -204,6 +204,31 @@ TEST_F(CommandFetchTest, ATakenOverCursorIsFetchedThroughTheCommand) {
   EXPECT_EQ(source->GetCursorState(), csFetching);
 }
 
+// A CURSOR(SELECT ...) item arrives as an executed statement in the handle
+// the define gave, to be fetched as a cursor field's is.
+TEST_F(CommandFetchTest, ACursorColumnIsAStatementToFetch) {
+  InsertRows(2);
+  auto command = Executed("SELECT CODIGO, CURSOR(SELECT NOME FROM SETORES ORDER BY NOME DESC) FROM SETORES");
+  TFieldDesc field;
+  ASSERT_TRUE(command->Describe(2, field, false));
+  EXPECT_EQ(field.DataType, dtCursor);
+  EXPECT_EQ(field.Size, Slot);
+  TReleased<TOraCursor> cursor(new TOraCursor);
+  sb2 indicator = -1;
+  command->Define(field, cursor->GetOCIStmtPtr(), &indicator);
+  EXPECT_EQ(command->Fetch(1), 1);
+  cursor->SetState(csExecuted);
+
+  auto reader = NewCommand("");
+  reader->SetCursorRef(cursor.Get());
+  TFieldDesc name;
+  ASSERT_TRUE(reader->Describe(1, name, false));
+  char text[41] = {};
+  reader->Define(name, text, &indicator);
+  EXPECT_EQ(reader->Fetch(1), 1);
+  EXPECT_STREQ(text, "n2");
+}
+
 TEST_F(CommandFetchTest, TheSelectListEndsWithoutAnError) {
   auto command = Described("SELECT CODIGO FROM SETORES");
   TFieldDesc field;
