@@ -323,6 +323,35 @@ TEST_P(RecordSetTest, ACursorTakenOverCannotBeReopened) {
   }
 }
 
+// A CURSOR(SELECT ...) column gives each record a cursor of its own, which
+// another record set reads.
+TEST_P(RecordSetTest, CursorColumnsOpenAsRecordSetsOfTheirOwn) {
+  AddRows(3);
+  for (const bool RowByRow : {false, true}) {
+    SCOPED_TRACE(RowByRow ? "row by row" : "block");
+    OCIRowByRow = RowByRow;
+    auto RecordSet = NewRecordSet(
+        "SELECT CODIGO, CURSOR(SELECT CODIGO FROM SETORES WHERE CODIGO > 1 ORDER BY CODIGO) C FROM SETORES "
+        "ORDER BY CODIGO");
+    RecordSet->Open();
+    const TFieldDesc& Column = *RecordSet->FieldByName("C");
+    EXPECT_EQ(Column.DataType, dtCursor);
+    TRecBuf Record(*RecordSet);
+    for (int Code = 1; Code <= 3; ++Code) {
+      RecordSet->GetNextRecord(Record.Get());
+      ASSERT_EQ(IntegerOf(*RecordSet, Record.Get(), 1), Code);
+      TOraCursor* Cursor = nullptr;
+      std::memcpy(&Cursor, Record.Bytes() + Column.Offset, sizeof Cursor);
+      ASSERT_NE(Cursor, nullptr);
+      EXPECT_EQ(Cursor->State(), csExecuted);
+      auto Nested = NewRecordSet("");
+      Nested->OCICommand()->SetCursorRef(Cursor);
+      Nested->Open();
+      EXPECT_EQ(Walk(*Nested), Range(2, 3));
+    }
+  }
+}
+
 TEST_P(RecordSetTest, RowByRowFetchesOneRowPerCall) {
   AddRows(3);
   OCIRowByRow = true;
