@@ -1,0 +1,42 @@
+#pragma once
+// Edits of SELECT statements for the Oracle components: a condition added to
+// the WHERE clause, the ORDER BY or GROUP BY list replaced, the select list
+// replaced, and the tables of the FROM list read. Each reads the text once
+// with the Oracle lexer (OraParser.h) from its first SELECT and returns the
+// edited copy; a text without SELECT comes back unchanged.
+//
+// Only the statement's own clauses count: keywords inside parentheses belong
+// to a subquery or a function call and are passed over. A character the
+// lexer does not know raises its "Parser: The unknown symbol" exception.
+
+#include <string>
+#include <vector>
+
+// Adds Condition to the WHERE clause ("\rWHERE " + Condition, or
+// " and\r  " + Condition when there is one), before ORDER, GROUP, UNION or
+// FOR, or at the end of the trimmed text. A blank Condition changes nothing.
+std::string AddWhere(const std::string& SQL, const std::string& Condition);
+
+// Replaces the column list of ORDER BY with Fields (";" between names reads
+// as ","), adds the clause before FOR or the trailing blanks and comments when
+// there is none, or removes it when Fields is empty.
+std::string SetOrderBy(const std::string& SQL, const std::string& Fields);
+
+// The same for GROUP BY, whose clause ends at ORDER, UNION or FOR.
+std::string SetGroupBy(const std::string& SQL, const std::string& Fields);
+
+// Replaces everything between SELECT and FROM (or INTO) with List (";" reads
+// as ",").
+std::string SetSelectList(const std::string& SQL, const std::string& List);
+
+struct TTableInfo {
+  std::string Name;  // as written, an owner kept as "owner.table"
+  std::string Alias; // empty when there is none
+};
+
+// A FROM list longer than this keeps only its first tables.
+constexpr int MaxTables = 30;
+
+// Fills Tables with the tables of the FROM list, in order, and returns their
+// number (0 without SELECT or FROM).
+int GetTables(const std::string& SQL, std::vector<TTableInfo>& Tables);

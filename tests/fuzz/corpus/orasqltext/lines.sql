@@ -1,0 +1,5 @@
+SELECT
+  a,
+  b
+FROM t /* all */
+GROUP BY a UNION select c from v
