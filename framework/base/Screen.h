@@ -2,7 +2,12 @@
 // The screen's cursor, chosen by number as the platform's cursor list numbers
 // its cursors. Code without a user interface (the data-access wait cursor) sets
 // the number; the Qt layer installs a screen that also shows the cursor.
-// Main thread only.
+// A number may also have a picture of its own, which every screen that shows
+// pictures uses for it. Screens: main thread only.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 // Cursor numbers in use. Negative numbers are the platform's own cursors;
 // crLongWait is the long-operation wait cursor of the data-access layer.
@@ -10,6 +15,17 @@ constexpr int crDefault = 0;
 constexpr int crHourGlass = -11;
 constexpr int crSQLWait = -17;
 constexpr int crLongWait = -30;
+
+// A cursor drawn pixel by pixel: Width x Height pixels, row after row from the
+// top, each 0xAARRGGBB (alpha not premultiplied; alpha 0 is transparent). The
+// hot spot is the pixel that points.
+struct TCursorPicture {
+  int Width = 0;
+  int Height = 0;
+  int HotX = 0;
+  int HotY = 0;
+  std::vector<std::uint32_t> Pixels;
+};
 
 class TScreen {
 public:
@@ -32,3 +48,9 @@ TScreen& Screen();
 // Installs a screen (not owned; it must outlive its use) and returns the
 // previous one; nullptr restores the default.
 TScreen* SetScreen(TScreen* screen);
+
+// The pictures of cursor numbers, kept for the whole process, so that a
+// screen installed later shows them too. Setting one replaces the number's
+// picture; a picture without pixels removes it. Any thread.
+void SetCursorPicture(int Cursor, TCursorPicture Picture);
+std::optional<TCursorPicture> CursorPicture(int Cursor);

@@ -2,6 +2,12 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -17,6 +23,16 @@ Qt::CursorShape ShapeOf(int cursor) {
   }
 }
 
+QCursor CursorOf(int cursor) {
+  const std::optional<TCursorPicture> picture = CursorPicture(cursor);
+  if (!picture) return QCursor(ShapeOf(cursor));
+  QImage image(picture->Width, picture->Height, QImage::Format_ARGB32);
+  for (int y = 0; y < picture->Height; ++y)
+    std::memcpy(image.scanLine(y), picture->Pixels.data() + std::size_t(y) * std::size_t(picture->Width),
+                std::size_t(picture->Width) * sizeof(std::uint32_t));
+  return QCursor(QPixmap::fromImage(image), picture->HotX, picture->HotY);
+}
+
 } // namespace
 
 TQtScreen::~TQtScreen() {
@@ -30,8 +46,8 @@ void TQtScreen::ShowCursor(int Cursor) {
     return;
   }
   if (FOverridden)
-    QGuiApplication::changeOverrideCursor(QCursor(ShapeOf(Cursor)));
+    QGuiApplication::changeOverrideCursor(CursorOf(Cursor));
   else
-    QGuiApplication::setOverrideCursor(QCursor(ShapeOf(Cursor)));
+    QGuiApplication::setOverrideCursor(CursorOf(Cursor));
   FOverridden = true;
 }

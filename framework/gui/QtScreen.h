@@ -10,7 +10,8 @@
 //                       statements, the user may still point)
 //   crLongWait   -30    Qt::WaitCursor (a long operation holds the program)
 //
-// Any other number shows the arrow. GUI thread only.
+// Any other number shows the arrow. A number with a cursor picture
+// (Screen.h) shows that picture instead. GUI thread only.
 
 #include "framework/base/Screen.h"
 

@@ -11,6 +11,8 @@
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +158,41 @@ TEST_F(QtServicesTest, CursorNumbersShowAsOverrideCursors) {
   Services.reset();
   EXPECT_EQ(OverrideShape(), std::nullopt) << "the services leave no override behind";
   EXPECT_EQ(Screen().Cursor(), crDefault) << "the default screen is back";
+}
+
+// A picture given to a number before the Qt screen exists is what that screen
+// shows for the number, pixel for pixel, with its hot spot; numbers without a
+// picture keep their shapes.
+TEST_F(QtServicesTest, ACursorNumberWithAPictureShowsThePicture) {
+  Services.reset();
+  const TCursorPicture picture{
+      3, 2, 2, 1, {0xFF000000u, 0xFFFFFFFFu, 0x00000000u, 0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}};
+  SetCursorPicture(crLongWait, picture);
+  Services.emplace();
+
+  Screen().SetCursor(crLongWait);
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  ASSERT_NE(cursor, nullptr);
+  EXPECT_EQ(cursor->shape(), Qt::BitmapCursor);
+  EXPECT_EQ(cursor->hotSpot(), QPoint(2, 1));
+  const QImage shown = cursor->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(shown.size(), QSize(3, 2));
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(shown.pixel(x, y), picture.Pixels[std::size_t(y * 3 + x)]) << x << "," << y;
+
+  Screen().SetCursor(crSQLWait);
+  EXPECT_EQ(OverrideShape(), Qt::BusyCursor);
+  SetCursorPicture(crLongWait, {});
+  Screen().SetCursor(crLongWait);
+  EXPECT_EQ(OverrideShape(), Qt::WaitCursor) << "a removed picture leaves the shape";
+  Screen().SetCursor(crDefault);
+}
+
+TEST_F(QtServicesTest, APictureWhosePixelsDoNotFillItIsRefused) {
+  EXPECT_THROW(SetCursorPicture(crLongWait, TCursorPicture{2, 2, 0, 0, {0xFF000000u}}), Exception);
+  EXPECT_THROW(SetCursorPicture(crLongWait, TCursorPicture{0, 1, 0, 0, {0xFF000000u}}), Exception);
+  EXPECT_FALSE(CursorPicture(crLongWait).has_value());
 }
 
 TEST_F(QtServicesTest, ServicesArePutBackWhenTheApplicationObjectGoes) {
