@@ -85,3 +85,9 @@ void AddAccount(const std::string& path, const std::string& user, const std::str
   CreateAccountCatalogue(database.Handle());
   SetAccount(database.Handle(), user, password);
 }
+
+void AddUserError(const std::string& path, const std::string& user, const TCompileError& error) {
+  if (!PathExists(path)) throw EOciError(OraNotAvailable);
+  TDatabase database(path);
+  AddCompileError(database.Handle(), AccountName(user), error);
+}

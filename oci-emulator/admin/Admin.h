@@ -1,6 +1,9 @@
 #pragma once
 // The administration of a database file, for the oci-admin tool: creating one
-// from an Oracle-dialect script and adding accounts.
+// from an Oracle-dialect script, adding accounts, and putting in the
+// compilation errors USER_ERRORS shows.
+
+#include "oci-emulator/server/CompileErrors.h"
 
 #include <string>
 
@@ -13,3 +16,7 @@ void CreateDatabase(const std::string& path, const std::string& script);
 
 // Adds the account to an existing database, or sets its password.
 void AddAccount(const std::string& path, const std::string& user, const std::string& password);
+
+// Adds a compilation error of one of the account's units to an existing
+// database (CompileErrors.h).
+void AddUserError(const std::string& path, const std::string& user, const TCompileError& error);

@@ -3,10 +3,12 @@
 #include "oci-emulator/oci/PackedValues.h"
 #include "oci-emulator/oci/ResultColumns.h"
 #include "oci-emulator/oci/Statement.h"
+#include "oci-emulator/sql/CompileErrorReport.h"
 #include "oci-emulator/sql/PlSqlBlocks.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 
 namespace {
@@ -26,6 +28,8 @@ public:
     for (const TBlockStatement& statement : plan.Statements) {
       if (statement.Kind == TBlockStep::Open)
         Open(statement);
+      else if (statement.Kind == TBlockStep::CompileErrorReport)
+        ReportCompileErrors(statement);
       else if (statement.Kind != TBlockStep::Null)
         Select(statement);
     }
@@ -106,14 +110,12 @@ private:
     return types;
   }
 
-  // A SELECT INTO, or an assignment as the select of its value.
-  void Select(const TBlockStatement& statement) {
+  // The statement's query, translated and prepared with its binds.
+  TSqliteStatement Prepare(const TBlockStatement& statement, TTranslation& translation) {
     sqlite3* db = FDatabase.Handle();
-    TTranslation translation;
-    TSqliteStatement query(nullptr, sqlite3_finalize);
     try {
       translation = TranslateSql(statement.Query, db, FDatabase.State(), BindTypes(statement));
-      query = PrepareBound(db, translation.Sql, Source(statement), 0);
+      return PrepareBound(db, translation.Sql, Source(statement), 0);
     } catch (const EOciError& error) {
       // An assignment's expression is PL/SQL's: a function SQL does not know
       // is a name PL/SQL finds undeclared.
@@ -121,11 +123,20 @@ private:
       throw BlockCompileError(statement.Line, statement.Column,
                               "PLS-00201: identifier must be declared: " + error.Message());
     }
-    const auto step = [&] {
-      const int result = sqlite3_step(query.get());
-      if (result != SQLITE_ROW && result != SQLITE_DONE) throw SqliteError(db, result, 0);
-      return result == SQLITE_ROW;
-    };
+  }
+
+  // Whether the query stands on a row.
+  bool Step(sqlite3_stmt* query) {
+    const int result = sqlite3_step(query);
+    if (result != SQLITE_ROW && result != SQLITE_DONE) throw SqliteError(FDatabase.Handle(), result, 0);
+    return result == SQLITE_ROW;
+  }
+
+  // A SELECT INTO, or an assignment as the select of its value.
+  void Select(const TBlockStatement& statement) {
+    TTranslation translation;
+    const TSqliteStatement query = Prepare(statement, translation);
+    const auto step = [&] { return Step(query.get()); };
     if (!step()) throw EOciError(OraNoDataFound);
     const auto columns = static_cast<std::size_t>(sqlite3_column_count(query.get()));
     if (columns < statement.Targets.size()) throw EOciError(OraNotEnoughValues);
@@ -137,6 +148,30 @@ private:
       Assign(statement, statement.Targets[i], query.get(), static_cast<int>(i), type);
     }
     if (step()) throw EOciError(OraTooManyRows);
+  }
+
+  // The compile-error block: its cursor's rows, and the report its loop
+  // builds from them assigned to its variable.
+  void ReportCompileErrors(const TBlockStatement& statement) {
+    TTranslation translation;
+    const TSqliteStatement rows = Prepare(statement, translation);
+    std::vector<TReportedError> errors;
+    while (Step(rows.get()))
+      errors.push_back({ColumnText(rows.get(), 0).value_or(""), ColumnText(rows.get(), 1).value_or(""),
+                        ColumnText(rows.get(), 2)});
+    const std::string report = CompileErrorReport(errors);
+    const TSqliteStatement value = PrepareChecked(FDatabase.Handle(), "SELECT ?1");
+    if (!report.empty())
+      sqlite3_bind_text(value.get(), 1, report.c_str(), static_cast<int>(report.size()), SQLITE_TRANSIENT);
+    Step(value.get());
+    const TColumnType type = ResultColumnType(value.get(), 0, {}, FDatabase.State().Account, true);
+    Assign(statement, statement.Targets.front(), value.get(), 0, type);
+  }
+
+  static std::optional<std::string> ColumnText(sqlite3_stmt* query, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
+    if (text == nullptr) return std::nullopt;
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(query, column)));
   }
 
   void Assign(const TBlockStatement& statement, const TBlockVariable& variable, sqlite3_stmt* query,

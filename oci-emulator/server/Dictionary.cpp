@@ -1,6 +1,7 @@
 #include "oci-emulator/server/Dictionary.h"
 
 #include "oci-emulator/server/ColumnTypes.h"
+#include "oci-emulator/server/CompileErrors.h"
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/ServerViews.h"
 #include "oci-emulator/server/SqliteStatement.h"
@@ -121,7 +122,7 @@ void InstallDictionary(sqlite3* db, const TSessionState& state) {
                      {"USER_ERRORS",
                       "NAME VARCHAR2(30), TYPE VARCHAR2(12), SEQUENCE NUMBER, LINE NUMBER, POSITION NUMBER, "
                       "TEXT VARCHAR2(4000)",
-                      [](sqlite3*) { return TViewRows{}; }});
+                      [session](sqlite3* db) { return CompileErrorRows(db, session->Account); }});
   RegisterServerView(db,
                      {"ALL_TAB_COLUMNS",
                       "OWNER VARCHAR2(30), TABLE_NAME VARCHAR2(30), COLUMN_NAME VARCHAR2(30), DATA_TYPE "

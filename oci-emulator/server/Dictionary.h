@@ -2,11 +2,11 @@
 // The server's own objects that every session sees: DUAL, the session's
 // parameters and the data dictionary views clients read
 // (PRODUCT_COMPONENT_VERSION, ALL_TAB_COLUMNS, USER_ERRORS). They are server
-// views (ServerViews.h) computed from the session's state and SQLite's own
-// catalogue, so a database file holds nothing but the application's objects.
+// views (ServerViews.h) computed from the session's state, SQLite's own
+// catalogue and the server's catalogue tables.
 //
-// USER_ERRORS is always empty: the server compiles no stored PL/SQL, so no
-// unit ever has compilation errors to show.
+// USER_ERRORS shows the errors an administrator put into the database for the
+// session's account (CompileErrors.h): the server compiles no stored PL/SQL.
 
 #include "oci-emulator/server/SessionState.h"
 

@@ -39,6 +39,22 @@ bool Starts(const std::vector<TWord>& words, std::initializer_list<const char*> 
 // does not matter beyond that.
 constexpr long long IndexLimit = 1'000'000'000'000LL;
 
+// The block a client sends for the compilation errors of a stored unit
+// (CompileErrorReport.h), and its cursor's query.
+const char* const CompileErrorBlock =
+    "declare CURSOR Cur IS SELECT Line,Position,Text FROM User_Errors WHERE Name = :Name and Type = :Type "
+    "ORDER BY Sequence; Rec User_Errors%ROWTYPE; StartPos INTEGER; EndPos INTEGER; "
+    "begin :Res := ''; for Rec in Cur loop :Res := :Res || RPad(Rec.Line || '/' || Rec.Position, 8); "
+    "StartPos := 1; EndPos := 1; while EndPos > 0 and StartPos <= Length(Rec.Text) loop "
+    "EndPos := InStr(Rec.Text, Chr(10), StartPos); if EndPos > 0 then if EndPos <> StartPos then "
+    "if StartPos > 1 then :Res := :Res || RPad(' ', 10); end if; "
+    ":Res := :Res || LTrim(SubStr(Rec.Text, StartPos, EndPos - StartPos)) || Chr(13); end if; "
+    "else if StartPos > 1 then :Res := :Res || RPad(' ', 10); end if; "
+    ":Res := :Res || LTrim(SubStr(Rec.Text, StartPos)) || Chr(13); end if; "
+    "StartPos := EndPos + 1; end loop; end loop; end;";
+const char* const CompileErrorQuery =
+    "SELECT Line,Position,Text FROM User_Errors WHERE Name = :Name and Type = :Type ORDER BY Sequence";
+
 const char* const StatementsRun =
     "this server runs NULL, :variable := expression, OPEN :cursor FOR SELECT ... "
     "and SELECT ... INTO :variables FROM ... in BEGIN ... END blocks";
@@ -99,18 +115,18 @@ private:
     return Error(at, "PLS-00103: Encountered the symbol \"" + symbol + "\": " + StatementsRun);
   }
 
-  // :Res := NULL, for the client's compile-error block.
+  // The client's compile-error block, word for word; any other block that
+  // begins like it is refused where it departs from it.
   TBlockStatement CompileErrorReport() const {
-    for (std::size_t i = 0; i < FWords.size(); ++i) {
-      if (FWords[i].Kind != TSqlTokenKind::Placeholder ||
-          PlaceholderName(FSql.substr(FWords[i].Offset, FWords[i].Length)) != "RES")
-        continue;
-      TBlockStatement statement = At(i, TBlockStep::Assign);
-      statement.Query = "SELECT NULL FROM DUAL";
-      statement.Targets.push_back({"RES"});
-      return statement;
-    }
-    throw Unexpected(0);
+    const std::vector<TWord> expected = Significant(CompileErrorBlock);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      if (i >= FWords.size() || FWords[i].Kind != expected[i].Kind || FWords[i].Upper != expected[i].Upper)
+        throw Unexpected(i);
+    if (FWords.size() > expected.size()) throw Unexpected(expected.size());
+    TBlockStatement statement = At(4, TBlockStep::CompileErrorReport); // the cursor's SELECT
+    statement.Query = CompileErrorQuery;
+    statement.Targets.push_back({"RES"});
+    return statement;
   }
 
   TBlockStatement At(std::size_t word, TBlockStep kind) const {

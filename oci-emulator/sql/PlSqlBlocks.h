@@ -15,9 +15,10 @@
 //   SELECT <list> INTO :a [, :b ...] FROM ...
 //                             one row, its columns to the variables
 //
-// The client's compile-error report block (a cursor over USER_ERRORS WHERE
-// Name = :Name and Type = :Type that builds the text in :Res) is planned as
-// :Res := NULL: USER_ERRORS is always empty (Dictionary.h).
+// One more block is taken whole: the client's compile-error block, a cursor
+// over USER_ERRORS WHERE Name = :Name and Type = :Type ORDER BY Sequence and a
+// loop that builds a report of the rows in :Res (CompileErrorReport.h). It is
+// planned as one statement that runs that query and assigns the report.
 //
 // Keywords and names are case-insensitive; comments and blanks may stand
 // anywhere. PL/SQL would refuse an expression that is a query, a boolean, or
@@ -39,16 +40,17 @@ struct TBlockVariable {
   long long Index = 0;  // k, of an element
 };
 
-enum class TBlockStep { Null, Assign, Open, SelectInto };
+enum class TBlockStep { Null, Assign, Open, SelectInto, CompileErrorReport };
 
 struct TBlockStatement {
   TBlockStep Kind = TBlockStep::Null;
   std::size_t Line = 1, Column = 1; // where the statement starts, for errors found when it runs
   // Assign: "SELECT <expression> FROM DUAL"; Open and SelectInto: the query,
-  // without its INTO clause. Elements stand in it as placeholders of their
-  // own, named as Elements keys them.
+  // without its INTO clause; CompileErrorReport: the cursor's query. Elements stand in it as placeholders of
+  // their own, named as Elements keys them.
   std::string Query;
-  // Assign: the variable assigned; Open: the cursor; SelectInto: the INTO list.
+  // Assign and CompileErrorReport: the variable assigned; Open: the cursor;
+  // SelectInto: the INTO list.
   std::vector<TBlockVariable> Targets;
   std::map<std::string, TBlockVariable> Elements; // by placeholder name in Query
 };

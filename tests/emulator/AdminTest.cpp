@@ -53,3 +53,19 @@ TEST_F(EmuTest, AdminReportsOracleErrorsAndLeavesNoDatabase) {
   EXPECT_EQ(RunAdmin("adduser " + database + " maria segredo").first, 1);
   EXPECT_EQ(RunAdmin("create").first, 2);
 }
+
+TEST_F(EmuTest, AdminAddsCompileErrorsThatUserErrorsShows) {
+  EXPECT_EQ(RunAdmin("adderror " + FDatabase + " scott P_SETORES PROCEDURE 3 5 'PLS-00201: identifier X'"),
+            std::make_pair(0, std::string()));
+  EXPECT_EQ(RunAdmin("adderror " + FDatabase + " scott P_SETORES PROCEDURE 4 1 'PL/SQL: Statement ignored'"),
+            std::make_pair(0, std::string()));
+  for (const char* wrong : {"0 5", "3 x", "3", "-1 2"})
+    EXPECT_EQ(RunAdmin("adderror " + FDatabase + " scott P PROCEDURE " + wrong + " 'text'").first, 2)
+        << wrong;
+
+  TLogon logon = LogonOk();
+  const std::vector<std::vector<std::string>> expected = {
+      {"P_SETORES", "PROCEDURE", "1", "3", "5", "PLS-00201: identifier X"},
+      {"P_SETORES", "PROCEDURE", "2", "4", "1", "PL/SQL: Statement ignored"}};
+  EXPECT_EQ(Rows(logon, "SELECT * FROM USER_ERRORS ORDER BY SEQUENCE"), expected);
+}

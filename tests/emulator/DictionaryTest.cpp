@@ -9,11 +9,19 @@ namespace {
 const char* const VersionBlock = "begin SELECT Version INTO :Result FROM SYS.PRODUCT_COMPONENT_VERSION WHERE "
                                  "Upper(Product) LIKE '%ORACLE%'; end;";
 const char* const CharsetBlock = "begin SELECT NLS_CHARSET_ID(:Charset) INTO :Result FROM Dual; end;";
+// One line per list entry, joined by carriage returns, as the layer sends it.
 const char* const CompileErrorBlock =
     "declare\rCURSOR Cur IS\rSELECT Line,Position,Text\rFROM User_Errors\rWHERE Name = :Name and Type = "
     ":Type\r"
     "ORDER BY Sequence;\rRec User_Errors%ROWTYPE;\rStartPos INTEGER;\rEndPos INTEGER;\rbegin\r:Res := '';\r"
-    "for Rec in Cur loop\r:Res := :Res || RPad(Rec.Line || '/' || Rec.Position, 8);\rend loop;\rend;";
+    "for Rec in Cur loop\r:Res := :Res || RPad(Rec.Line || '/' || Rec.Position, 8);\rStartPos := 1;\r"
+    "EndPos := 1;\rwhile EndPos > 0 and StartPos <= Length(Rec.Text) loop\r"
+    "EndPos := InStr(Rec.Text, Chr(10), StartPos);\rif EndPos > 0 then\rif EndPos <> StartPos then\r"
+    "if StartPos > 1 then\r:Res := :Res || RPad(' ', 10);\rend if;\r"
+    ":Res := :Res || LTrim(SubStr(Rec.Text, StartPos, EndPos - StartPos)) || Chr(13);\rend if;\relse\r"
+    "if StartPos > 1 then\r:Res := :Res || RPad(' ', 10);\rend if;\r"
+    ":Res := :Res || LTrim(SubStr(Rec.Text, StartPos)) || Chr(13);\rend if;\rStartPos := EndPos + 1;\r"
+    "end loop;\rend loop;\rend;";
 
 struct TOutBind {
   char Buffer[256] = "unchanged";
@@ -145,13 +153,90 @@ TEST_F(DictionaryTest, SelectIntoBlocksFillTheirOutBinds) {
   EXPECT_STREQ(accented[":Índice"].Buffer, "2");
 }
 
-TEST_F(DictionaryTest, TheCompileErrorBlockFindsNoErrors) {
+TEST_F(DictionaryTest, UserErrorsShowTheErrorsOfTheSessionsAccount) {
   EXPECT_EQ(Rows(FLogon, "SELECT * FROM USER_ERRORS"), std::vector<std::vector<std::string>>{});
+  AddUserError(FDatabase, "scott",
+               {"P_SETORES", "PROCEDURE", 3, 5, "PLS-00201: identifier 'X' must be declared"});
+  AddUserError(FDatabase, "scott", {"P_SETORES", "PROCEDURE", 3, 1, "PL/SQL: Statement ignored"});
+  AddUserError(FDatabase, "maria", {"P_OTHER", "PROCEDURE", 1, 1, "not scott's"});
+  AddUserError(FDatabase, "scott", {"K", "PACKAGE BODY", 2, 4, ""});
+  const std::vector<std::vector<std::string>> expected = {
+      {"K", "PACKAGE BODY", "1", "2", "4", "<null>"},
+      {"P_SETORES", "PROCEDURE", "1", "3", "5", "PLS-00201: identifier 'X' must be declared"},
+      {"P_SETORES", "PROCEDURE", "2", "3", "1", "PL/SQL: Statement ignored"}};
+  EXPECT_EQ(Rows(FLogon, "SELECT NAME, TYPE, SEQUENCE, LINE, POSITION, TEXT FROM USER_ERRORS ORDER BY NAME, "
+                         "SEQUENCE"),
+            expected);
+}
+
+// The report of each unit: its errors in sequence, each its place padded to
+// 8 characters, then its text's lines without their leading blanks, each
+// ended by a carriage return and, past the first, indented by 10 blanks.
+TEST_F(DictionaryTest, TheCompileErrorBlockReportsTheUnitsErrors) {
+  AddUserError(FDatabase, "scott", {"P", "PROCEDURE", 3, 5, "PLS-00201: identifier 'X' must be declared"});
+  AddUserError(FDatabase, "scott", {"P", "PROCEDURE", 3, 1, "PL/SQL: Statement ignored"});
+  AddUserError(FDatabase, "scott", {"P", "FUNCTION", 1, 1, "a function of that name"});
+  AddUserError(FDatabase, "scott",
+               {"K", "PACKAGE BODY", 12, 7,
+                "PLS-00103: Encountered the symbol \"END\"\n   when expecting one of the following:\n\n   "
+                "begin case\n"});
+  AddUserError(FDatabase, "scott", {"LONGPLACE", "TRIGGER", 12345, 678, "\n  first line after a line feed"});
+  AddUserError(FDatabase, "scott", {"NOTEXT", "TYPE", 4, 2, ""});
+  AddUserError(FDatabase, "maria", {"Q", "PROCEDURE", 1, 1, "not scott's"});
+  struct TCase {
+    const char* Name;
+    const char* Type;
+    const char* Report; // nullptr: NULL
+  };
+  const TCase cases[] = {
+      {"P", "PROCEDURE",
+       "3/5     PLS-00201: identifier 'X' must be declared\r3/1     PL/SQL: Statement ignored\r"},
+      {"P", "FUNCTION", "1/1     a function of that name\r"},
+      {"K", "PACKAGE BODY",
+       "12/7    PLS-00103: Encountered the symbol \"END\"\r          when expecting one of the following:\r"
+       "          begin case\r"},
+      {"LONGPLACE", "TRIGGER", "12345/67          first line after a line feed\r"},
+      {"NOTEXT", "TYPE", "4/2     "},
+      {"Q", "PROCEDURE", nullptr},
+      {"P", "procedure", nullptr},
+  };
+  for (const TCase& c : cases) {
+    std::map<std::string, TOutBind> binds = {{"Name", {}}, {"Type", {}}, {"Res", {}}};
+    std::strcpy(binds["Name"].Buffer, c.Name);
+    std::strcpy(binds["Type"].Buffer, c.Type);
+    ASSERT_EQ(RunBlock(CompileErrorBlock, binds), OCI_SUCCESS) << ErrorText();
+    if (c.Report == nullptr) {
+      EXPECT_EQ(binds["Res"].Indicator, -1) << c.Name << " " << c.Type;
+      continue;
+    }
+    EXPECT_EQ(binds["Res"].Indicator, 0) << c.Name << " " << c.Type;
+    EXPECT_STREQ(binds["Res"].Buffer, c.Report) << c.Name << " " << c.Type;
+  }
+}
+
+TEST_F(DictionaryTest, ACompileErrorReportLongerThanItsVariableIsAValueError) {
+  AddUserError(FDatabase, "scott", {"P", "PROCEDURE", 1, 1, std::string(300, 'x')});
   std::map<std::string, TOutBind> binds = {{"Name", {}}, {"Type", {}}, {"Res", {}}};
   std::strcpy(binds["Name"].Buffer, "P");
   std::strcpy(binds["Type"].Buffer, "PROCEDURE");
-  ASSERT_EQ(RunBlock(CompileErrorBlock, binds), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(binds["Res"].Indicator, -1);
+  EXPECT_EQ(RunBlock(CompileErrorBlock, binds), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 6502);
+}
+
+// Only the whole block is taken: one that begins like it and then does
+// something else is refused, not answered as if it were the report.
+TEST_F(DictionaryTest, ABlockThatOnlyBeginsLikeTheCompileErrorBlockIsRefused) {
+  std::string changed = CompileErrorBlock;
+  changed.replace(changed.find("RPad(' ', 10)"), 13, "RPad(' ', 12)");
+  for (const std::string& block :
+       {changed,
+        std::string("declare CURSOR Cur IS SELECT Line,Position,Text FROM User_Errors WHERE Name = :Name and "
+                    "Type = :Type; begin :Res := 'x'; end;"),
+        std::string(CompileErrorBlock) + " begin null; end;"}) {
+    std::map<std::string, TOutBind> binds = {{"Name", {}}, {"Type", {}}, {"Res", {}}};
+    EXPECT_EQ(RunBlock(block, binds), OCI_ERROR) << block;
+    EXPECT_EQ(ErrorCode(), 6550) << block;
+  }
 }
 
 TEST_F(DictionaryTest, OtherPlSqlIsRefused) {
