@@ -192,6 +192,20 @@ TEST_F(CommandTest, AutoCommitNeedsBothFlagsAndASuccessfulNonQuery) {
   }
 }
 
+// A success with a warning the error check lets through is a success: the row
+// count is read and auto-commit commits.
+TEST_F(CommandTest, AnExecuteWithAWarningCountsAsASuccess) {
+  FConnection->SetProp(prAutoCommit, true);
+  auto command = NewCommand("INSERT INTO SETORES VALUES (2, 'b')");
+  command->SetProp(prAutoCommit, true);
+  Inject(*FConnection, OciEmuSuccessWithInfo, 24347);
+  command->Execute(1);
+  TPropValue value;
+  command->GetProp(prRowsProcessed, value);
+  EXPECT_EQ(value.AsInteger(), 1);
+  EXPECT_EQ(CountRows(Connected()), 1) << "committed";
+}
+
 TEST_F(CommandTest, RowsProcessedGiveWayToRowsFetched) {
   for (int i = 1; i <= 5; ++i) Exec(*FConnection, "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n')");
   auto update = NewCommand("UPDATE SETORES SET NOME = 'm' WHERE CODIGO > 2");
