@@ -27,33 +27,6 @@ std::string Handle(const TComponent* Obj) {
   return Obj->Name() + "$" + IntToHex(reinterpret_cast<std::uintptr_t>(Obj), 16);
 }
 
-std::string TypeText(const TParam& Param) {
-  switch (Param.DataType()) {
-  case ftUnknown:
-    return "Unknown";
-  case ftString:
-  case ftFixedChar:
-    return "String[" + std::to_string(Param.AsString().size()) + "]";
-  case ftInteger:
-    return "Integer";
-  case ftFloat:
-    return "Float";
-  case ftCurrency:
-    return "Currency";
-  case ftDate:
-  case ftDateTime:
-    return "Date";
-  case ftBlob:
-    return "Blob";
-  case ftMemo:
-    return "Memo";
-  case ftCursor:
-    return "Cursor";
-  default:
-    return "";
-  }
-}
-
 std::string DirectionText(TParamType Direction) {
   switch (Direction) {
   case ptInput:
@@ -64,27 +37,6 @@ std::string DirectionText(TParamType Direction) {
     return "IN/OUT";
   default:
     return "";
-  }
-}
-
-std::string ValueText(const TParam& Param) {
-  if (Param.IsNull()) return "<NULL>";
-  switch (Param.DataType()) {
-  case ftDate:
-    return DateTimeToStr(Param.AsDateTime());
-  case ftBlob:
-  case ftMemo:
-    return "<BLOB:" + std::to_string(Param.AsString().size()) + ">";
-  case ftCursor:
-    return "<CURSOR>";
-  case ftBoolean:
-    return "<BOOLEAN>";
-  case ftString:
-  case ftFixedChar:
-  case ftDateTime:
-    return "'" + Param.AsString() + "'";
-  default:
-    return Param.AsString();
   }
 }
 
@@ -113,14 +65,65 @@ std::string TDASQLMonitorClass::GetParamsText(const TParams* Params) const {
   if (!Params) return Text;
   for (int i = 0; i < Params->Count(); ++i) {
     const TParam& Param = *Params->Items(i);
-    const std::string Type = TypeText(Param);
-    const std::string Direction = DirectionText(Param.ParamType());
-    Text += ":" + Param.Name();
-    if (!Type.empty() || !Direction.empty())
-      Text += " (" + Type + (!Type.empty() && !Direction.empty() ? "," : "") + Direction + ")";
-    Text += " = " + ValueText(Param) + " \r\n";
+    Text += ParamLineHead(Param, ParamTypeText(Param)) + " = " + ParamValueText(Param) + " \r\n";
   }
   return Text;
+}
+
+std::string TDASQLMonitorClass::ParamLineHead(const TParam& Param, const std::string& Type) {
+  const std::string Direction = DirectionText(Param.ParamType());
+  std::string Head = ":" + Param.Name();
+  if (!Type.empty() || !Direction.empty())
+    Head += " (" + Type + (!Type.empty() && !Direction.empty() ? "," : "") + Direction + ")";
+  return Head;
+}
+
+std::string TDASQLMonitorClass::ParamTypeText(const TParam& Param) {
+  switch (Param.DataType()) {
+  case ftUnknown:
+    return "Unknown";
+  case ftString:
+  case ftFixedChar:
+    return "String[" + std::to_string(Param.AsString().size()) + "]";
+  case ftInteger:
+    return "Integer";
+  case ftFloat:
+    return "Float";
+  case ftCurrency:
+    return "Currency";
+  case ftDate:
+  case ftDateTime:
+    return "Date";
+  case ftBlob:
+    return "Blob";
+  case ftMemo:
+    return "Memo";
+  case ftCursor:
+    return "Cursor";
+  default:
+    return "";
+  }
+}
+
+std::string TDASQLMonitorClass::ParamValueText(const TParam& Param) {
+  if (Param.IsNull()) return "<NULL>";
+  switch (Param.DataType()) {
+  case ftDate:
+    return DateTimeToStr(Param.AsDateTime());
+  case ftBlob:
+  case ftMemo:
+    return "<BLOB:" + std::to_string(Param.AsString().size()) + ">";
+  case ftCursor:
+    return "<CURSOR>";
+  case ftBoolean:
+    return "<BOOLEAN>";
+  case ftString:
+  case ftFixedChar:
+  case ftDateTime:
+    return "'" + Param.AsString() + "'";
+  default:
+    return Param.AsString();
+  }
 }
 
 void TDASQLMonitorClass::ShowDebug(TComponent* Obj, const std::string& SQL, const std::string& Kind,

@@ -133,6 +133,13 @@ protected:
   // The event of a connection: Event, user "@" server, handles. A derived
   // monitor class reports its own connection events through it.
   void TraceConnection(TCustomDAConnection* Connection, const std::string& Event, TOraTraceFlag Flag) const;
+  // The start of a parameter's line: ":" name, then " (" Type ["," direction]
+  // ")" unless both are empty.
+  static std::string ParamLineHead(const TParam& Param, const std::string& Type);
+  // The type and value texts of GetParamsText, for a derived monitor class
+  // that knows more types.
+  static std::string ParamTypeText(const TParam& Param);
+  static std::string ParamValueText(const TParam& Param);
 
 private:
   void TraceStatement(TComponent* Obj, const std::string& SQL, const TParams* Params,

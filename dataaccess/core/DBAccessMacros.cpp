@@ -1,7 +1,7 @@
 #include "dataaccess/core/DBAccess.h"
 
+#include "dataaccess/core/BinaryDataReader.h"
 #include "framework/base/InUpdate.h"
-#include "framework/base/Streams.h"
 #include "framework/base/SysUtils.h"
 #include "framework/data/DataSet.h"
 
@@ -48,37 +48,6 @@ struct TMacroEntry {
   std::string Name;
   std::string Value;
   bool Active = true;
-};
-
-// Reads the exact byte counts the layout announces; data that ends early is
-// corrupt, never the start of the next entry.
-class TMacroDataReader {
-public:
-  TMacroDataReader(TStream& Stream, const TComponent* Owner) : FStream(Stream), FOwner(Owner) {}
-
-  std::uint8_t Byte() {
-    std::uint8_t Value = 0;
-    Read(&Value, 1);
-    return Value;
-  }
-  std::size_t Word() {
-    const std::size_t Low = Byte();
-    return Low | static_cast<std::size_t>(Byte()) << 8;
-  }
-  std::string Text(std::size_t Length) {
-    std::string Value(Length, '\0');
-    Read(Value.data(), static_cast<std::int64_t>(Length));
-    return Value;
-  }
-  [[noreturn]] void Invalid() const { DatabaseError("Invalid macro data", FOwner); }
-
-private:
-  void Read(void* Buffer, std::int64_t Count) {
-    if (Count > 0 && FStream.Read(Buffer, Count) != Count) Invalid();
-  }
-
-  TStream& FStream;
-  const TComponent* FOwner;
 };
 
 } // namespace
@@ -187,7 +156,7 @@ bool TMacros::IsEqual(const TMacros& Other) const {
 // The whole data is read and every name looked up before a value changes, so
 // that corrupt data leaves the macros as they were.
 void TMacros::ReadBinaryData(TStream& Stream) {
-  TMacroDataReader Reader(Stream, OwnerComponent());
+  TBinaryDataReader Reader(Stream, "Invalid macro data", OwnerComponent());
   const bool Newer = Reader.Byte() == NewerLayout;
   // The count is not needed: the entries belong to the macros the collection
   // already holds.
