@@ -103,11 +103,11 @@ public:
 
   // Each gives an untyped parameter the type first. Null when the parameter
   // holds no value object of that class.
-  TBlob* AsBlob();                // ftBlob; the blob of every blob kind
-  TOraFile* AsBFile();            // ftBFile
-  TOraObject* AsObject();         // ftADT; ftADT .. ftDataSet
-  TOraArray* AsArray();           // ftArray; ftArray and ftDataSet
-  TOraNestTable* AsTable();       // ftDataSet
+  TBlob* AsBlob();          // ftBlob; the blob of every blob kind
+  TOraFile* AsBFile();      // ftBFile
+  TOraObject* AsObject();   // ftADT; ftADT .. ftDataSet
+  TOraArray* AsArray();     // ftArray; ftArray and ftDataSet
+  TOraNestTable* AsTable(); // ftDataSet
   TSharedObject* ValueObject() const { return FValueObject; }
   // Shares Obj (a field's value object) in place of the own one, and makes
   // the framework value "Object" without touching Obj's content.

@@ -101,7 +101,6 @@ std::string TOraSQLMonitorClass::ValueText(const TParam& Param) {
   }
 }
 
-
 std::string TOraSQLMonitorClass::GetCaption() const {
   return "KLEM";
 }

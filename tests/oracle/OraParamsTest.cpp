@@ -44,10 +44,9 @@ TEST(OraParamTest, EachObjectKindHoldsItsValueObject) {
     TFieldType Type;
     const char* Class;
   } Cases[] = {
-      {ftBlob, "TBlob"},          {ftMemo, "TBlob"},        {ftCursor, "TOraCursor"},
-      {ftADT, "TOraObject"},      {ftArray, "TOraArray"},   {ftReference, "TOraRef"},
-      {ftDataSet, "TOraNestTable"}, {ftOraBlob, "TOraLob"}, {ftOraClob, "TOraLob"},
-      {ftBFile, "TOraFile"},      {ftString, "none"},       {ftInteger, "none"},
+      {ftBlob, "TBlob"},      {ftMemo, "TBlob"},        {ftCursor, "TOraCursor"},     {ftADT, "TOraObject"},
+      {ftArray, "TOraArray"}, {ftReference, "TOraRef"}, {ftDataSet, "TOraNestTable"}, {ftOraBlob, "TOraLob"},
+      {ftOraClob, "TOraLob"}, {ftBFile, "TOraFile"},    {ftString, "none"},           {ftInteger, "none"},
       {ftLabel, "none"},
   };
   for (const auto& Case : Cases) {
@@ -347,8 +346,8 @@ template <typename T> void AppendValue(TBytes& Data, T Value) {
 struct TEntry {
   std::string Name;
   std::uint16_t DataType;
-  TBytes Value;              // with its 2-byte length, for the types that carry one
-  std::int32_t Size = -1;    // strings and fixed chars only
+  TBytes Value;           // with its 2-byte length, for the types that carry one
+  std::int32_t Size = -1; // strings and fixed chars only
   std::uint8_t Null = 0;
   std::uint8_t Table = 0;
   std::int32_t Length = 1;
@@ -474,15 +473,19 @@ TEST_F(ParamDataTest, DataThatDoesNotReadChangesNothing) {
     TEntry Bad;
     const char* Message;
   } Cases[] = {
-      {"a value over 2048 bytes", {"Name", dtString, ValueBytes(TooLong.data(), TooLong.size()), 4000},
+      {"a value over 2048 bytes",
+       {"Name", dtString, ValueBytes(TooLong.data(), TooLong.size()), 4000},
        "Query1: Invalid parameter data"},
-      {"an integer of two bytes", {"Codes", dtInteger, FixedValue<std::int16_t>(1)},
+      {"an integer of two bytes",
+       {"Codes", dtInteger, FixedValue<std::int16_t>(1)},
        "Query1: Invalid parameter data"},
       {"a date that is not one", {"Born", dtDate, FixedValue(-1.0)}, "Query1: Invalid parameter data"},
-      {"a table of CLOBs", {"Doc", dtOraClob, ValueBytes("x", 1), -1, 0, 1},
+      {"a table of CLOBs",
+       {"Doc", dtOraClob, ValueBytes("x", 1), -1, 0, 1},
        "Query1: Invalid parameter data"},
       {"a length on an unknown type", {"Cur", 99, {}, -1, 0, 0, 2}, "Query1: Invalid parameter data"},
-      {"a length beyond any table", {"Codes", dtInteger, FixedValue<std::int32_t>(0), -1, 0, 1, 70000},
+      {"a length beyond any table",
+       {"Codes", dtInteger, FixedValue<std::int32_t>(0), -1, 0, 1, 70000},
        "Query1: Invalid parameter data"},
       {"a direction past ptResult", {"Cur", dtCursor, {}, -1, 0, 0, 1, 5}, "Query1: Invalid parameter data"},
       {"a name the statement does not hold", {"Other", dtCursor, {}}, "Parameter 'Other' not found"},

@@ -85,7 +85,8 @@ TEST(OraSQLMonitorTest, ParameterLines) {
        ":P (Date) = '" + Variant(Moment).AsString() + "' \r\n"},
       {"memo", [](TOraParam& P) { P.SetDataType(ftMemo), P.SetValue("12345"); }, ":P (Memo) = <BLOB:5> \r\n"},
       {"blob", [](TOraParam& P) { P.AsBlob()->SetAsString("xy"); }, ":P (Blob) = <BLOB:2> \r\n"},
-      {"CLOB", [](TOraParam& P) { P.SetDataType(ftOraClob), P.SetValue("four"); }, ":P (CLOB) = <LOB:4> \r\n"},
+      {"CLOB", [](TOraParam& P) { P.SetDataType(ftOraClob), P.SetValue("four"); },
+       ":P (CLOB) = <LOB:4> \r\n"},
       {"empty BLOB", [](TOraParam& P) { P.SetDataType(ftOraBlob); }, ":P (BLOB) = <NULL> \r\n"},
       {"cursor",
        [](TOraParam& P) {
