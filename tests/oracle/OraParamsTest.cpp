@@ -11,6 +11,7 @@
 #include "framework/base/DateTime.h"
 #include "framework/base/Streams.h"
 #include "framework/data/Fields.h"
+#include "tests/oracle/OCISessionFixture.h"
 #include "tests/support/MessageOf.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +329,29 @@ TEST(OraParamTest, FieldsChooseTheParameterType) {
     Param.AssignFieldValue(Case.Field, Null());
     EXPECT_TRUE(Param.IsNull()) << Case.Name;
   }
+}
+
+// --- Server handles ---------------------------------------------------------------
+
+class OraParamSessionTest : public OCISessionTest {};
+
+TEST_F(OraParamSessionTest, FreeHandlesLetsGoOfInstancesAndLocatorsButKeepsTheParameters) {
+  TOCIConnection& Connection = Connected();
+  Exec(Connection, "CREATE TYPE ADDR_T AS OBJECT (STREET VARCHAR2(10))");
+  TOraParams Params;
+  auto* Object = static_cast<TOraParam*>(Params.CreateParam(ftADT, "Addr", ptInput));
+  Object->AsObject()->AllocObject(Connection.GetSvcCtx(), "ADDR_T");
+  auto* Clob = static_cast<TOraParam*>(Params.CreateParam(ftOraClob, "Doc", ptInput));
+  auto* Lob = static_cast<TOraLob*>(Clob->AsBlob());
+  Lob->SetSvcCtx(Connection.GetSvcCtx());
+  Lob->AllocLob();
+  Clob->SetValue("kept");
+
+  Params.FreeHandles();
+  EXPECT_EQ(Object->AsObject()->Instance(), nullptr);
+  EXPECT_FALSE(Lob->OwnsLocator());
+  EXPECT_EQ(Clob->AsBlob(), Lob) << "the value object stays";
+  EXPECT_EQ(Clob->AsString(), "kept");
 }
 
 // --- Binary parameter data --------------------------------------------------------
