@@ -16,11 +16,11 @@ std::uint16_t FunctionCodeOf(ub2 StatementType) {
   case OCI_STMT_SELECT:
     return SQLTypeSelect;
   case OCI_STMT_UPDATE:
-    return 5;
+    return SQLTypeUpdate;
   case OCI_STMT_DELETE:
-    return 9;
+    return SQLTypeDelete;
   case OCI_STMT_INSERT:
-    return 3;
+    return SQLTypeInsert;
   case OCI_STMT_BEGIN:
   case OCI_STMT_DECLARE:
     return SQLTypePLSQL;
@@ -233,13 +233,17 @@ sword TOCICommand::Exec() {
   CheckLobDirections();
   const sword Status = InternalExecute(OCI_DEFAULT);
   if (Status != OCI_SUCCESS) return Status;
+  // An INSERT or UPDATE that wrote no row leaves an input locator naming what
+  // it named before, maybe another row's LOB: writing through it would change
+  // a row the statement never touched.
+  const bool NoRowWritten = (FSQLType == SQLTypeInsert || FSQLType == SQLTypeUpdate) && FRowsProcessed == 0;
   for (int i = 0; i < ParamCount(); ++i) {
     TOraParamDesc& P = *Param(i);
     if (!TransfersLob(P)) continue;
-    if (P.GetParamType() == ptInput)
-      P.GetLob()->WriteLob();
-    else
+    if (P.GetParamType() != ptInput)
       P.GetLob()->ReadLob();
+    else if (!NoRowWritten)
+      P.GetLob()->WriteLob();
   }
   if (FSQLType != SQLTypeSelect && FAutoCommit && FOCIConnection->AutoCommit()) FOCIConnection->Commit();
   return Status;

@@ -35,7 +35,10 @@
 class TOraParamDesc;
 
 // Statement function codes (SQLType) the rest of the layer tests.
+constexpr std::uint16_t SQLTypeInsert = 3;
 constexpr std::uint16_t SQLTypeSelect = 4;
+constexpr std::uint16_t SQLTypeUpdate = 5;
+constexpr std::uint16_t SQLTypeDelete = 9;
 constexpr std::uint16_t SQLTypePLSQL = 34;
 // Statements that take no binds.
 constexpr std::uint16_t SQLTypeNoBind = 27;

@@ -65,6 +65,35 @@ TEST_F(CommandLobParamTest, ALobGoesOneWayOnly) {
   }
 }
 
+// A locator fetched from one row and bound into an UPDATE names the row the
+// UPDATE writes; when it writes none, the value goes nowhere, least of all
+// into the row the locator came from.
+TEST_F(CommandLobParamTest, AFetchedLobIsWrittenOnlyIntoARowTheStatementWrote) {
+  struct TCase {
+    const char* Where;
+    const char* Row1;
+    const char* Row2;
+  };
+  const TCase cases[] = {{"ID = 2", "kept", "new"}, {"ID = 99", "kept", "two"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Where);
+    Exec(*FConnection, "DELETE FROM DOCS");
+    Exec(*FConnection, "INSERT INTO DOCS VALUES (1, 'kept', NULL)");
+    Exec(*FConnection, "INSERT INTO DOCS VALUES (2, 'two', NULL)");
+    auto update = NewCommand(std::string("UPDATE DOCS SET BODY = :B WHERE ") + c.Where);
+    TOraParamDesc& param = Param(*update, "B");
+    param.SetDataType(dtOraClob);
+    param.SetParamType(ptInput);
+    TReleased<TOraLob> lob(FConnection->GetSvcCtx());
+    FetchLob(*FConnection, "SELECT BODY FROM DOCS WHERE ID = 1", *lob, SQLT_CLOB);
+    lob->SetAsString("new");
+    param.SetObject(lob.Get());
+    update->Execute(1);
+    EXPECT_EQ(Stored("BODY", 1), c.Row1);
+    EXPECT_EQ(Stored("BODY", 2), c.Row2);
+  }
+}
+
 TEST_F(CommandLobParamTest, ALobParameterWithoutAValueIsNull) {
   auto insert = NewCommand("INSERT INTO DOCS VALUES (1, :B, NULL)");
   TOraParamDesc& param = Param(*insert, "B");
