@@ -17,10 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
+#include <cstddef>
 #include <functional>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 namespace {
