@@ -123,10 +123,10 @@ void TOraParam::ReleaseValueObject() {
 
 void TOraParam::SetDataType(TFieldType Value) {
   if (Value == DataType()) return;
-  if (IsObjectKind(DataType())) ReleaseValueObject();
+  // Also an object given to a parameter of another kind (SetValueObject on
+  // one without a type) goes with the type.
+  ReleaseValueObject();
   TParam::SetDataType(Value);
-  if (!IsObjectKind(Value)) return;
-  QV_ASSERT(!FValueObject, "Ora");
   FValueObject = NewValueObject(Value);
 }
 

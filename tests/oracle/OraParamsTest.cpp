@@ -179,6 +179,16 @@ TEST(OraParamTest, SetValueObjectSharesTheObjectAndKeepsItsContent) {
   }
 }
 
+TEST(OraParamTest, AnObjectGivenToAnUntypedParameterGoesWithItsNextType) {
+  auto* FieldValue = new TBlob;
+  TOraParam Param;
+  Param.SetValueObject(FieldValue);
+  Param.SetDataType(ftOraClob);
+  EXPECT_EQ(FieldValue->RefCount(), 1);
+  EXPECT_EQ(ClassOf(Param.ValueObject()), "TOraLob");
+  FieldValue->Release();
+}
+
 TEST(OraParamTest, SetValueObjectMakesAnObjectParameterNotNull) {
   auto* FieldValue = new TOraObject;
   TOraParam Param;
