@@ -226,6 +226,10 @@ public:
   virtual void StartTransaction() = 0;
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
+  // Mark a point in the open transaction and undo the work done after it; the
+  // work before the mark stays pending. A commit or rollback ends every mark.
+  virtual void Savepoint(const std::string& Name) = 0;
+  virtual void RollbackToSavepoint(const std::string& Name) = 0;
   // Accepts prAutoCommit.
   virtual bool SetProp(int Prop, const TPropValue& Value);
   // Accepts no code.

@@ -25,6 +25,10 @@ std::string TraceCaption(TStatementTypes StatementTypes) {
   return Caption;
 }
 
+// Marks the start of an update statement that commits by itself; the layer's
+// own name, which no application statement is expected to use.
+constexpr const char* UpdateSavepoint = "DA_UPDATE_STATEMENT";
+
 bool IsOldValueName(const std::string& Name) {
   return Name.size() >= 4 && SameText(Name.substr(0, 4), "OLD_");
 }
@@ -232,18 +236,22 @@ void TCustomDADataSet::ReadBackRow(TCustomDADataSet& Query, TStatementTypes Stat
 }
 
 void TCustomDADataSet::ExecuteUpdate(TCustomDADataSet& Query, TStatementTypes StatementTypes) {
-  Query.Execute();
-  FRowsProcessed = Query.RowsProcessed();
   // Outside an explicit transaction the change is this statement's alone: it
-  // is kept only when it touched the one row it was meant for.
+  // is kept only when it touched the one row it was meant for. Undoing it goes
+  // back to a savepoint set just before it, not to the start of the
+  // transaction, so that work the session left pending stays for its commit.
   TCustomDAConnection* Used = UsedConnection();
+  TCRConnection* Driver = Used->IConnection();
   const bool Commits =
       ChangesRows(StatementTypes) && FAutoCommit && Used->AutoCommit() && !Used->InTransaction();
+  if (Commits) Driver->Savepoint(UpdateSavepoint);
+  Query.Execute();
+  FRowsProcessed = Query.RowsProcessed();
   if (Options().StrictUpdate() && (FRowsProcessed == 0 || FRowsProcessed > 1)) {
-    if (Commits) Used->IConnection()->Rollback();
+    if (Commits) Driver->RollbackToSavepoint(UpdateSavepoint);
     DatabaseError(Format("Update Failed. Found %d records", FRowsProcessed), this);
   }
-  if (Commits) Used->IConnection()->Commit();
+  if (Commits) Driver->Commit();
   if (GetReturnParams() || StatementTypes.Contains(stRefresh)) ReadBackParams(Query, StatementTypes);
 }
 

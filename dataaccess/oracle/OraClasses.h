@@ -116,6 +116,10 @@ public:
   void StartTransaction() override;
   void Commit() override;
   void Rollback() override;
+  // Sent as statements through a command of their own that never commits: a
+  // commit would end the savepoint.
+  void Savepoint(const std::string& Name) override;
+  void RollbackToSavepoint(const std::string& Name) override;
   // Accepts prThreadSafety, prCharsetId, prDateFormat and the base's codes.
   bool SetProp(int Prop, const TPropValue& Value) override;
   // Accepts prMaxStringSize.
@@ -187,6 +191,7 @@ private:
   // The break of StopThread: the raw entry, its status ignored, so that a break
   // that fails neither reaches OnError nor changes LastError.
   void BreakUnchecked();
+  void ExecuteWithoutCommit(const std::string& SQL);
   // Frees every area and handle of the session without calling the server.
   void FreeSession();
   [[noreturn]] void RaiseCheckedError(int Number, const std::string& Text);

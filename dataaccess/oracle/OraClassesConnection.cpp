@@ -211,6 +211,21 @@ void TOCIConnection::Rollback() {
     Check(OCIEntryPoints.OCITransRollback(FSvcCtx, ErrorHandle(), OCI_DEFAULT));
 }
 
+void TOCIConnection::Savepoint(const std::string& Name) {
+  ExecuteWithoutCommit("SAVEPOINT " + Name);
+}
+
+void TOCIConnection::RollbackToSavepoint(const std::string& Name) {
+  ExecuteWithoutCommit("ROLLBACK TO SAVEPOINT " + Name);
+}
+
+void TOCIConnection::ExecuteWithoutCommit(const std::string& SQL) {
+  const std::unique_ptr<TCRCommand> Command = CreateCommand();
+  Command->SetSQL(SQL);
+  Command->SetProp(prAutoCommit, false);
+  Command->Execute(1);
+}
+
 void TOCIConnection::BreakExec() {
   if (!FConnected) return;
   if (FOCICallStyle == OCI73)

@@ -88,21 +88,26 @@ TEST_F(UpdateStatementsTest, AnInsertedRowHasNoOldValues) {
   EXPECT_EQ(DataSet.RecordCount(), 3);
 }
 
+// A statement that commits by itself is undone on a failed check back to the
+// savepoint before it, never with the whole transaction, which may hold work
+// of the session that waits for its commit.
 TEST_F(UpdateStatementsTest, TheRowCountDecidesWhetherTheChangeIsKept) {
+  const std::string Savepoint = "conn.Savepoint DA_UPDATE_STATEMENT";
+  const std::string Execute = "cmd.Execute 1";
   struct Case {
     int Rows;
     bool InTransaction;
     bool Fails;
-    Calls Ending; // what the driver connection was told after the execute
+    Calls Sent; // the execute and what the driver connection was told around it
   };
   const Case Cases[] = {
-      {1, false, false, {"conn.Commit"}},
-      {-1, false, false, {"conn.Commit"}},
-      {0, false, true, {"conn.Rollback"}},
-      {2, false, true, {"conn.Rollback"}},
-      {1, true, false, {}},
-      {0, true, true, {}},
-      {2, true, true, {}},
+      {1, false, false, {Savepoint, Execute, "conn.Commit"}},
+      {-1, false, false, {Savepoint, Execute, "conn.Commit"}},
+      {0, false, true, {Savepoint, Execute, "conn.RollbackToSavepoint DA_UPDATE_STATEMENT"}},
+      {2, false, true, {Savepoint, Execute, "conn.RollbackToSavepoint DA_UPDATE_STATEMENT"}},
+      {1, true, false, {Execute}},
+      {0, true, true, {Execute}},
+      {2, true, true, {Execute}},
   };
   Updates.ModifySQL.SetText("UPDATE T SET A = :A WHERE ID = :OLD_ID");
   for (const Case& Each : Cases) {
@@ -113,11 +118,12 @@ TEST_F(UpdateStatementsTest, TheRowCountDecidesWhetherTheChangeIsKept) {
     Driver.Log.clear();
     const std::string Error = ErrorOf([&] { PostEdit("changed"); });
     EXPECT_FALSE(Driver.Executes.back().CommandAutoCommit) << Label;
-    EXPECT_EQ(Driver.Calls("conn.Commit").size() + Driver.Calls("conn.Rollback").size(), Each.Ending.size())
-        << Label;
-    if (!Each.Ending.empty()) {
-      EXPECT_EQ(Driver.Log.back(), Each.Ending.front()) << Label;
-    }
+    Calls Sent;
+    for (const std::string& Entry : Driver.Log)
+      for (const char* Prefix :
+           {"conn.Savepoint", "conn.RollbackToSavepoint", "conn.Commit", "conn.Rollback", "cmd.Execute"})
+        if (Entry == Prefix || Entry.rfind(std::string(Prefix) + " ", 0) == 0) Sent.push_back(Entry);
+    EXPECT_EQ(Sent, Each.Sent) << Label;
     if (Each.Fails) {
       EXPECT_EQ(Error, "Update Failed. Found " + std::to_string(Each.Rows) + " records") << Label;
       // The row stays in its edit, the store as it was.
@@ -148,6 +154,7 @@ TEST_F(UpdateStatementsTest, WithoutAutoCommitTheChangeWaitsForTheConnection) {
   DataSet.SetAutoCommit(false);
   PostEdit();
   EXPECT_TRUE(Driver.Calls("conn.Commit").empty());
+  EXPECT_TRUE(Driver.Calls("conn.Savepoint").empty());
 }
 
 TEST_F(UpdateStatementsTest, AChangeWithNoStatementFailsAndKeepsTheRow) {
@@ -383,7 +390,7 @@ TEST_F(UpdateStatementsTest, AnApplyThatTouchesNoRowLeavesTheChangePending) {
   EXPECT_TRUE(DataSet.Data()->GetUpdatesPending());
   EXPECT_EQ(DataSet.UpdateStatus(), usModified);
   EXPECT_EQ(A(), "uno");
-  EXPECT_EQ(Driver.CountOf("conn.Rollback"), 1);
+  EXPECT_EQ(Driver.CountOf("conn.RollbackToSavepoint DA_UPDATE_STATEMENT"), 1);
 
   Driver.Result.RowsProcessed = 1;
   DataSet.ApplyUpdates();

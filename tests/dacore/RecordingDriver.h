@@ -213,6 +213,8 @@ public:
   void StartTransaction() override { Log("StartTransaction"); }
   void Commit() override { Log("Commit"); }
   void Rollback() override { Log("Rollback"); }
+  void Savepoint(const std::string& Name) override { Log("Savepoint " + Name); }
+  void RollbackToSavepoint(const std::string& Name) override { Log("RollbackToSavepoint " + Name); }
   bool SetProp(int Prop, const TPropValue& Value) override {
     FDriver->Call(recording::SetPropEntry(Name, Prop, Value), this);
     return TCRConnection::SetProp(Prop, Value);

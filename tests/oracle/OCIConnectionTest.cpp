@@ -1,6 +1,6 @@
 // The driver connection in OCI 8 style against the emulator: logon and its
-// failures, transactions seen from a second session, the error check with
-// OnError and warnings, lost connections, and the shared cursor.
+// failures, transactions and savepoints seen from a second session, the error
+// check with OnError and warnings, lost connections, and the shared cursor.
 
 #include "tests/oracle/OCISessionFixture.h"
 
@@ -87,6 +87,25 @@ TEST_F(OCIConnectionTest, StartTransactionCommitsPendingWork) {
   Exec(writer, "INSERT INTO SETORES VALUES (1, 'Secretaria')");
   writer.StartTransaction();
   EXPECT_EQ(CountRows(reader), 1);
+}
+
+// The connection commits by itself after a statement; its savepoint statements
+// must not, or the savepoint would end with the transaction it marks.
+TEST_F(OCIConnectionTest, RollbackToASavepointKeepsTheWorkBeforeIt) {
+  TOCIConnection& writer = Connected();
+  TOCIConnection& reader = Connected();
+  ASSERT_TRUE(writer.AutoCommit());
+  Exec(writer, "INSERT INTO SETORES VALUES (1, 'Secretaria')");
+  writer.Savepoint("ANTES");
+  EXPECT_EQ(CountRows(reader), 0);
+  Exec(writer, "INSERT INTO SETORES VALUES (2, 'Biblioteca')");
+  writer.RollbackToSavepoint("ANTES");
+  EXPECT_EQ(CountRows(writer), 1);
+  EXPECT_EQ(CountRows(reader), 0);
+
+  writer.Commit();
+  EXPECT_EQ(CountRows(reader), 1);
+  EXPECT_EQ(ErrorNumberOf([&] { writer.RollbackToSavepoint("ANTES"); }), 1086) << "the commit ended it";
 }
 
 TEST_F(OCIConnectionTest, OnErrorDecidesBetweenTheErrorAndTheSilentAbort) {
