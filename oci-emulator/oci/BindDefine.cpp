@@ -132,7 +132,7 @@ const char* TBindHandle::ValueAt(ub4 iteration) const {
 
 bool TBindHandle::NullAt(ub4 iteration) const {
   const sb2* indicator = ElementAt(Indicator, iteration, IndicatorSkip);
-  return indicator != nullptr && *indicator < 0;
+  return indicator != nullptr && ReadValue<sb2>(indicator) < 0;
 }
 
 void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
@@ -150,7 +150,7 @@ void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
   const char* value = ValueAt(iteration);
   const ub2* length = ElementAt(Lengths, iteration, LengthSkip);
   const std::size_t size =
-      length != nullptr ? *length : static_cast<std::size_t>(std::max<sb4>(ValueSize, 0));
+      length != nullptr ? ReadValue<ub2>(length) : static_cast<std::size_t>(std::max<sb4>(ValueSize, 0));
   if (value == nullptr && size > 0) throw EOciError(OraNotAllBound);
   if (IsLocatorType(Dty)) {
     if (Value == nullptr) throw EOciError(OraNotAllBound);
@@ -260,10 +260,10 @@ bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, cons
   ub2* returnLength = buffer.ReturnLength;
   ub2* returnCode = buffer.ReturnCode;
   const auto report = [&](sb2 indicatorValue, std::size_t length, ub2 code) {
-    if (indicator != nullptr) *indicator = indicatorValue;
+    if (indicator != nullptr) WriteValue(indicator, indicatorValue);
     if (returnLength != nullptr)
-      *returnLength = static_cast<ub2>(std::min<std::size_t>(length, std::numeric_limits<ub2>::max()));
-    if (returnCode != nullptr) *returnCode = code;
+      WriteValue(returnLength, static_cast<ub2>(std::min<std::size_t>(length, std::numeric_limits<ub2>::max())));
+    if (returnCode != nullptr) WriteValue(returnCode, code);
   };
 
   // A BFILE travels only in a file locator, which a value buffer is not.

@@ -32,7 +32,7 @@ void StoreCursor(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHandle& d
   // The subqueries hold no placeholders (SqlTranslateCursors.cpp).
   cursor.OpenCursor(service, items.at(item).Query, {},
                     [](sqlite3_stmt*, int, const std::string&) { throw EOciError(OraNotAllBound); });
-  if (sb2* indicator = ElementAt(define.Indicator, row, define.IndicatorSkip)) *indicator = 0;
-  if (ub2* length = ElementAt(define.ReturnLength, row, define.LengthSkip)) *length = sizeof(OCIStmt*);
-  if (ub2* code = ElementAt(define.ReturnCode, row, define.CodeSkip)) *code = 0;
+  WriteElement(define.Indicator, row, define.IndicatorSkip, sb2{0});
+  WriteElement(define.ReturnLength, row, define.LengthSkip, ub2{sizeof(OCIStmt*)});
+  WriteElement(define.ReturnCode, row, define.CodeSkip, ub2{0});
 }

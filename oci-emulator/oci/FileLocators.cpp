@@ -1,5 +1,7 @@
 #include "oci-emulator/oci/FileLocators.h"
 
+#include "oci-emulator/oci/PackedValues.h"
+
 #include <cstring>
 
 void TFileLocatorHandle::Assign(const TBfileName& file) {
@@ -30,14 +32,10 @@ void StoreFileLocator(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHand
   OCILobLocator* address = nullptr;
   std::memcpy(&address, static_cast<const char*>(define.Value) + std::size_t(row) * step, sizeof address);
   auto& locator = Live<TFileLocatorHandle>(address, OCI_DTYPE_FILE);
-  const std::size_t indicatorStep = define.IndicatorSkip != 0 ? define.IndicatorSkip : sizeof(sb2);
-  sb2* indicator =
-      define.Indicator == nullptr
-          ? nullptr
-          : reinterpret_cast<sb2*>(reinterpret_cast<char*>(define.Indicator) + row * indicatorStep);
+  sb2* indicator = ElementAt(define.Indicator, row, define.IndicatorSkip);
   if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
     if (indicator == nullptr) throw EOciError(OraFetchedNull);
-    *indicator = -1;
+    WriteValue(indicator, sb2{-1});
     locator.Reset();
     return;
   }
@@ -45,7 +43,7 @@ void StoreFileLocator(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHand
   if (!BfileFromStored(sqlite3_column_blob(stmt, column),
                        static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)), file))
     throw EOciError(OraInconsistentTypes);
-  if (indicator != nullptr) *indicator = 0;
+  if (indicator != nullptr) WriteValue(indicator, sb2{0});
   locator.Assign(file);
 }
 

@@ -1,5 +1,6 @@
 #include "oci-emulator/oci/LobLocators.h"
 
+#include "oci-emulator/oci/PackedValues.h"
 #include "oci-emulator/sql/TextCase.h"
 
 #include <cstring>
@@ -28,18 +29,14 @@ void StoreLocator(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row, cons
 
   const std::size_t step = define.ValueSkip != 0 ? define.ValueSkip : sizeof(OCILobLocator*);
   auto& locator = LocatorAt(static_cast<const char*>(define.Value) + std::size_t(row) * step);
-  sb2* indicator = define.Indicator == nullptr
-                       ? nullptr
-                       : reinterpret_cast<sb2*>(reinterpret_cast<char*>(define.Indicator) +
-                                                std::size_t(row) * (define.IndicatorSkip != 0 ? define.IndicatorSkip
-                                                                                              : sizeof(sb2)));
+  sb2* indicator = ElementAt(define.Indicator, row, define.IndicatorSkip);
   if (sqlite3_column_type(stmt, column) == SQLITE_NULL) {
     if (indicator == nullptr) throw EOciError(OraFetchedNull);
-    *indicator = -1;
+    WriteValue(indicator, sb2{-1});
     locator.State = TLobLocatorHandle::TState::Uninitialised;
     return;
   }
-  if (indicator != nullptr) *indicator = 0;
+  if (indicator != nullptr) WriteValue(indicator, sb2{0});
   locator.State = TLobLocatorHandle::TState::Cell;
   locator.Cell = {table, origin, sqlite3_column_int64(stmt, rowidColumn), define.Dty == SQLT_CLOB, {}};
 }

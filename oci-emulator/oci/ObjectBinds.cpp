@@ -124,8 +124,7 @@ void StoreObjectColumn(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row,
   const TObjectBinding& binding = define.Object;
   CheckColumn(binding, define.Dty, type);
   const TObjectValue value = FetchedObjectValue(database, sqlite3_column_value(stmt, column), type);
-  if (sb2* indicator = ElementAt(define.Indicator, row, define.IndicatorSkip); indicator != nullptr)
-    *indicator = value.IsNull() ? OCI_IND_NULL : OCI_IND_NOTNULL;
+  WriteElement(define.Indicator, row, define.IndicatorSkip, sb2{value.IsNull() ? OCI_IND_NULL : OCI_IND_NOTNULL});
 
   TObjectCache& cache = define.Env->Objects();
   const auto guard = cache.Lock();

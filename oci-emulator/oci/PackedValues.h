@@ -24,3 +24,8 @@ template <class T> T* ElementAt(T* base, unsigned index, unsigned skip) {
   return reinterpret_cast<T*>(
       reinterpret_cast<std::conditional_t<std::is_const_v<T>, const char*, char*>>(base) + index * step);
 }
+
+// Stores value into element `index` of such an array; nothing for a nil array.
+template <class T> void WriteElement(T* base, unsigned index, unsigned skip, T value) {
+  if (T* at = ElementAt(base, index, skip)) WriteValue(at, value);
+}

@@ -198,7 +198,7 @@ private:
     auto* target = static_cast<TStmtHandle*>(HandleRegistry::Find(handle, OCI_HTYPE_STMT));
     if (target == nullptr || target == &FBlock) throw EOciError(OraInvalidCursor);
     target->OpenCursor(FService, statement.Query, BindTypes(statement), Source(statement));
-    if (bind.Indicator != nullptr) *bind.Indicator = 0;
+    WriteElement(bind.Indicator, 0, 0, sb2{0});
   }
 
   void ReturnTables() {
@@ -207,7 +207,7 @@ private:
       const auto highest = static_cast<ub4>(std::max<long long>(table.Incoming, *table.Assigned.rbegin()));
       for (ub4 k = table.Incoming + 1; k < highest; ++k)
         if (table.Assigned.count(k) == 0)
-          if (sb2* indicator = ElementAt(bind->Indicator, k - 1, bind->IndicatorSkip)) *indicator = -1;
+          WriteElement(bind->Indicator, k - 1, bind->IndicatorSkip, sb2{-1});
       *bind->Elements = highest;
     }
   }
