@@ -991,6 +991,10 @@ protected:
   // Links an item in use that is in no list after the last item; its Order is
   // the caller's.
   void LinkItemLast(TItemHeader* Item);
+  // Takes a record with a cached change out of the list but keeps it, with
+  // its values, for the update list that names it: it goes once no update node
+  // names it any more (committed, cancelled or reverted), or with FreeData.
+  void KeepOutOfList(TItemHeader* Item);
   // Unlinks the item, moves the current item off it, frees it and its rollback item.
   void DeleteItem(TItemHeader* Item);
   // Renumbers the visible items after Item was inserted or shown (rmInsert),
@@ -1027,7 +1031,14 @@ private:
   void FreeRollback(TItemHeader* Item);
   void RestoreFromRollback(TItemHeader* Item);
   void HoldComplexValues(TItemHeader* Item, bool Hold);
+  // Forgets a kept-out item; true when the item was one.
+  bool Unkeep(TItemHeader* Item) { return FKeptItems.erase(Item) > 0; }
+  // Frees the values of an item and of its rollback item; the item itself goes
+  // with its block.
+  void FreeItemValues(TItemHeader* Item);
 
+  // Records out of the list that only the update list still names.
+  std::set<TItemHeader*> FKeptItems;
   void* FNewCacheRecBuf = nullptr;
   void* FOldCacheRecBuf = nullptr;
 };

@@ -185,6 +185,7 @@ void TMemData::InternalOpen() {
 void TMemData::InitData() {
   TData::InitData();
   FreeUpdateNodes();
+  FKeptItems.clear();
   FFirstItem = nullptr;
   FLastItem = nullptr;
   FCurrentItem = nullptr;
@@ -194,13 +195,18 @@ void TMemData::InitData() {
 
 void TMemData::FreeData() {
   if (HasComplexFields()) {
-    for (TItemHeader* Item = FFirstItem; Item; Item = Item->Next) {
-      if (Item->Rollback) HoldComplexValues(Item->Rollback, false);
-      FreeComplexFields(ItemRecord(Item), true);
-    }
+    for (TItemHeader* Item = FFirstItem; Item; Item = Item->Next)
+      FreeItemValues(Item);
+    for (TItemHeader* Item : FKeptItems)
+      FreeItemValues(Item);
   }
   FBlockManager->FreeAllBlocks();
   InitData();
+}
+
+void TMemData::FreeItemValues(TItemHeader* Item) {
+  if (Item->Rollback) HoldComplexValues(Item->Rollback, false);
+  FreeComplexFields(ItemRecord(Item), true);
 }
 
 bool TMemData::GetEOF() {
@@ -451,6 +457,17 @@ void TMemData::LinkItemLast(TItemHeader* Item) {
   else
     FFirstItem = Item;
   FLastItem = Item;
+}
+
+void TMemData::KeepOutOfList(TItemHeader* Item) {
+  if (Item == FFirstItem) FFirstItem = Item->Next;
+  if (Item == FLastItem) FLastItem = Item->Prev;
+  if (Item->Prev) Item->Prev->Next = Item->Next;
+  if (Item->Next) Item->Next->Prev = Item->Prev;
+  if (Item == FCurrentItem) FCurrentItem = nullptr;
+  Item->Prev = nullptr;
+  Item->Next = nullptr;
+  FKeptItems.insert(Item);
 }
 
 void TMemData::DeleteItem(TItemHeader* Item) {

@@ -234,7 +234,7 @@ void TMemData::CommitUpdates() {
       delete Node;
       Removed = true;
       FreeRollback(Item);
-      if (Item->UpdateStatus == usDeleted) {
+      if (Unkeep(Item) || Item->UpdateStatus == usDeleted) {
         FreeComplexFields(ItemRecord(Item), true);
         DeleteItem(Item);
       } else {
@@ -248,7 +248,7 @@ void TMemData::CommitUpdates() {
 }
 
 void TMemData::RevertItem(TItemHeader* Item) {
-  if (Item->UpdateStatus == usInserted) {
+  if (Unkeep(Item) || Item->UpdateStatus == usInserted) {
     FreeComplexFields(ItemRecord(Item), true);
     DeleteItem(Item);
     return;

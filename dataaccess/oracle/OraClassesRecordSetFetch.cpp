@@ -105,19 +105,12 @@ void TOCIRecordSet::FreeItemWithValues(TItemHeader* Item) {
 
 // A record with a cached change stays in use, out of the list, for the
 // update list that names it: applying, committing or cancelling the change
-// still reaches it, and deletes it where that is its end.
+// still reaches it, and frees it once no update names it.
 void TOCIRecordSet::ReleaseList() {
   while (FFirstItem) {
     TItemHeader* Item = FFirstItem;
     if (Item->UpdateStatus != usUnmodified) {
-      FFirstItem = Item->Next;
-      if (FFirstItem)
-        FFirstItem->Prev = nullptr;
-      else
-        FLastItem = nullptr;
-      Item->Prev = nullptr;
-      Item->Next = nullptr;
-      if (FCurrentItem == Item) FCurrentItem = nullptr;
+      KeepOutOfList(Item);
       continue;
     }
     if (HasComplexFields()) FreeComplexFields(ItemRecord(Item), true);

@@ -173,6 +173,40 @@ TEST_P(RecordSetLobTest, FilesAreReadWhenTheyExist) {
   }
 }
 
+// A UniDirectional fetch keeps a record with a cached change out of the list
+// only while the change is pending: committing, cancelling or closing lets it
+// go with its value objects.
+TEST_P(RecordSetLobTest, UniDirectionalKeptChangesLetTheirValuesGo) {
+  Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
+  for (int Id = 1; Id <= 12; ++Id)
+    Exec(*FConnection, "INSERT INTO DOCS VALUES (" + std::to_string(Id) + ", 'texto')");
+  for (const std::string End : {"commit", "cancel", "close"}) {
+    SCOPED_TRACE(End);
+    auto RecordSet = NewRecordSet("SELECT ID, BODY FROM DOCS ORDER BY ID", 5);
+    RecordSet->SetProp(prUniDirectional, true);
+    RecordSet->SetCachedUpdates(true);
+    RecordSet->Open();
+    TRecBuf Record(*RecordSet);
+    RecordSet->GetNextRecord(Record.Get());
+    RecordSet->PutFieldAsVariant(1, Record.Get(), Variant(100));
+    RecordSet->UpdateRecord(Record.Get());
+    auto* Lob = SlotOf<TOraLob>(*RecordSet, Record.Get(), "BODY");
+    Lob->AddRef();
+    do
+      RecordSet->GetNextRecord(Record.Get());
+    while (!RecordSet->GetEOF());
+
+    TRecBuf New(*RecordSet), Old(*RecordSet);
+    RecordSet->SetCacheRecBuf(New.Get(), Old.Get());
+    RecordSet->OnApplyRecord = [](TUpdateKind, TUpdateAction& Action) { Action = uaApplied; };
+    if (End == "commit") RecordSet->CommitUpdates();
+    if (End == "cancel") RecordSet->CancelUpdates();
+    if (End == "close") RecordSet->Close();
+    EXPECT_EQ(Lob->RefCount(), 1) << "only the test's own reference is left";
+    Lob->Release();
+  }
+}
+
 TEST_P(RecordSetLobTest, DeferredLobIsReadWhenFirstUsed) {
   Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
   Exec(*FConnection, "INSERT INTO DOCS VALUES (1, 'lido depois')");
