@@ -336,6 +336,9 @@ public:
   // Opens, reads and closes the file when the value is still to be read and
   // the file exists; the file is closed also when the read fails.
   void CheckValue() override;
+  // A missing file, like a locator that names none, is read as nothing, so its
+  // size is 0 where the server would raise.
+  std::uint32_t GetSize() override;
 
   // Allocates a file locator (when there is none), owned here.
   void AllocLob() override;

@@ -39,6 +39,11 @@ void TOraFile::CheckValue() {
   Close();
 }
 
+std::uint32_t TOraFile::GetSize() {
+  if (FNeedRead && !Exists()) return 0;
+  return TOraLob::GetSize();
+}
+
 void TOraFile::AllocLob() {
   if (FhLob != nullptr) return;
   if (!OCIInited) InitOCI();

@@ -35,7 +35,19 @@ std::string AttrText(TOraObject& Object, const std::string& Name) {
   return IsBlank ? "<null>" : Text;
 }
 
-using RecordSetLobTest = RecordSetTest;
+class RecordSetLobTest : public RecordSetTest {
+protected:
+  // FILES (ID, F): row 1 names a file with "conteudo", row 2 one that is missing.
+  void AddFiles() {
+    const auto Files = FFolder / "files";
+    std::filesystem::create_directories(Files);
+    std::ofstream(Files / "a.txt") << "conteudo";
+    Exec(*FConnection, "CREATE DIRECTORY ARQUIVOS AS '" + Files.string() + "'");
+    Exec(*FConnection, "CREATE TABLE FILES (ID NUMBER(4), F BFILE)");
+    Exec(*FConnection, "INSERT INTO FILES VALUES (1, BFILENAME('ARQUIVOS', 'a.txt'))");
+    Exec(*FConnection, "INSERT INTO FILES VALUES (2, BFILENAME('ARQUIVOS', 'falta.txt'))");
+  }
+};
 
 TEST_P(RecordSetLobTest, EmptyLobIsNullInABlockAndEmptyRowByRow) {
   Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB, DATA BLOB)");
@@ -147,13 +159,7 @@ TEST_P(RecordSetLobTest, FailedFetchCallGivesItsBlockBack) {
 // A BFILE is read at the fetch when its file exists; a missing one is no
 // error and is not read.
 TEST_P(RecordSetLobTest, FilesAreReadWhenTheyExist) {
-  const auto Files = FFolder / "files";
-  std::filesystem::create_directories(Files);
-  std::ofstream(Files / "a.txt") << "conteudo";
-  Exec(*FConnection, "CREATE DIRECTORY ARQUIVOS AS '" + Files.string() + "'");
-  Exec(*FConnection, "CREATE TABLE FILES (ID NUMBER(4), F BFILE)");
-  Exec(*FConnection, "INSERT INTO FILES VALUES (1, BFILENAME('ARQUIVOS', 'a.txt'))");
-  Exec(*FConnection, "INSERT INTO FILES VALUES (2, BFILENAME('ARQUIVOS', 'falta.txt'))");
+  AddFiles();
   for (const bool RowByRow : {false, true}) {
     SCOPED_TRACE(RowByRow ? "row by row" : "block");
     OCIRowByRow = RowByRow;
@@ -170,6 +176,25 @@ TEST_P(RecordSetLobTest, FilesAreReadWhenTheyExist) {
     EXPECT_EQ(File->FileName(), "falta.txt");
     EXPECT_FALSE(File->Exists());
     EXPECT_EQ(File->GetFirstPiece(), nullptr);
+  }
+}
+
+// Read late, a file gives its contents when it exists, and a missing one
+// nothing, without an error.
+TEST_P(RecordSetLobTest, DeferredFilesAreReadWhenUsed) {
+  AddFiles();
+  auto RecordSet = NewRecordSet("SELECT ID, F FROM FILES ORDER BY ID");
+  RecordSet->SetProp(prDeferredLobRead, true);
+  RecordSet->Open();
+  TRecBuf Record(*RecordSet);
+  for (const std::string Expected : {"conteudo", ""}) {
+    SCOPED_TRACE(Expected);
+    RecordSet->GetNextRecord(Record.Get());
+    EXPECT_TRUE(SlotOf<TOraFile>(*RecordSet, Record.Get(), "F")->NeedRead());
+    EXPECT_EQ(RecordSet->GetBlobSize(2, Record.Get()), Expected.size());
+    char Text[16] = {};
+    EXPECT_EQ(RecordSet->ReadBlob(2, Record.Get(), 0, sizeof Text, Text), Expected.size());
+    EXPECT_EQ(Text, Expected);
   }
 }
 

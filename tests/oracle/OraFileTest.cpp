@@ -68,8 +68,10 @@ TEST_F(OraFileTest, MissingFilesDoNotExistAndReadAsNothing) {
     TFileHolder file(FConnection->GetSvcCtx());
     Fetch(*file, c.Directory, c.Name);
     EXPECT_EQ(file->Exists(), c.Exists) << c.Directory << " " << c.Name;
-    // Read through the blob's hook only: the size of a missing file is the
-    // server's error.
+    // Before the read the size is the server's length, which a missing file
+    // has none of.
+    EXPECT_EQ(file->GetSize(), c.Exists ? 10u : 0u) << c.Directory << " " << c.Name;
+    EXPECT_TRUE(file->NeedRead());
     file->CheckValue();
     EXPECT_EQ(PieceSizes(*file), c.Exists ? std::vector<std::uint32_t>{10} : std::vector<std::uint32_t>{})
         << c.Directory << " " << c.Name;
@@ -81,6 +83,7 @@ TEST_F(OraFileTest, MissingFilesDoNotExistAndReadAsNothing) {
   EXPECT_FALSE(file->Exists());
   EXPECT_EQ(file->FileDir(), "");
   EXPECT_EQ(file->FileName(), "");
+  EXPECT_EQ(file->GetSize(), 0u);
   file->CheckValue();
   EXPECT_EQ(file->GetFirstPiece(), nullptr);
 }
