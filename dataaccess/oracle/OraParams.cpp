@@ -347,7 +347,11 @@ Variant DecodeValue(TFieldType DataType, const std::string& Bytes, TBinaryDataRe
     return FixedValue<double>(Bytes, Reader);
   case ftDateTime:
     try {
-      return MSecsToDateTime(FixedValue<double>(Bytes, Reader));
+      const TDateTime Value = MSecsToDateTime(FixedValue<double>(Bytes, Reader));
+      // A day count past the calendar's years 1 to 9999 converts, but no
+      // date can be shown or bound from it.
+      DateTimeToTimeStamp(Value);
+      return Value;
     } catch (const EConvertError&) {
       Reader.Invalid();
     }

@@ -513,6 +513,7 @@ TEST_F(ParamDataTest, DataThatDoesNotReadChangesNothing) {
        {"Codes", dtInteger, FixedValue<std::int16_t>(1)},
        "Query1: Invalid parameter data"},
       {"a date that is not one", {"Born", dtDate, FixedValue(-1.0)}, "Query1: Invalid parameter data"},
+      {"a date past the year 9999", {"Born", dtDate, FixedValue(1e15)}, "Query1: Invalid parameter data"},
       {"a table of CLOBs",
        {"Doc", dtOraClob, ValueBytes("x", 1), -1, 0, 1},
        "Query1: Invalid parameter data"},
