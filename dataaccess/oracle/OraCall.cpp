@@ -422,7 +422,15 @@ OCIError* hOCIError() {
 }
 
 void CheckOCI80() {
-  if (OCICallStyle != OCI80) RaiseError("Need Oracle 8 Call Interface");
+  CheckCallStyle80(OCICallStyle);
+}
+
+void CheckCallStyle(std::uint8_t Style) {
+  if (Style != OCI73 && Style != OCI80) RaiseError("OCI is not inizialized");
+}
+
+void CheckCallStyle80(std::uint8_t Style) {
+  if (Style != OCI80) RaiseError("Need Oracle 8 Call Interface");
 }
 
 void InitOCI7Threads(bool Threaded) {

@@ -357,6 +357,11 @@ void InitOCI();
 void FreeOCI();
 // Raises "Need Oracle 8 Call Interface" unless OCICallStyle is OCI80.
 void CheckOCI80();
+// The same checks of a connection's or command's own style: "OCI is not
+// inizialized" unless Style is OCI73 or OCI80, "Need Oracle 8 Call Interface"
+// unless it is OCI80.
+void CheckCallStyle(std::uint8_t Style);
+void CheckCallStyle80(std::uint8_t Style);
 void InitOCI7Threads(bool Threaded);
 bool IsOCI7Threaded();
 

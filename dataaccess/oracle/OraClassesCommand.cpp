@@ -363,11 +363,11 @@ void TOCICommand::CheckInactive() {
 }
 
 void TOCICommand::CheckOCI() const {
-  if (FOCICallStyle != OCI73 && FOCICallStyle != OCI80) RaiseError("OCI is not inizialized");
+  CheckCallStyle(FOCICallStyle);
 }
 
 void TOCICommand::CheckOCI80() const {
-  if (FOCICallStyle != OCI80) RaiseError("Need Oracle 8 Call Interface");
+  CheckCallStyle80(FOCICallStyle);
 }
 
 void TOCICommand::Check(sword Status) {

@@ -319,11 +319,11 @@ void TOCIConnection::RaiseCheckedError(int Number, const std::string& Text) {
 }
 
 void TOCIConnection::CheckOCI() const {
-  if (FOCICallStyle != OCI73 && FOCICallStyle != OCI80) RaiseError("OCI is not inizialized");
+  CheckCallStyle(FOCICallStyle);
 }
 
 void TOCIConnection::CheckOCI80() const {
-  if (FOCICallStyle != OCI80) RaiseError("Need Oracle 8 Call Interface");
+  CheckCallStyle80(FOCICallStyle);
 }
 
 OCIError* TOCIConnection::ErrorHandle() const {

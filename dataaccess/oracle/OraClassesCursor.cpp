@@ -36,7 +36,7 @@ void TOraCursor::FreeCursor() {
     FCDA.reset();
   }
   if (FOCIStmt) {
-    if (FOCICallStyle != OCI80) RaiseError("Need Oracle 8 Call Interface");
+    CheckCallStyle80(FOCICallStyle);
     OCIEntryPoints.OCIHandleFree(FOCIStmt, OCI_HTYPE_STMT);
     FOCIStmt = nullptr;
   }
@@ -53,7 +53,7 @@ OCIStmt* TOraCursor::GetOCIStmt() {
 }
 
 OCIStmt** TOraCursor::GetOCIStmtPtr() {
-  if (FOCICallStyle != OCI80) RaiseError("Need Oracle 8 Call Interface");
+  CheckCallStyle80(FOCICallStyle);
   AllocCursor();
   return &FOCIStmt;
 }
