@@ -341,13 +341,15 @@ protected:
 
   // Commits an open transaction before a disconnect. After a lost connection
   // the transaction is gone with the session, so it is only forgotten: a
-  // commit would fail on the dead session and stop the disconnect.
+  // commit would fail on the dead session and stop the disconnect. A commit
+  // that fails forgets the transaction too, and its error passes on.
   void EndTransactionForDisconnect();
 
 private:
   friend class TCustomConnectDialog; // fills the credentials without a disconnect
 
   TCRConnection& Driver();
+  void ForgetTransaction();
   void NotifyDisconnecting();
   void ConnectThroughDialog();
 
@@ -550,6 +552,12 @@ protected:
   // To another TCustomDASQL: Connection, ParamCheck, SQL, Macros, Params, Debug, AutoCommit.
   void AssignTo(TPersistent* Dest) const override;
   void SetNonBlocking(bool Value) { FNonBlocking = Value; }
+  // The dataset this component is the internal SQL object of; null when none.
+  TCustomDADataSet* DataSet() const { return FDataSet; }
+  // Hands a command the component made to SetICommand; the component owns it.
+  void SetOwnICommand(std::unique_ptr<TCRCommand> Value);
+  // The parameter's value as it goes to the driver: a date loses its time of day.
+  static Variant DriverValue(const TParam& Param);
 
   // --- Virtual operations added, in slot order ---
 

@@ -270,10 +270,21 @@ bool TCustomDAConnection::IsFatalError(const EDAError& /*E*/) const {
 
 void TCustomDAConnection::EndTransactionForDisconnect() {
   if (!FInTransaction) return;
-  if (!FInErrorDisconnect) {
-    Commit();
+  if (FInErrorDisconnect) {
+    ForgetTransaction();
     return;
   }
+  try {
+    Commit();
+  } catch (...) {
+    // The disconnect that follows ends the transaction on the server anyway;
+    // the component must not believe it still open in the next session.
+    ForgetTransaction();
+    throw;
+  }
+}
+
+void TCustomDAConnection::ForgetTransaction() {
   FInTransaction = false;
   // The next session must start with the component's auto-commit, not with
   // the transaction's.

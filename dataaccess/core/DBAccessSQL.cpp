@@ -11,6 +11,7 @@
 #include "framework/data/DataSet.h"
 
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -96,7 +97,12 @@ void TCustomDASQL::CreateICommand() {
     SetICommand(nullptr);
     return;
   }
-  FOwnCommand = Driver->CreateCommand();
+  SetOwnICommand(Driver->CreateCommand());
+}
+
+void TCustomDASQL::SetOwnICommand(std::unique_ptr<TCRCommand> Value) {
+  SetICommand(nullptr);
+  FOwnCommand = std::move(Value);
   SetICommand(FOwnCommand.get());
 }
 
@@ -224,9 +230,13 @@ void TCustomDASQL::WriteParamValue(TParam* Param) {
   }
   Desc->SetDataType(FieldTypeToDataType(Param->DataType()));
   Desc->SetParamType(Param->ParamType());
-  Variant Value = Param->Value();
-  if (Param->DataType() == ftDate && !VarIsClear(Value)) Value = DateOf(Value.AsDateTime());
-  Desc->SetValue(Value);
+  Desc->SetValue(DriverValue(*Param));
+}
+
+Variant TCustomDASQL::DriverValue(const TParam& Param) {
+  Variant Value = Param.Value();
+  if (Param.DataType() == ftDate && !VarIsClear(Value)) Value = DateOf(Value.AsDateTime());
+  return Value;
 }
 
 void TCustomDASQL::ReadParamValue(TParam* Param) {
