@@ -138,6 +138,26 @@ TEST_F(OraSQLTest, AValueObjectIsHandedToTheCommandItself) {
   EXPECT_EQ(static_cast<TSharedObject*>(Description(sql, "L").GetLob()), param->ValueObject());
 }
 
+// A LOB's locator belongs to the session the statement ran in; a new text
+// lets go of it, so that it is not used on whatever runs next.
+TEST_F(OraSQLTest, ANewTextLetsGoOfTheLocatorsOfTheParameters) {
+  TOraSession& session = ConnectedSession();
+  TOraSQL sql(nullptr);
+  sql.SetSession(&session);
+  session.ExecSQL("CREATE TABLE NOTAS (TEXTO CLOB)");
+  sql.SetSQLText("INSERT INTO NOTAS (TEXTO) VALUES (:L)");
+  TOraParam* param = sql.ParamByName("L");
+  param->SetDataType(ftOraClob);
+  param->SetParamType(ptInput);
+  param->SetValue(std::string("nota"));
+  sql.Execute();
+  auto* lob = dynamic_cast<TOraLob*>(param->ValueObject());
+  ASSERT_NE(lob, nullptr);
+  EXPECT_EQ(PlainMessageOf([&] { lob->LobIsInit(); }), "no exception");
+  sql.SetSQLText("INSERT INTO NOTAS (TEXTO) VALUES (:L) ");
+  EXPECT_EQ(PlainMessageOf([&] { lob->LobIsInit(); }), "Lob is not allocated");
+}
+
 TEST_F(OraSQLTest, TheConnectionIsTheSessionThenTheDataSetsThenTheDefaultSession) {
   TOraSession& first = NewSession();
   TOraSession& second = NewSession();

@@ -153,6 +153,27 @@ TEST_F(OraSessionTest, ALostConnectionFoundByTheDisconnectsCommitIsReportedAndLe
   session.OnConnectChange = nullptr;
 }
 
+// The session's own destructor disconnects it (a base destructor would not
+// reach the session's disconnect): the open transaction is committed and
+// OnConnectChange hears of it; after a lost connection the error of that
+// disconnect stays inside the destructor.
+TEST_F(OraSessionTest, FreeingASessionDisconnectsItThroughItsOwnDisconnect) {
+  for (bool lost : {false, true}) {
+    TOraSession& session = ConnectedSession();
+    std::vector<bool> changes;
+    session.OnConnectChange = [&](TPersistent*, bool connected) { changes.push_back(connected); };
+    session.StartTransaction();
+    const int code = lost ? 2 : 1;
+    session.ExecSQL("INSERT INTO SETORES (CODIGO, NOME) VALUES (:C, 'Reitoria')", {code});
+    if (lost) Inject(*session.OCIConnection(), OciEmuLoseConnection, 0);
+    EXPECT_NO_THROW(FreeSession(session));
+    EXPECT_EQ(changes, std::vector<bool>{false}) << (lost ? "lost" : "healthy");
+    const Variant kept = ConnectedSession().ExecSQL(
+        "begin SELECT COUNT(*) INTO :Result FROM SETORES WHERE CODIGO = :C; end;", {Variant(), code});
+    EXPECT_EQ(kept.AsInteger(), lost ? 0 : 1) << (lost ? "lost" : "healthy");
+  }
+}
+
 TEST_F(OraSessionTest, AStatementThatLosesTheConnectionDisconnectsTheSession) {
   TOraSession& session = ConnectedSession();
   Inject(*session.OCIConnection(), OciEmuLoseConnection, 0);
@@ -238,17 +259,22 @@ TEST_F(OraSessionTest, TheServersDateSettingsAreReadAtConnect) {
   EXPECT_EQ(session.OCIConnection()->DateFormat(), session.Options().DateFormat());
 }
 
-TEST_F(OraSessionTest, ADateFormatWithAQuoteReachesTheSessionAsGiven) {
+// The format holds a quote, which the statement that sets it must double.
+TEST_F(OraSessionTest, TheUsersDateSettingsReachTheSessionAsGivenAndAgainAtTheNextConnect) {
   const std::string format = "DD/MM/YYYY \"d'agora\"";
+  const std::string language = "BRAZILIAN PORTUGUESE";
   TOraSession& session = ConnectedSession();
   session.Options().SetDateFormat(format);
-  EXPECT_EQ(session.Options().DateFormat(), format);
-  EXPECT_EQ(SettingOf(session, "NLS_DATE_FORMAT"), format);
-  EXPECT_EQ(session.OCIConnection()->DateFormat(), format);
-
-  session.Disconnect();
-  session.Connect();
-  EXPECT_EQ(SettingOf(session, "NLS_DATE_FORMAT"), format) << "applied again at the next connect";
+  session.Options().SetDateLanguage(language);
+  for (int connect = 0; connect < 2; ++connect) {
+    EXPECT_EQ(session.Options().DateFormat(), format);
+    EXPECT_EQ(session.Options().DateLanguage(), language);
+    EXPECT_EQ(SettingOf(session, "NLS_DATE_FORMAT"), format);
+    EXPECT_EQ(SettingOf(session, "NLS_DATE_LANGUAGE"), language);
+    EXPECT_EQ(session.OCIConnection()->DateFormat(), format);
+    session.Disconnect();
+    session.Connect();
+  }
 }
 
 // --- Character set ------------------------------------------------------------------
