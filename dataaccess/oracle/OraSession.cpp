@@ -410,13 +410,30 @@ void TOraSession::AssignTo(TPersistent* Dest) const {
 
 void TOraSession::DoConnect() {
   FServerVersion.clear();
-  TCustomDAConnection::DoConnect();
-  ReadServerDateSettings();
-  if (FOptions->FDateFormat.empty())
-    IConnection()->SetProp(prDateFormat, FOptions->FServerDateFormat);
-  else
-    FOptions->SetDateFormat(FOptions->FDateFormat);
-  if (!FOptions->FDateLanguage.empty()) FOptions->SetDateLanguage(FOptions->FDateLanguage);
+  try {
+    TCustomDAConnection::DoConnect();
+    ReadServerDateSettings();
+    if (FOptions->FDateFormat.empty())
+      IConnection()->SetProp(prDateFormat, FOptions->FServerDateFormat);
+    else
+      FOptions->SetDateFormat(FOptions->FDateFormat);
+    if (!FOptions->FDateLanguage.empty()) FOptions->SetDateLanguage(FOptions->FDateLanguage);
+  } catch (...) {
+    // A session without its character set or date settings is not the one
+    // asked for: the connect fails as a whole, without a driver session left
+    // behind that no client has heard of.
+    if (GetConnected()) {
+      try {
+        InternalDisconnect();
+      } catch (...) {
+        // The error of the connect is the one to report.
+      }
+    }
+    FServerVersion.clear();
+    FOptions->FServerDateFormat.clear();
+    FOptions->FServerDateLanguage.clear();
+    throw;
+  }
   if (OnConnectChange) OnConnectChange(this, true);
 }
 

@@ -15,6 +15,8 @@
 // the character set applied; then the server's NLS_DATE_FORMAT and
 // NLS_DATE_LANGUAGE are read, the date format and language set by the user are
 // applied to the session (ALTER SESSION), and OnConnectChange(true) fires.
+// When any of that fails the driver session is closed again and the error
+// passes on: a connect succeeds whole or leaves the session disconnected.
 // Disconnect: an open transaction is committed (after a lost connection it is
 // only forgotten); when that commit fails the transaction is forgotten, the
 // session still disconnects, and then the commit's error passes on.

@@ -295,6 +295,17 @@ TEST_F(OraSessionTest, TheCharsetIsLookedUpByTheServer) {
   session.Disconnect();
   session.Options().SetCharset("KLINGON");
   EXPECT_EQ(PlainMessageOf([&] { session.Connect(); }), "Cannot find charset KLINGON");
+  EXPECT_FALSE(session.Connected()) << "a connect that fails leaves no session behind";
+  session.Options().SetCharset("");
+  session.Connect();
+  EXPECT_EQ(session.OCIConnection()->CharsetId(), 0);
+}
+
+TEST_F(OraSessionTest, ADateSettingTheServerRefusesFailsTheConnect) {
+  TOraSession& session = NewSession();
+  session.Options().SetDateLanguage("KLINGON");
+  EXPECT_THROW(session.Connect(), EOraError);
+  EXPECT_FALSE(session.Connected());
 }
 
 // --- Compile errors -----------------------------------------------------------------
