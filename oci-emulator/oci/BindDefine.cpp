@@ -139,6 +139,16 @@ void TBindHandle::Apply(sqlite3_stmt* stmt, int index, ub4 iteration) const {
   // A cursor is no value SQL could take.
   if (Dty == SQLT_RSET)
     throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected a value got CURSOR");
+  if (DataAtExec) {
+    // Oracle has no empty value: '' is NULL, and so is an empty LONG RAW.
+    if (Pieces.Null || Pieces.Bytes.empty())
+      sqlite3_bind_null(stmt, index);
+    else if (Dty == SQLT_BIN || Dty == SQLT_LBI)
+      sqlite3_bind_blob64(stmt, index, Pieces.Bytes.data(), Pieces.Bytes.size(), SQLITE_TRANSIENT);
+    else
+      BindText(stmt, index, Pieces.Bytes.data(), Pieces.Bytes.size());
+    return;
+  }
   if (NullAt(iteration)) {
     sqlite3_bind_null(stmt, index);
     return;
@@ -253,6 +263,29 @@ TSqliteStatement PrepareBound(sqlite3* db, const std::string& sql, const TBindSo
   return stmt;
 }
 
+// Stored text is viewed straight in SQLite's value; only other values and
+// dates are made into text of their own first.
+std::string_view CharacterValue(sqlite3_value* value, const TColumnType& type, const TSessionState& session,
+                                std::string& converted) {
+  if (sqlite3_value_type(value) == SQLITE_TEXT && type.DataType != OraTypeDate)
+    return std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                            static_cast<std::size_t>(sqlite3_value_bytes(value)));
+  converted = ValueText(value);
+  TDateParts date;
+  if (type.DataType == OraTypeDate && DatePartsFromStored(converted, date))
+    converted = FormatDate(date, session.DateFormat, session.DateLanguage);
+  return converted;
+}
+
+std::string_view BinaryValue(sqlite3_value* value) {
+  const int sqlType = sqlite3_value_type(value);
+  if (sqlType != SQLITE_BLOB && sqlType != SQLITE_TEXT)
+    throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected BINARY got NUMBER");
+  const void* bytes = sqlite3_value_blob(value);
+  return std::string_view(static_cast<const char*>(bytes),
+                          static_cast<std::size_t>(sqlite3_value_bytes(value)));
+}
+
 bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, const TColumnType& type,
                  const TSessionState& session) {
   char* value = static_cast<char*>(buffer.Value);
@@ -311,33 +344,18 @@ bool StoreColumn(sqlite3_stmt* stmt, int index, const TValueBuffer& buffer, cons
     return false;
   case SQLT_BIN:
   case SQLT_LBI: {
-    if (sqlType != SQLITE_BLOB && sqlType != SQLITE_TEXT)
-      throw EOciError(OraInconsistentTypes, "inconsistent datatypes: expected BINARY got NUMBER");
-    const void* bytes = sqlite3_value_blob(column);
-    const std::size_t size = static_cast<std::size_t>(sqlite3_value_bytes(column));
-    const std::size_t copied = std::min(size, capacity);
-    std::memcpy(value, bytes, copied);
-    const bool cut = copied < size;
-    report(cut ? TruncatedIndicator(size) : 0, copied, cut ? TruncatedCode : 0);
+    const std::string_view bytes = BinaryValue(column);
+    const std::size_t copied = std::min(bytes.size(), capacity);
+    std::memcpy(value, bytes.data(), copied);
+    const bool cut = copied < bytes.size();
+    report(cut ? TruncatedIndicator(bytes.size()) : 0, copied, cut ? TruncatedCode : 0);
     return cut;
   }
   default: {
     // Character types: SQLT_STR and SQLT_AVC end with a NUL, SQLT_AFC and
     // SQLT_AVC are blank-padded to the buffer.
-    // Stored text is copied straight from SQLite; only other values and dates
-    // are made into text of their own first.
     std::string converted;
-    std::string_view text;
-    TDateParts date;
-    if (sqlType == SQLITE_TEXT && type.DataType != OraTypeDate) {
-      text = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(column)),
-                              static_cast<std::size_t>(sqlite3_value_bytes(column)));
-    } else {
-      converted = ValueText(column);
-      if (type.DataType == OraTypeDate && DatePartsFromStored(converted, date))
-        converted = FormatDate(date, session.DateFormat, session.DateLanguage);
-      text = converted;
-    }
+    const std::string_view text = CharacterValue(column, type, session, converted);
     const bool terminated = buffer.Dty == SQLT_STR || buffer.Dty == SQLT_AVC;
     const std::size_t room = terminated ? (capacity > 0 ? capacity - 1 : 0) : capacity;
     const std::size_t copied = Utf8Prefix(text, room);

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Where one value goes in the caller's memory.
 struct TValueBuffer {
@@ -29,6 +30,22 @@ struct TValueBuffer {
   ub2* ReturnLength = nullptr;
   ub2* ReturnCode = nullptr;
 };
+
+// A value that travels in pieces (LongPieces.h), gathered whole.
+struct TPieceValue {
+  bool Null = true;
+  std::string Bytes;
+};
+
+// The text a character buffer receives of a value that is not NULL: stored
+// text as SQLite holds it, any other value (and a DATE, in the session's
+// format) converted into `converted`, which the answer then views.
+// The caller holds the connection's mutex (TConnectionLock).
+std::string_view CharacterValue(sqlite3_value* value, const TColumnType& type, const TSessionState& session,
+                                std::string& converted);
+// The bytes a binary buffer receives of a value that is not NULL; ORA-00932
+// for a number.
+std::string_view BinaryValue(sqlite3_value* value);
 
 // Stores column `column` of the statement's current row, described as `type`,
 // into the buffer. True when the value had to be cut to fit. A NULL without
@@ -86,6 +103,18 @@ struct TBindHandle : THandle {
   ub4 MaxElements = 0;
   ub4* Elements = nullptr;
   TObjectBinding Object; // types 108 and 110 (ObjectBinds.h)
+  // OCI_DATA_AT_EXEC: the value comes from the client's in-bind callback and
+  // goes back through its out-bind callback (LongPieces.h); Value, ValueSize
+  // and Indicator are not read.
+  bool DataAtExec = false;
+  void* InContext = nullptr;
+  OCICallbackInBind InCallback = nullptr;
+  void* OutContext = nullptr;
+  OCICallbackOutBind OutCallback = nullptr;
+  // A data-at-execute bind's value for the iteration that runs: read from
+  // the client before it runs, changed where a PL/SQL block assigns it.
+  // Mutable as the caller's buffers are: a run writes it through the handle.
+  mutable TPieceValue Pieces;
 };
 
 // Binds SQLite parameter `index` of stmt to the value of the placeholder
@@ -125,6 +154,11 @@ struct TDefineHandle : THandle {
   ub4 LengthSkip = 0;
   ub4 CodeSkip = 0;
   TObjectBinding Object; // types 108 and 110 (ObjectBinds.h)
+  // OCI_DYNAMIC_FETCH: each row's value goes to the client's define callback
+  // (LongPieces.h); Value, ValueSize and Indicator are not written.
+  bool Dynamic = false;
+  void* Context = nullptr;
+  OCICallbackDefine Callback = nullptr;
 };
 
 // One select-list column as describe reports it.

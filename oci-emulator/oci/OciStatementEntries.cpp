@@ -2,6 +2,7 @@
 // define and fetch, and the attributes of every handle.
 
 #include "oci-emulator/oci/LobLocators.h"
+#include "oci-emulator/oci/LongPieces.h"
 #include "oci-emulator/oci/OciCall.h"
 #include "oci-emulator/oci/OciExports.h"
 #include "oci-emulator/server/Rowids.h"
@@ -106,9 +107,9 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
   return GuardedCall(errhp, [&](TErrorHandle*) {
     auto& statement = Live<TStmtHandle>(stmtp, OCI_HTYPE_STMT);
     if (bindpp == nullptr || placeholder == nullptr || placeh_len <= 0) throw EOciError(OraIllegalVariable);
-    // Data at execute comes with LONG transfer.
-    if (mode != OCI_DEFAULT) throw EOciError(OraBadMode);
+    if (mode != OCI_DEFAULT && mode != OCI_DATA_AT_EXEC) throw EOciError(OraBadMode);
     TBindHandle::CheckType(dty);
+    if (mode == OCI_DATA_AT_EXEC) CheckPiecewise(dty, maxarr_len);
     std::string name(reinterpret_cast<const char*>(placeholder), static_cast<std::size_t>(placeh_len));
     if (!name.empty() && name.front() == ':') name.erase(0, 1);
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
@@ -123,6 +124,10 @@ sword OCIBindByName(OCIStmt* stmtp, OCIBind** bindpp, OCIError* errhp, const Ora
     bind.MaxElements = maxarr_len;
     bind.Elements = curelep;
     bind.Object = {};
+    bind.DataAtExec = mode == OCI_DATA_AT_EXEC;
+    bind.InContext = bind.OutContext = nullptr;
+    bind.InCallback = nullptr;
+    bind.OutCallback = nullptr;
     *bindpp = reinterpret_cast<OCIBind*>(&bind);
     return OCI_SUCCESS;
   });
@@ -179,9 +184,9 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 po
   return GuardedCall(errhp, [&](TErrorHandle*) {
     auto& statement = Live<TStmtHandle>(stmtp, OCI_HTYPE_STMT);
     if (defnpp == nullptr) throw EOciError(OraIllegalAttribute);
-    // Dynamic fetch comes with LONG transfer.
-    if (mode != OCI_DEFAULT) throw EOciError(OraBadMode);
+    if (mode != OCI_DEFAULT && mode != OCI_DYNAMIC_FETCH) throw EOciError(OraBadMode);
     TDefineHandle::CheckType(dty);
+    if (mode == OCI_DYNAMIC_FETCH) CheckPiecewise(dty, 0);
     TDefineHandle& define = statement.DefineByPos(position);
     define.Value = valuep;
     define.ValueSize = value_sz;
@@ -191,7 +196,34 @@ sword OCIDefineByPos(OCIStmt* stmtp, OCIDefine** defnpp, OCIError* errhp, ub4 po
     define.ReturnCode = rcodep;
     define.ValueSkip = define.IndicatorSkip = define.LengthSkip = define.CodeSkip = 0;
     define.Object = {};
+    define.Dynamic = mode == OCI_DYNAMIC_FETCH;
+    define.Context = nullptr;
+    define.Callback = nullptr;
     *defnpp = reinterpret_cast<OCIDefine*>(&define);
+    return OCI_SUCCESS;
+  });
+}
+
+// Callbacks belong to a piecewise bind or define only (LongPieces.h).
+sword OCIBindDynamic(OCIBind* bindp, OCIError* errhp, void* ictxp, OCICallbackInBind icbfp, void* octxp,
+                     OCICallbackOutBind ocbfp) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& bind = Live<TBindHandle>(bindp, OCI_HTYPE_BIND);
+    if (!bind.DataAtExec) throw EOciError(OraBadMode);
+    bind.InContext = ictxp;
+    bind.InCallback = icbfp;
+    bind.OutContext = octxp;
+    bind.OutCallback = ocbfp;
+    return OCI_SUCCESS;
+  });
+}
+
+sword OCIDefineDynamic(OCIDefine* defnp, OCIError* errhp, void* octxp, OCICallbackDefine ocbfp) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    auto& define = Live<TDefineHandle>(defnp, OCI_HTYPE_DEFINE);
+    if (!define.Dynamic) throw EOciError(OraBadMode);
+    define.Context = octxp;
+    define.Callback = ocbfp;
     return OCI_SUCCESS;
   });
 }

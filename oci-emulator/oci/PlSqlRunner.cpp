@@ -1,5 +1,6 @@
 #include "oci-emulator/oci/PlSqlRunner.h"
 
+#include "oci-emulator/oci/LongPieces.h"
 #include "oci-emulator/oci/PackedValues.h"
 #include "oci-emulator/oci/ResultColumns.h"
 #include "oci-emulator/oci/Statement.h"
@@ -183,6 +184,11 @@ private:
       table.Assigned.insert(variable.Index);
     }
     const TConnectionLock lock(query);
+    // Goes to the client through its out-bind callback once the block has run.
+    if (bind.DataAtExec) {
+      bind.Pieces = ColumnPieceValue(query, column, bind.Dty, type, FDatabase.State());
+      return;
+    }
     if (StoreColumn(query, column, bind.Output(Slot(variable)), type, FDatabase.State()))
       throw EOciError(OraPlSqlValue);
   }

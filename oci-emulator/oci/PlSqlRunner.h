@@ -10,6 +10,8 @@
 // - OPEN :c FOR runs its query on the statement handle whose address the
 //   client bound as SQLT_RSET; that handle is then fetched like an executed
 //   query. The binds of its query are read when it opens.
+// - A data-at-execute bind's value is read from the client before the block
+//   runs and handed back after it has run (LongPieces.h).
 // - A PL/SQL table (a bind with maxarr) holds elements 1..*curelep as it
 //   comes in. Reading an element not there is ORA-01403; assigning one
 //   outside 1..maxarr is ORA-06513. When the block ends, *curelep becomes the

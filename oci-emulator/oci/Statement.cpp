@@ -3,6 +3,7 @@
 #include "oci-emulator/oci/CursorColumns.h"
 #include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobBinds.h"
+#include "oci-emulator/oci/LongPieces.h"
 #include "oci-emulator/oci/PlSqlRunner.h"
 #include "oci-emulator/oci/ResultColumns.h"
 #include "oci-emulator/server/AlterSession.h"
@@ -170,6 +171,16 @@ void TStmtHandle::BindValues(const TBindSource& source) {
     source(FStmt, static_cast<int>(i + 1), FPlaceholders.Names[i]);
 }
 
+void TStmtHandle::ReadPieces(ub4 iteration) {
+  for (auto& [name, bind] : FBinds)
+    if (bind->DataAtExec) bind->Pieces = ReadInPieces(*bind, iteration);
+}
+
+void TStmtHandle::WritePieces(ub4 iteration) {
+  for (auto& [name, bind] : FBinds)
+    if (bind->DataAtExec) WriteOutPieces(*bind, iteration, bind->Pieces);
+}
+
 bool TStmtHandle::Step() {
   // Each step makes a new row for NEXTVAL (Sequences.h).
   ++FDatabase->State().Steps;
@@ -251,6 +262,7 @@ void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
     database.BeginWork();
     for (ub4 iteration = 0; iteration < iters; ++iteration) {
       sqlite3_reset(FStmt);
+      ReadPieces(iteration);
       BindValues(OwnBinds(iteration, true));
       TLocatorWriteBack locators(database, FLobColumns, FBinds, iteration);
       // UPDATE and DELETE return the rowids of their rows (SqlTranslate.h).
@@ -279,6 +291,7 @@ void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
     RefreshColumnChecks(database.Handle());
     return;
   default:
+    ReadPieces(0);
     BindValues(OwnBinds(0, true));
     while (Step()) {
     }
@@ -311,8 +324,11 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
     PlaceLobBinds(database);
     if (!describeOnly) {
       const TBlockPlan plan = PlanBlock(FSql);
-      for (ub4 iteration = 0; iteration < iters; ++iteration)
+      for (ub4 iteration = 0; iteration < iters; ++iteration) {
+        ReadPieces(iteration);
         RunBlock(plan, *this, service, iteration);
+        WritePieces(iteration);
+      }
     }
     FExecuted = true;
     return OCI_SUCCESS;
@@ -342,6 +358,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   Compile(service.Session->Database, OwnBindTypes());
   PlaceLobBinds(database);
   if (FClass.Kind == TSqlKind::Query) {
+    if (!describeOnly) ReadPieces(0);
     ExecuteQuery(describeOnly, OwnBinds(0, !describeOnly));
     FExecuted = true;
     if (describeOnly || iters == 0) return OCI_SUCCESS;
@@ -422,7 +439,11 @@ sword TStmtHandle::FetchRows(ub4 rows) {
         continue;
       }
       if (IsObjectColumn(FParams[column]->Type)) throw ObjectDefineRefused(FParams[column]->Type);
-      if (IsLocatorType(define->Dty))
+      if (define->Dynamic)
+        StoreInPieces(
+            *define, delivered,
+            ColumnPieceValue(FStmt, column, define->Dty, FParams[column]->Type, FDatabase->State()));
+      else if (IsLocatorType(define->Dty))
         StoreLocator(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,
                      FParams[column]->Type);
       else if (IsFileLocatorType(define->Dty))

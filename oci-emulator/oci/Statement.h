@@ -73,6 +73,10 @@ private:
   // unbound).
   TBindSource OwnBinds(ub4 iteration, bool requireAll) const;
   void BindValues(const TBindSource& source);
+  // The values of the data-at-execute binds for an iteration, from the
+  // client's in-bind callbacks, and back through its out-bind callbacks.
+  void ReadPieces(ub4 iteration);
+  void WritePieces(ub4 iteration);
   void Describe();
   // Steps to the next row; false at the end.
   bool Step();

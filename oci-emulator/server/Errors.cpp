@@ -113,6 +113,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraNoDescriptor, "no descriptor for this position"},
       {OraNotPrepared, "statement handle not prepared"},
       {OraNotExecuted, "statement handle not executed"},
+      {OraCallbackError, "user defined callback error"},
       {OraSuccessWithCompileError, "success with compilation error"},
       {OraTruncatedFetch, "A Truncation or null fetch error occurred"},
       {OraInvalidArgument, "argument is null, invalid, or out of range"},

@@ -146,6 +146,7 @@ enum : int {
   OraNoDescriptor = 24334,
   OraNotPrepared = 24337,
   OraNotExecuted = 24338,
+  OraCallbackError = 24343,
   OraSuccessWithCompileError = 24344,
   OraTruncatedFetch = 24345,
   OraInvalidArgument = 21560,
