@@ -191,6 +191,7 @@ sword TOCICommand::InternalExecute(ub4 Mode) {
       Status = oci.OCIStmtExecute(FOCIConnection->GetSvcCtx(), Statement, ErrorHandle(), Iterations, 0, nullptr,
                                   nullptr, Mode);
     }
+    RaiseCallbackError();
     if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA) {
       Check(Status);
       // A success with information the check let pass is a success.
@@ -231,8 +232,15 @@ void TOCICommand::EndInternalExecute() {
 
 sword TOCICommand::Exec() {
   CheckLobDirections();
-  const sword Status = InternalExecute(OCI_DEFAULT);
+  sword Status = InternalExecute(OCI_DEFAULT);
+  if (FOCICallStyle == OCI80) Status = PollPieces(Status);
   if (Status != OCI_SUCCESS) return Status;
+  // A LONG output came into pieces of PieceSize; their unused tails go.
+  for (int i = 0; i < ParamCount(); ++i) {
+    TOraParamDesc& P = *Param(i);
+    const bool IsLong = P.GetDataType() == dtBlob || P.GetDataType() == dtMemo;
+    if (IsLong && P.GetParamType() != ptInput && P.GetBlob() != nullptr) P.GetBlob()->Compress();
+  }
   // An INSERT or UPDATE that wrote no row leaves an input locator naming what
   // it named before, maybe another row's LOB: writing through it would change
   // a row the statement never touched.

@@ -18,9 +18,15 @@
 //   Close returns to csInactive; an error during an execute restores the state
 //   held before it.
 //
+// LONG and LONG RAW parameters travel in pieces of their blob's PieceSize
+// (OraClassesLongPieces.cpp): bound for data at execute, the client takes
+// each input value from the in-bind callback and hands output values to the
+// out-bind callback. A callback lets no exception cross the client library:
+// it keeps the exception, answers the client with an error, and the client
+// call that made it raises the kept exception once it has returned.
+//
 // Only the OCI 8 call style is served so far: an OCI 7 command refuses to
-// prepare ("Need Oracle 8 Call Interface"), LONG and LONG RAW parameters, which
-// need data-at-execute binds, are refused at bind, and so is a non-blocking
+// prepare ("Need Oracle 8 Call Interface"), and so does a non-blocking
 // execute. Every client call runs inside the connection's busy lock and its
 // status goes through the connection's Check.
 
@@ -30,6 +36,7 @@
 #include "dataaccess/oracle/OraClasses.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 class TOraParamDesc;
@@ -42,6 +49,9 @@ constexpr std::uint16_t SQLTypeDelete = 9;
 constexpr std::uint16_t SQLTypePLSQL = 34;
 // Statements that take no binds.
 constexpr std::uint16_t SQLTypeNoBind = 27;
+
+// The widest LONG value a piecewise bind or define announces to the client.
+constexpr sb4 MaxLongValueSize = 2147483647;
 
 class TOCICommand : public TCRCommand {
 public:
@@ -80,7 +90,8 @@ public:
   // Mode 0 executes, OCI_DESCRIBE_ONLY describes the result only. Returns
   // OCI_SUCCESS or OCI_NEED_DATA; errors raise.
   sword InternalExecute(ub4 Mode);
-  // One execute with the LOB parameters written or read and the auto-commit.
+  // One execute with LONG pieces polled for, the LOB parameters written or
+  // read and the auto-commit.
   sword Exec();
   // Interrupts a running execute or fetch.
   void BreakExec();
@@ -101,6 +112,11 @@ public:
   void DefineArray(TFieldDesc& Field, void* Buffer, sb2* Indicator, ub4 BufSkip, ub4 IndSkip);
   // A column whose values arrive piece by piece through Callback.
   void DefineDynamic(TFieldDesc& Field, void* Context, OCICallbackDefine Callback);
+  // A client callback's failure (an internal assertion too), kept from
+  // inside the callback until the client call that made it returns.
+  void KeepCallbackError() noexcept { FCallbackError = std::current_exception(); }
+  // Raises a kept failure, once.
+  void RaiseCallbackError();
   // The rows this call fetched (those delivered with the end of data too).
   int Fetch(int Rows);
   // One row that may stop for pieces: OCI_SUCCESS, OCI_NEED_DATA or
@@ -161,6 +177,31 @@ private:
   void DescribeNumber(TFieldDesc& Field, OCIParam* Param) const;
   void DescribeValue(TFieldDesc& Field, ub2 Type, ub2 DataSize, bool LongStrings) const;
   void BindParam(TOraParamDesc& Param);
+
+  // --- LONG pieces (OraClassesLongPieces.cpp) ---
+
+  // What the client asks for when it polls for a piece.
+  struct TPieceRequest {
+    void* Handle = nullptr;
+    ub1 InOut = 0;
+    ub4 Iteration = 0;
+    ub4 Index = 0;
+    ub1 Piece = 0;
+  };
+  // The parameter bound with a bind handle; an internal assertion for none,
+  // or for one without a blob.
+  TOraParamDesc& PieceParam(const void* BindHandle) const;
+  TPieceRequest AskedPiece();
+  // Answers the client's piece requests while an execute asks for them
+  // (OCI_NEED_DATA); the execute's last status.
+  sword PollPieces(sword Status);
+  sword SendPieces(TPieceRequest& Request);
+  sword ReceivePieces(TPieceRequest& Request);
+  static sb4 InBindCallback(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index, void** Buffer,
+                            ub4* Length, ub1* Piece, void** Indicator);
+  static sb4 OutBindCallback(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index, void** Buffer,
+                             ub4** Length, ub1* Piece, void** Indicator, ub2** ReturnCode);
+
   void EndInternalExecute();
   void CheckLobDirections();
   void DoExecute();
@@ -184,4 +225,5 @@ private:
   std::int32_t FIters = 1;
   bool FFieldsAsString = false;
   TOCIConnection* FOCIConnection = nullptr;
+  std::exception_ptr FCallbackError; // see KeepCallbackError
 };

@@ -9,6 +9,8 @@
 #include "framework/base/Exceptions.h"
 #include "framework/base/SysUtils.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* Module = "OraClasses";
@@ -70,8 +72,6 @@ void TOCICommand::BindParams() {
 
 void TOCICommand::BindParam(TOraParamDesc& Param) {
   const std::uint16_t DataType = Param.GetDataType();
-  if (DataType == dtBlob || DataType == dtMemo)
-    RaiseError("LONG and LONG RAW parameters are not supported yet (" + Param.GetName() + ")");
   if (DataType == dtUnknown && !Param.GetNull())
     RaiseError(Format("Unknown type of parameter %s", Param.GetName().c_str()));
   Param.SyncIndicator();
@@ -113,6 +113,22 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
   OCIBind* Bind = nullptr;
   const std::string& Name = Param.GetName();
   const bool IsArrayDML = !Param.GetIsTable() && FIters > 1;
+  // A LONG value travels in pieces through the callbacks, sized by its
+  // blob when it only goes in.
+  if ((DataType == dtBlob || DataType == dtMemo) && !Param.GetIsTable() && !IsArrayDML) {
+    if (Param.GetBlob() == nullptr) HoldNew(Param, new TBlob);
+    TBlob& Blob = *Param.GetBlob();
+    if (Param.GetParamType() == ptOutput) Blob.Clear();
+    Size = Param.GetParamType() == ptInput ? std::max<sb4>(static_cast<sb4>(Blob.GetSize()), 1)
+                                           : MaxLongValueSize;
+    Check(oci.OCIBindByName(Statement, &Bind, ErrorHandle(), AsOraText(Name), static_cast<sb4>(Name.size()),
+                            nullptr, Size, Type, Param.GetIndicatorPtr(), nullptr, nullptr, 0, nullptr,
+                            OCI_DATA_AT_EXEC));
+    Check(oci.OCIBindDynamic(Bind, ErrorHandle(), this, InBindCallback, this, OutBindCallback));
+    Param.SetBindHandle(Bind);
+    Param.SetActualLength(1);
+    return;
+  }
   if (IsArrayDML && FIters > Param.GetTableLength())
     RaiseError(Format("%s parameter must be array with length %d", Name.c_str(), FIters));
   ub4 MaxElements = 0;

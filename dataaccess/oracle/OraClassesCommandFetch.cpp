@@ -21,8 +21,6 @@ constexpr std::uint16_t RowIdLength = 18;
 // The record slot of a value kept outside the record: a memo's or blob's
 // pieces, an object, a REF, a cursor, a LOB or a file.
 constexpr std::uint32_t PointerSlot = sizeof(void*);
-// The widest value of a piecewise define.
-constexpr sb4 MaxPieceValue = 2147483647;
 
 // How much longer a date gets in text than its format: month and day names
 // are wider than the picture that stands for them.
@@ -212,7 +210,7 @@ void TOCICommand::DefineDynamic(TFieldDesc& Field, void* Context, OCICallbackDef
   OCIDefine* DefineHandle = nullptr;
   TBusyScope Busy(*FOCIConnection);
   Check(oci.OCIDefineByPos(FCursorRef->GetOCIStmt(), &DefineHandle, Error, Field.ActualFieldNo, nullptr,
-                           MaxPieceValue, GetOraType(Field.DataType, Field.SubDataType), nullptr, nullptr,
+                           MaxLongValueSize, GetOraType(Field.DataType, Field.SubDataType), nullptr, nullptr,
                            nullptr, OCI_DYNAMIC_FETCH));
   Check(oci.OCIDefineDynamic(DefineHandle, Error, Context, Callback));
   Field.DefineHandle = DefineHandle;
@@ -230,6 +228,7 @@ int TOCICommand::Fetch(int Rows) {
   {
     TBusyScope Busy(*FOCIConnection);
     const sword Status = oci.OCIStmtFetch(Statement, Error, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT);
+    RaiseCallbackError();
     if (Status != OCI_NO_DATA) Check(Status);
     Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Error));
     if (Status == OCI_NO_DATA) Cancel();
@@ -250,6 +249,7 @@ sword TOCICommand::FetchPiece() {
     TBusyScope Busy(*FOCIConnection);
     Status = OCIEntryPoints.OCIStmtFetch(FCursorRef->GetOCIStmt(), ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
   }
+  RaiseCallbackError();
   if (Status == OCI_NO_DATA)
     SetCursorState(csFetched);
   else if (Status != OCI_NEED_DATA)

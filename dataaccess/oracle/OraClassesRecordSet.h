@@ -35,8 +35,14 @@
 // With OCIRowByRow (OraCall.h) rows arrive one per call instead, each defined
 // into its own item.
 //
-// Not yet served: LONG and LONG RAW columns (fetched in pieces), the OCI 7
-// call style and non-blocking execution, which the command refuses.
+// LONG and LONG RAW columns (not long strings) arrive in pieces, in block and
+// row fetches alike: the client hands each row's value to the define
+// callback (OraClassesLongPieces.cpp), which appends pieces of the blob's
+// PieceSize to the blob in that row's record, found from FetchItem at the
+// item stride; the pieces are compressed once the rows are in.
+//
+// Not yet served: the OCI 7 call style and non-blocking execution, which the
+// command refuses.
 
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/core/MemData.h"
@@ -162,6 +168,11 @@ private:
   // failure that caused it.
   void CancelAfterFailure() noexcept;
   void DefineRow(TItemHeader* Item);
+  // Whether a field is a LONG or LONG RAW column, whose values come in pieces.
+  bool IsLong(const TFieldDesc& Field) const;
+  // The client's dynamic-define callback; Context is the record set.
+  static sb4 DefineCallback(void* Context, OCIDefine* Define, ub4 Iteration, void** Buffer, ub4** Length,
+                            ub1* Piece, void** Indicator, ub2** ReturnCode);
 
   TOCICommand* FOCICommand = nullptr;       // the command, typed
   TOCIConnection* FOCIConnection = nullptr; // the connection, typed
@@ -172,4 +183,5 @@ private:
   std::unique_ptr<char[]> FFetchBuffer;     // FetchRows side-buffer rows
   std::uint32_t FFetchBufferRowSize = 0;
   std::vector<TSideField> FSideFields; // the layout of a side-buffer row
+  TItemHeader* FFetchItem = nullptr;   // the first item of the fetch that runs: row 0
 };

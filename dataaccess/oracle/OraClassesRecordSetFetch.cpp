@@ -186,13 +186,15 @@ void TOCIRecordSet::DefineBlock(TBlockHeader* Block) {
   for (int i = 0; i < GetFieldCount(); ++i) {
     TFieldDesc& Field = *Fields()[i];
     if (Field.HasParent()) continue;
-    if ((Field.DataType == dtBlob || Field.DataType == dtMemo) && !IsLongString(Field))
-      RaiseError("LONG and LONG RAW columns are not supported yet");
     void* Value = Record + Field.Offset;
     ub4 ValueSkip = Stride;
     if (Complex.Contains(Field.DataType)) {
       Value = FFetchBuffer.get() + FSideFields[Side++].Offset;
       ValueSkip = FFetchBufferRowSize;
+    }
+    if (IsLong(Field)) {
+      FOCICommand->DefineDynamic(Field, this, DefineCallback);
+      continue;
     }
     sb2* Indicator = ObjectDataTypes.Contains(Field.DataType) ? nullptr : IndicatorPtr(Record, Field);
     FOCICommand->DefineArray(Field, Value, Indicator, ValueSkip, Stride);
@@ -229,6 +231,10 @@ void TOCIRecordSet::CompleteRecord(TItemHeader* Item, bool OneRow) {
     TFieldDesc& Field = *Fields()[i];
     if (Field.HasParent() || !Complex.Contains(Field.DataType)) continue;
     switch (Field.DataType) {
+    case dtBlob:
+    case dtMemo:
+      if (IsLong(Field)) Slot<TBlob>(Record, Field)->Compress();
+      break;
     case dtReference: {
       auto* Ref = Slot<TOraRef>(Record, Field);
       if (!Ref->RefIsNull()) Ref->ReadObject();
@@ -316,6 +322,7 @@ bool TOCIRecordSet::FetchBlock() {
       PrepareBlock(Block);
     }
     if (NewBlock) DefineBlock(Block);
+    FFetchItem = BlockItem(Block, 0, FRecordSize);
     Rows = Command.Fetch(FFetchRows);
   } catch (...) {
     GiveBlockBack(Block);
@@ -345,6 +352,10 @@ bool TOCIRecordSet::FetchBlock() {
   return true;
 }
 
+bool TOCIRecordSet::IsLong(const TFieldDesc& Field) const {
+  return (Field.DataType == dtBlob || Field.DataType == dtMemo) && !IsLongString(Field);
+}
+
 // --- One row -------------------------------------------------------------------------------
 
 void TOCIRecordSet::DefineRow(TItemHeader* Item) {
@@ -354,10 +365,13 @@ void TOCIRecordSet::DefineRow(TItemHeader* Item) {
     TFieldDesc& Field = *Fields()[i];
     if (Field.HasParent()) continue;
     void* Value = Record + Field.Offset;
+    if (IsLong(Field)) {
+      FOCICommand->DefineDynamic(Field, this, DefineCallback);
+      continue;
+    }
     switch (Field.DataType) {
     case dtBlob:
     case dtMemo: {
-      if (!IsLongString(Field)) RaiseError("LONG and LONG RAW columns are not supported yet");
       auto* Blob = Slot<TBlob>(Record, Field);
       TPieceHeader* Piece;
       Blob->AllocPiece(Piece, Field.Length + 1u);
@@ -406,6 +420,7 @@ bool TOCIRecordSet::FetchRow() {
     std::memset(Record, 0, FRecordSize);
     CreateComplexFields(Record, true);
     DefineRow(Item);
+    FFetchItem = Item;
     Status = Command.FetchPiece();
   } catch (...) {
     FreeItemWithValues(Item);

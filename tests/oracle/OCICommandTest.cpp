@@ -405,9 +405,6 @@ TEST_F(CommandTest, WhatCannotRunIsRefusedPlainly) {
             "Non-blocking execution is not supported yet");
   EXPECT_TRUE(command->SetProp(prNonBlocking, false));
 
-  auto insert = NewCommand("INSERT INTO SETORES VALUES (1, :L)");
-  Param(*insert, "L").SetDataType(dtMemo);
-  EXPECT_EQ(PlainMessageOf([&] { insert->Execute(1); }), "LONG and LONG RAW parameters are not supported yet (L)");
   auto dml = NewCommand("DELETE FROM SETORES");
   dml->Prepare();
   EXPECT_EQ(PlainMessageOf([&] { dml->CheckRowsReturn(); }), "SQL statement doesn't return rows");

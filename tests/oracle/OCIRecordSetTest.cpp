@@ -454,28 +454,6 @@ TEST_P(RecordSetTest, FailureAfterTheRowsArrivedKeepsTheRowsLinkedBeforeIt) {
   }
 }
 
-// LONG values come in pieces, which the layer does not fetch yet: refused,
-// and the record set stays usable.
-TEST_P(RecordSetTest, LongColumnsAreRefusedAtTheFetch) {
-  Exec(*FConnection, "CREATE TABLE NOTES (ID NUMBER(4), BODY LONG)");
-  Exec(*FConnection, "INSERT INTO NOTES VALUES (1, 'texto')");
-  for (const bool RowByRow : {false, true}) {
-    SCOPED_TRACE(RowByRow ? "row by row" : "block");
-    OCIRowByRow = RowByRow;
-    auto RecordSet = NewRecordSet("SELECT ID, BODY FROM NOTES");
-    RecordSet->Open();
-    try {
-      RecordSet->Fetch();
-      ADD_FAILURE() << "a LONG column was fetched";
-    } catch (const Exception& E) {
-      EXPECT_EQ(E.Message(), "LONG and LONG RAW columns are not supported yet");
-    }
-    EXPECT_EQ(RecordSet->GetRecordCount(), 0);
-    EXPECT_EQ(RecordSet->BlockManager().FirstBlock(), nullptr);
-    RecordSet->Close();
-  }
-}
-
 TEST_P(RecordSetTest, ConnectionMakesRecordSetsOfItsOwn) {
   AddRows(2);
   std::unique_ptr<TCRRecordSet> RecordSet = FConnection->CreateRecordSet();
