@@ -52,18 +52,31 @@ std::string QuotesDoubled(const std::string& Value) {
   return Result;
 }
 
-// Runs the session's service statements untraced while it lives.
-class TInternalRun {
+// Gives a flag of the internal statement a value while it lives, and then
+// the value it had before, also when the statement raises.
+class TStatementFlag {
 public:
-  explicit TInternalRun(TOraSQL& SQL) : FSQL(SQL), FSaved(SQL.Internal()) { FSQL.SetInternal(true); }
-  ~TInternalRun() { FSQL.SetInternal(FSaved); }
-  TInternalRun(const TInternalRun&) = delete;
-  TInternalRun& operator=(const TInternalRun&) = delete;
+  using TGetter = bool (TCustomDASQL::*)() const;
+  using TSetter = void (TCustomDASQL::*)(bool);
+
+  TStatementFlag(TOraSQL& SQL, TGetter Get, TSetter Set, bool Value)
+      : FSQL(SQL), FSet(Set), FSaved((SQL.*Get)()) {
+    (FSQL.*FSet)(Value);
+  }
+  ~TStatementFlag() { (FSQL.*FSet)(FSaved); }
+  TStatementFlag(const TStatementFlag&) = delete;
+  TStatementFlag& operator=(const TStatementFlag&) = delete;
 
 private:
   TOraSQL& FSQL;
+  TSetter FSet;
   bool FSaved;
 };
+
+// The session's service statements are not traced.
+TStatementFlag InternalRun(TOraSQL& SQL) {
+  return TStatementFlag(SQL, &TCustomDASQL::Internal, &TCustomDASQL::SetInternal, true);
+}
 
 // The compile errors of a unit, as the client has always asked for them; the
 // server's answer is compared block for block, so it is sent line for line.
@@ -298,10 +311,6 @@ const TDASQLMonitorClass& TOraSession::SQLMonitorClass() const {
   return TOraSQLMonitor::MonitorClass();
 }
 
-std::unique_ptr<TCustomDADataSet> TOraSession::CreateDataSet() {
-  return TCustomDAConnection::CreateDataSet();
-}
-
 std::unique_ptr<TCustomDASQL> TOraSession::CreateSQL() {
   auto SQL = std::make_unique<TOraSQL>(nullptr);
   SQL->SetSession(this);
@@ -346,7 +355,7 @@ TOraParam* TOraSession::ParamByName(const std::string& Name) {
 std::string TOraSession::GetServerVersion() {
   if (OCILite) return OCIVersionSt + " Lite";
   if (FServerVersion.empty()) {
-    TInternalRun Internal(InternalSQL());
+    const TStatementFlag Internal = InternalRun(InternalSQL());
     FServerVersion = ExecSQL("begin SELECT Version INTO :Result FROM SYS.PRODUCT_COMPONENT_VERSION WHERE "
                              "Upper(Product) LIKE '%ORACLE%'; end;")
                          .AsString();
@@ -358,20 +367,13 @@ std::string TOraSession::GetCompileError(const std::string& Text) {
   std::string Kind, Name;
   if (!CreatedUnit(Text, Kind, Name)) return "";
   TOraSQL& SQL = InternalSQL();
-  const bool SavedDebug = SQL.Debug();
-  SQL.SetDebug(false);
-  try {
-    SQL.SQL().Clear();
-    SQL.SetSQLText(CompileErrorBlockText());
-    SQL.ParamByName("Res")->SetAsString("");
-    SQL.ParamByName("Name")->SetAsString(Name);
-    SQL.ParamByName("Type")->SetAsString(Kind);
-    SQL.Execute();
-  } catch (...) {
-    SQL.SetDebug(SavedDebug);
-    throw;
-  }
-  SQL.SetDebug(SavedDebug);
+  const TStatementFlag NoDebug(SQL, &TCustomDASQL::Debug, &TCustomDASQL::SetDebug, false);
+  SQL.SQL().Clear();
+  SQL.SetSQLText(CompileErrorBlockText());
+  SQL.ParamByName("Res")->SetAsString("");
+  SQL.ParamByName("Name")->SetAsString(Name);
+  SQL.ParamByName("Type")->SetAsString(Kind);
+  SQL.Execute();
   const std::string Errors = SQL.ParamByName("Res")->AsString();
   return Errors.empty() ? "No errors" : Errors;
 }
@@ -508,7 +510,7 @@ void TOraSession::ApplyCharset() {
   IConnection()->SetProp(prCharsetId, std::uint16_t(0));
   const std::string& Charset = FOptions->Charset();
   if (Charset.empty() || !(GetServerVersion() > "8")) return;
-  TInternalRun Internal(InternalSQL());
+  const TStatementFlag Internal = InternalRun(InternalSQL());
   const Variant Id = ExecSQL("begin SELECT NLS_CHARSET_ID(:Charset) INTO :Result FROM Dual; end;", {Charset});
   if (VarIsClear(Id) || Id.AsString().empty()) throw EDatabaseError("Cannot find charset " + Charset);
   IConnection()->SetProp(prCharsetId, static_cast<std::uint16_t>(Id.AsInteger()));
