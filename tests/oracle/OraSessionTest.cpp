@@ -174,13 +174,26 @@ TEST_F(OraSessionTest, FreeingASessionDisconnectsItThroughItsOwnDisconnect) {
   }
 }
 
-TEST_F(OraSessionTest, AStatementThatLosesTheConnectionDisconnectsTheSession) {
+// ORA-00028 (session killed), ORA-01012 (not logged on) and ORA-03113 (end
+// of file on the channel) mean the session is gone; other errors leave it.
+TEST_F(OraSessionTest, TheErrorsOfALostSessionDisconnectIt) {
+  for (int number : {28, 1012, 3113}) {
+    TOraSession& session = ConnectedSession();
+    Inject(*session.OCIConnection(), OciEmuLoseConnection, number);
+    try {
+      session.ExecSQL("begin NULL; end;");
+      ADD_FAILURE() << number << " was not reported";
+    } catch (const EOraError& e) {
+      EXPECT_EQ(e.ErrorCode(), number);
+    }
+    EXPECT_FALSE(session.Connected()) << number;
+    session.Connect();
+    EXPECT_EQ(CountRows(session), 0);
+    FreeSession(session);
+  }
   TOraSession& session = ConnectedSession();
-  Inject(*session.OCIConnection(), OciEmuLoseConnection, 0);
-  EXPECT_THROW(session.ExecSQL("begin NULL; end;"), EOraError);
-  EXPECT_FALSE(session.Connected());
-  session.Connect();
-  EXPECT_EQ(CountRows(session), 0);
+  EXPECT_THROW(session.ExecSQL("SELECT * FROM NO_SUCH_TABLE"), EOraError);
+  EXPECT_TRUE(session.Connected());
 }
 
 // --- Savepoints -------------------------------------------------------------------
