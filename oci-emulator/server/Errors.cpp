@@ -57,6 +57,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraIllegalLobParameter, "illegal parameter value in OCI lob function"},
       {OraIdentifierTooLong, "identifier is too long"},
       {OraMissingKeyword, "missing keyword"},
+      {OraMissingRightParenthesis, "missing right parenthesis"},
       {OraZeroLengthIdentifier, "illegal zero-length identifier"},
       {OraNonexistentFile, "non-existent directory or file for operation"},
       {OraFileOperationFailed, "file or LOB operation failed"},

@@ -137,6 +137,7 @@ enum : int {
   OraIllegalLobParameter = 24801,
   OraIdentifierTooLong = 972,
   OraMissingKeyword = 905,
+  OraMissingRightParenthesis = 907,
   OraZeroLengthIdentifier = 1741,
   OraNonexistentFile = 22285,
   OraFileOperationFailed = 22288,

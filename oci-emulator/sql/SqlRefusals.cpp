@@ -73,10 +73,9 @@ EOciError Unimplemented(const std::string& form) {
   return EOciError(OraUnimplementedFeature, "unimplemented feature: the emulator does not run " + form);
 }
 
-// Forms Oracle runs that SQLite has no way to say: a comparison with ANY,
-// SOME or ALL of a list or subquery, and a member of a set operation in
-// parentheses. Refused rather than guessed at, since their NULL and empty
-// cases are easily answered wrong.
+// Comparisons with ANY, SOME or ALL of a list or subquery, which Oracle runs
+// and SQLite has no way to say. Refused rather than guessed at, since their
+// NULL and empty cases are easily answered wrong.
 void CheckUnsupportedForm(const TTokens& tokens, std::size_t i) {
   const std::size_t next = NextSig(tokens, i);
   const std::size_t previous = PrevSig(tokens, i);
@@ -84,14 +83,6 @@ void CheckUnsupportedForm(const TTokens& tokens, std::size_t i) {
   if (quantifier && next != NoToken && IsSymbol(tokens[next], "(") && previous != NoToken &&
       IsComparison(tokens[previous]))
     throw Unimplemented("comparisons with ANY, SOME or ALL");
-  if (!IsSymbol(tokens[i], "(") || next == NoToken || !IsWord(tokens[next], "SELECT")) return;
-  std::size_t before = previous;
-  if (before != NoToken && IsWord(tokens[before], "ALL")) before = PrevSig(tokens, before);
-  const std::size_t after = NextSig(tokens, MatchForward(tokens, i));
-  const bool opensQuery = previous == NoToken || IsSymbol(tokens[previous], "(");
-  if ((before != NoToken && IsSetOperator(tokens[before])) ||
-      (opensQuery && after != NoToken && IsSetOperator(tokens[after])))
-    throw Unimplemented("a parenthesised member of a set operation");
 }
 
 } // namespace
@@ -109,8 +100,10 @@ void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& obje
     }
   }
   if (start == NoToken) return;
+  int depth = 0;
   for (std::size_t i = start; i < tokens.size(); ++i) {
     const TToken& token = tokens[i];
+    depth += IsSymbol(token, "(") ? 1 : IsSymbol(token, ")") ? -1 : 0;
     CheckSymbol(tokens, i);
     CheckUnsupportedForm(tokens, i);
     if (IsWord(token, "LIMIT") || IsWord(token, "OFFSET")) throw EOciError(OraNotProperlyEnded);
@@ -124,4 +117,7 @@ void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& obje
     const std::size_t next = NextSig(tokens, i);
     if (IsName(token) && next != NoToken && IsSymbol(tokens[next], "(")) CheckCall(tokens, i, next, objectCalls);
   }
+  // A parenthesis left open, as when a "--" comment runs over the one that
+  // would close it.
+  if (depth > 0) throw EOciError(OraMissingRightParenthesis);
 }

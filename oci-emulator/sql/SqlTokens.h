@@ -11,7 +11,8 @@
 // SqlTranslateCursors.cpp (CURSOR items),
 // SqlTranslateArithmetic.cpp (operators), SqlTranslateDates.cpp (texts
 // compared with DATE expressions), SqlTranslateDml.cpp (DATE and CHAR
-// columns, key triggers) and SqlTranslateObjects.cpp (object calls).
+// columns, key triggers), SqlTranslateObjects.cpp (object calls) and
+// SqlTranslateSetMembers.cpp (set members in parentheses).
 
 #include "oci-emulator/server/ColumnTypes.h"
 #include "oci-emulator/server/SessionState.h"
@@ -122,7 +123,8 @@ std::size_t OwnerSelect(const TTokens& tokens, std::size_t i);
 // would run (SqlRefusals.cpp): a SELECT without FROM (ORA-00923), LIMIT and
 // OFFSET (ORA-00933), a call of a function Oracle does not have (ORA-00904,
 // OracleFunctions.h), SQLite's operators and characters (ORA-00920,
-// ORA-00911, "==" ORA-00936), IS without NULL (ORA-00908).
+// ORA-00911, "==" ORA-00936), IS without NULL (ORA-00908), a parenthesis
+// never closed (ORA-00907).
 // objectCalls: the names that call no function but make an object
 // (ObjectCallNames).
 void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& objectCalls = {});
@@ -177,4 +179,8 @@ TTokens RewriteOrderBy(const TTokens& tokens);
 TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds);
 TTokens RewriteRownum(const TTokens& tokens);
 TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);
+// A member of a set operation in parentheses, "UNION (SELECT ...)", as the
+// query it is: "UNION SELECT * FROM (SELECT ...)"; ORA-00907 for one that
+// holds ORDER BY (SqlTranslateSetMembers.cpp).
+TTokens OpenSetMembers(const TTokens& tokens);
 TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked);

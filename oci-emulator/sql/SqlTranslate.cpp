@@ -365,6 +365,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   tokens = RewriteColumns(tokens, db, binds.Char);
   tokens = RewriteRownum(tokens);
   tokens = ReturnRowids(tokens, db);
+  tokens = OpenSetMembers(tokens);
   tokens = TakeForUpdate(tokens, translation.LockedRows);
   translation.Sql = Join(tokens);
   return translation;

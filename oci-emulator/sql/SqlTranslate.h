@@ -64,6 +64,8 @@
 //                         alias x (OCIEMU_MAKE_REF, OCIEMU_OBJECT)
 //   CURSOR(subquery)      the number of the item in CursorItems, in a
 //                         query's select list (SqlTranslateCursors.cpp)
+//   UNION (SELECT ...)    UNION SELECT * FROM (SELECT ...): SQLite takes no
+//                         set member in parentheses
 //   DEFAULT SYSDATE       DEFAULT (SYSDATE())
 //   ... FOR UPDATE [OF ..] dropped, and described in LockedRows
 //     [NOWAIT | WAIT n]

@@ -131,6 +131,10 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
     type = DefaultNumberColumn();
     return true;
   }
+  if (sig.size() == 1 && first.Kind == TSqlTokenKind::Number) {
+    type = DefaultNumberColumn();
+    return true;
+  }
   if (sig.size() == 1 && IsWord(first, "SYSDATE")) {
     type = {OraTypeDate, 7, 0, 0};
     return true;
@@ -230,9 +234,12 @@ void RefuseUntypedObjectValue(const TTokens& tokens, const std::vector<std::size
   }
 }
 
+// Names and types the select-list item tokens[from, to). An inline view's
+// item (inner) names no column the query reports; the query's own items are
+// typed first.
 void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSessionState& session,
-              const std::set<std::string>& dateColumns, const TObjectNames& objects, TEdits& edits,
-              TTranslation& translation) {
+              const std::set<std::string>& dateColumns, const TObjectNames& objects, bool inner,
+              TEdits& edits, TTranslation& translation) {
   std::vector<std::size_t> sig;
   for (std::size_t i = from; i < to; ++i)
     if (!Skippable(tokens[i])) sig.push_back(i);
@@ -266,15 +273,53 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
       name = ExpressionName(tokens, expression.front(), expression.back());
     }
   }
+  // A type known already stays: a CURSOR item's, or the query's own.
   TColumnType type;
   if (plainColumn && IsWord(tokens[expression.back()], "ROWID"))
-    translation.ExpressionTypes[name] = {OraTypeRowid, RowidTextSize, 0, 0};
+    translation.ExpressionTypes.emplace(name, TColumnType{OraTypeRowid, RowidTextSize, 0, 0});
   else if (!plainColumn && ExpressionType(tokens, expression, session, dateColumns, type))
-    translation.ExpressionTypes[name] = type;
+    translation.ExpressionTypes.emplace(name, type);
   else if (!plainColumn)
     RefuseUntypedObjectValue(tokens, expression, objects);
-  translation.SelectListNames.insert(name);
+  if (!inner) translation.SelectListNames.insert(name);
   edits.After[expression.back()] += " AS " + QuotedIdentifier(name);
+}
+
+void NameItems(const TTokens& tokens, std::size_t select, const TSessionState& session,
+               const std::set<std::string>& dateColumns, const TObjectNames& objects, bool inner,
+               TEdits& edits, TTranslation& translation) {
+  std::size_t start = NextSig(tokens, select);
+  if (start != NoToken &&
+      (IsWord(tokens[start], "DISTINCT") || IsWord(tokens[start], "UNIQUE") || IsWord(tokens[start], "ALL")))
+    start = start + 1;
+  std::size_t itemStart = start;
+  int depth = 0;
+  for (std::size_t i = start; i != NoToken && i <= tokens.size(); ++i) {
+    const bool end =
+        i == tokens.size() || (depth == 0 && (IsWord(tokens[i], "FROM") || IsWord(tokens[i], "INTO")));
+    if (end || (depth == 0 && IsSymbol(tokens[i], ","))) {
+      NameItem(tokens, itemStart, i, session, dateColumns, objects, inner, edits, translation);
+      itemStart = i + 1;
+      if (end) break;
+      continue;
+    }
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")")) --depth;
+  }
+}
+
+// The SELECT of an inline view, a query in parentheses among the sources of
+// a FROM clause, whose parenthesis is at open; else NoToken.
+std::size_t InlineViewSelect(const TTokens& tokens, std::size_t open) {
+  const std::size_t select = NextSig(tokens, open);
+  const std::size_t previous = PrevSig(tokens, open);
+  if (select == NoToken || previous == NoToken || !IsWord(tokens[select], "SELECT")) return NoToken;
+  if (IsWord(tokens[previous], "FROM") || IsWord(tokens[previous], "JOIN")) return select;
+  if (!IsSymbol(tokens[previous], ",")) return NoToken;
+  const std::size_t owner = OwnerSelect(tokens, open);
+  if (owner == NoToken) return NoToken;
+  const TBlock block = BlockAt(tokens, owner);
+  return block.From != NoToken && open > block.From && open < block.FromEnd ? select : NoToken;
 }
 
 } // namespace
@@ -282,32 +327,27 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
                        const std::set<std::string>& dateColumns, const TObjectNames& objects,
                        TTranslation& translation) {
+  // The query's own SELECT, also when its first member of a set operation
+  // stands in parentheses: its names are the query's.
+  std::size_t select = FirstSig(tokens);
+  while (select != NoToken && IsSymbol(tokens[select], "("))
+    select = NextSig(tokens, select);
+  if (select != NoToken && !IsWord(tokens[select], "SELECT")) select = NoToken;
   int depth = 0;
-  std::size_t select = NoToken;
   for (std::size_t i = 0; i < tokens.size() && select == NoToken; ++i) {
     if (IsSymbol(tokens[i], "(")) ++depth;
     if (IsSymbol(tokens[i], ")")) --depth;
     if (depth == 0 && IsWord(tokens[i], "SELECT")) select = i;
   }
   if (select == NoToken) return tokens;
-  std::size_t start = NextSig(tokens, select);
-  if (start != NoToken &&
-      (IsWord(tokens[start], "DISTINCT") || IsWord(tokens[start], "UNIQUE") || IsWord(tokens[start], "ALL")))
-    start = start + 1;
   TEdits edits;
-  std::size_t itemStart = start;
-  depth = 0;
-  for (std::size_t i = start; i != NoToken && i <= tokens.size(); ++i) {
-    const bool end =
-        i == tokens.size() || (depth == 0 && (IsWord(tokens[i], "FROM") || IsWord(tokens[i], "INTO")));
-    if (end || (depth == 0 && IsSymbol(tokens[i], ","))) {
-      NameItem(tokens, itemStart, i, session, dateColumns, objects, edits, translation);
-      itemStart = i + 1;
-      if (end) break;
-      continue;
-    }
-    if (IsSymbol(tokens[i], "(")) ++depth;
-    if (IsSymbol(tokens[i], ")")) --depth;
+  NameItems(tokens, select, session, dateColumns, objects, false, edits, translation);
+  // An outer query's column that an inline view's expression gives takes its
+  // type by its name.
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (!IsSymbol(tokens[i], "(")) continue;
+    const std::size_t inner = InlineViewSelect(tokens, i);
+    if (inner != NoToken) NameItems(tokens, inner, session, dateColumns, objects, true, edits, translation);
   }
   return edits.Apply(tokens);
 }

@@ -268,3 +268,41 @@ TEST_F(DictionaryTest, AllTabColumnsDescribesTheSchema) {
                  "'SCOTT' and table_name = 'SETORES' and column_id < 3\r)\rORDER BY table_id,column_id"),
             origins);
 }
+
+// The dataset's field-origin and default-value queries bind owner and table
+// names, one pair per table; a quoted name may hold a quote.
+TEST_F(DictionaryTest, TheDatasetsDictionaryQueriesTakeBoundNames) {
+  Run(FLogon, "CREATE TABLE SETORES (CODSETOR NUMBER, NOME VARCHAR2(30) DEFAULT 'it''s')");
+  Run(FLogon, "CREATE TABLE \"SETOR'S\" (CODIGO NUMBER DEFAULT 0, NOTA VARCHAR2(10))");
+  const auto names = [](const char* owner, const char* table, const char* owner2 = nullptr,
+                        const char* table2 = nullptr) {
+    std::vector<TParam> params = {TextParam("OWNER1", owner), TextParam("TABLE1", table)};
+    if (owner2 != nullptr) {
+      params.push_back(TextParam("OWNER2", owner2));
+      params.push_back(TextParam("TABLE2", table2));
+    }
+    return params;
+  };
+  const std::string oneTable = "SELECT table_name,column_name,1 table_id,data_default,column_id FROM "
+                               "all_tab_columns WHERE owner = :OWNER1 and table_name = :TABLE1";
+  EXPECT_EQ(Answer(FLogon, oneTable, names("SCOTT", "SETORES")),
+            "SETORES|CODSETOR|1|<null>|1;SETORES|NOME|1|'it''s'|2");
+  EXPECT_EQ(Answer(FLogon, oneTable, names("SCOTT", "SETOR'S")), "SETOR'S|CODIGO|1|0|1;SETOR'S|NOTA|1|<null>|2");
+  EXPECT_EQ(Answer(FLogon, oneTable, names("OUTRO", "SETORES")), "");
+
+  const std::string twoTables =
+      "SELECT table_name,column_name,table_id FROM (\r"
+      "SELECT table_name,column_name,1 table_id,column_id FROM all_tab_columns WHERE owner = :OWNER1 and "
+      "table_name = :TABLE1\rUNION (\r"
+      "SELECT table_name,column_name,2 table_id,column_id FROM all_tab_columns WHERE owner = :OWNER2 and "
+      "table_name = :TABLE2\r)\r)\rORDER BY table_id,column_id";
+  EXPECT_EQ(Answer(FLogon, twoTables, names("SCOTT", "SETOR'S", "SCOTT", "SETORES")),
+            "SETOR'S|CODIGO|1;SETOR'S|NOTA|1;SETORES|CODSETOR|2;SETORES|NOME|2");
+  EXPECT_EQ(Describe(FLogon, twoTables),
+            (std::vector<TDescribed>{{"TABLE_NAME", 1, 30}, {"COLUMN_NAME", 1, 30}, {"TABLE_ID", 2, 22}}));
+
+  EXPECT_EQ(Answer(FLogon, "SELECT column_name,data_default FROM all_tab_columns WHERE owner = :OWNER1 and "
+                           "table_name = :TABLE1",
+                   names("SCOTT", "SETORES")),
+            "CODSETOR|<null>;NOME|'it''s'");
+}

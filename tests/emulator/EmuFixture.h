@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,61 @@ inline int OraErrorOf(const std::function<void()>& call) {
   }
   return 0;
 }
+
+// A parameter as the Oracle layer binds it by name: a NUL-terminated string
+// (SQLT_STR), a 32-bit integer (SQLT_INT), a double (SQLT_FLT) or a date in
+// Oracle's seven bytes (SQLT_DAT); a NULL is sent with its type and an
+// indicator of -1.
+struct TParam {
+  std::string Name;
+  ub2 Type = SQLT_STR;
+  std::string Bytes;
+  sb2 Indicator = 0;
+};
+
+inline TParam TextParam(std::string name, std::string text) {
+  text.push_back('\0');
+  return {std::move(name), SQLT_STR, std::move(text)};
+}
+
+template <class T> TParam BinaryParam(std::string name, ub2 type, T value) {
+  std::string bytes(sizeof value, '\0');
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return {std::move(name), type, std::move(bytes)};
+}
+
+inline TParam IntParam(std::string name, sb4 value) { return BinaryParam(std::move(name), SQLT_INT, value); }
+inline TParam FloatParam(std::string name, double value) {
+  return BinaryParam(std::move(name), SQLT_FLT, value);
+}
+
+inline TParam DateParam(std::string name, int year, int month, int day, int hour = 0, int minute = 0,
+                        int second = 0) {
+  const unsigned char bytes[7] = {static_cast<unsigned char>(year / 100 + 100),
+                                  static_cast<unsigned char>(year % 100 + 100),
+                                  static_cast<unsigned char>(month),
+                                  static_cast<unsigned char>(day),
+                                  static_cast<unsigned char>(hour + 1),
+                                  static_cast<unsigned char>(minute + 1),
+                                  static_cast<unsigned char>(second + 1)};
+  return {std::move(name), SQLT_DAT, std::string(reinterpret_cast<const char*>(bytes), 7)};
+}
+
+inline TParam NullParam(std::string name, ub2 type) {
+  const std::size_t size = type == SQLT_FLT ? 8 : type == SQLT_INT ? 4 : type == SQLT_DAT ? 7 : 1;
+  return {std::move(name), type, std::string(size, '\0'), -1};
+}
+
+// A select-list column as describe reports it.
+struct TDescribed {
+  std::string Name;
+  ub2 Type = 0;
+  ub2 Size = 0;
+  bool operator==(const TDescribed&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const TDescribed& column) {
+    return out << column.Name << " " << column.Type << "(" << column.Size << ")";
+  }
+};
 
 // A logged-on connection: server, service context and session handles.
 struct TLogon {
@@ -202,18 +258,36 @@ protected:
   // ";" ("<null>" for NULL); "" for another statement; "ORA-nnnnn" when it
   // fails. `bind` binds its placeholders before it runs.
   std::string Answer(const TLogon& logon, const std::string& sql,
-                     const std::function<void(OCIStmt*)>& bind = {}) {
+                     const std::function<void(OCIStmt*)>& bind = {}, ub4 mode = OCI_DEFAULT) {
     OCIStmt* stmt = Prepare(sql);
     if (bind) bind(stmt);
     const bool query = StatementType(stmt) == OCI_STMT_SELECT;
     std::string answer;
-    sword status = Execute(logon, stmt);
+    sword status = Execute(logon, stmt, mode);
     if (status == OCI_SUCCESS && query) status = FetchAll(stmt, answer);
     OCIHandleFree(stmt, OCI_HTYPE_STMT);
     if (status == OCI_SUCCESS) return answer;
     char code[16];
     std::snprintf(code, sizeof code, "ORA-%05d", ErrorCode());
     return code;
+  }
+
+  // Answer with the parameters bound by name.
+  std::string Answer(const TLogon& logon, const std::string& sql, std::vector<TParam> params,
+                     ub4 mode = OCI_DEFAULT) {
+    return Answer(logon, sql, [&](OCIStmt* stmt) { BindParams(stmt, params); }, mode);
+  }
+
+  // Binds the parameters into the statement; they must live until it has run.
+  void BindParams(OCIStmt* stmt, std::vector<TParam>& params) {
+    for (TParam& param : params) {
+      OCIBind* bind = nullptr;
+      EXPECT_EQ(OCIBindByName(stmt, &bind, FError, Text(param.Name), static_cast<sb4>(param.Name.size()),
+                              param.Bytes.data(), static_cast<sb4>(param.Bytes.size()), param.Type,
+                              &param.Indicator, nullptr, nullptr, 0, nullptr, 0),
+                OCI_SUCCESS)
+          << param.Name << ": " << ErrorText();
+    }
   }
 
   // Fetches every row left of an executed query into `answer` as Answer
@@ -227,6 +301,26 @@ protected:
         answer += (i == 0 ? "" : "|") + row[i];
     }
     return status;
+  }
+
+  // The select list of a query, described without running it.
+  std::vector<TDescribed> Describe(const TLogon& logon, const std::string& sql) {
+    OCIStmt* stmt = Prepare(sql);
+    std::vector<TDescribed> columns;
+    EXPECT_EQ(Execute(logon, stmt, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << sql << ": " << ErrorText();
+    const ub4 count = Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT);
+    for (ub4 i = 1; i <= count; ++i) {
+      void* param = nullptr;
+      OCIParamGet(stmt, OCI_HTYPE_STMT, FError, &param, i);
+      OraText* name = nullptr;
+      ub4 length = 0;
+      OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &length, OCI_ATTR_NAME, FError);
+      columns.push_back({std::string(reinterpret_cast<char*>(name), length),
+                         Attribute<ub2>(param, OCI_ATTR_DATA_TYPE, OCI_DTYPE_PARAM),
+                         Attribute<ub2>(param, OCI_ATTR_DATA_SIZE, OCI_DTYPE_PARAM)});
+    }
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return columns;
   }
 
   // The single value of a one-row, one-column query.

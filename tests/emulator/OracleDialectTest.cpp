@@ -48,10 +48,18 @@ TEST_F(OracleDialectTest, SetOperatorsAnswerAsOracle) {
       {"SELECT NOME FROM A WHERE N IN (SELECT N FROM B MINUS SELECT 3 FROM DUAL)", "dois"},
       {"SELECT N FROM (SELECT N FROM A) UNION SELECT N FROM B WHERE N IN (SELECT 4 FROM DUAL) ORDER BY 1",
        "1;2;3;4"},
+      // Members in parentheses, which group as they are written.
+      {"(SELECT N FROM A) UNION (SELECT N FROM B) ORDER BY 1", "1;2;3;4"},
+      {"SELECT N FROM A UNION ALL (\rSELECT N FROM B\r)\rORDER BY 1", "1;2;2;3;3;3;4"},
+      {"SELECT COUNT(*) FROM ((SELECT N FROM A) MINUS SELECT N FROM B)", "1"},
+      {"SELECT N FROM B MINUS (SELECT N FROM A UNION SELECT 4 FROM DUAL)", ""},
+      {"SELECT N FROM B MINUS SELECT N FROM A UNION SELECT 4 FROM DUAL", "4"},
+      {"SELECT NOME FROM A WHERE N IN ((SELECT N FROM B) INTERSECT (SELECT 2 FROM DUAL))", "dois"},
+      {"SELECT N FROM A UNION (SELECT N FROM (SELECT N FROM B ORDER BY N)) ORDER BY 1", "1;2;3;4"},
+      // ... but ORDER BY belongs to the whole query, not to a member.
+      {"SELECT N FROM A UNION (SELECT N FROM B ORDER BY N)", "ORA-00907"},
+      {"(SELECT N FROM A ORDER BY 1) UNION SELECT N FROM B", "ORA-00907"},
       // Forms the emulator cannot run are refused, never answered wrongly.
-      {"(SELECT N FROM A) UNION (SELECT N FROM B)", "ORA-03001"},
-      {"SELECT N FROM A UNION ALL (SELECT N FROM B)", "ORA-03001"},
-      {"SELECT COUNT(*) FROM ((SELECT N FROM A) MINUS SELECT N FROM B)", "ORA-03001"},
       {"SELECT N FROM A WHERE N > ALL (SELECT N FROM B WHERE N > 9)", "ORA-03001"},
       {"SELECT N FROM A WHERE N = ANY (SELECT N FROM B)", "ORA-03001"},
       {"SELECT N FROM A WHERE N <> SOME (1, 2)", "ORA-03001"},
@@ -86,6 +94,9 @@ TEST_F(OracleDialectTest, SqliteSyntaxIsRefusedWithOraclesErrors) {
       {"SELECT N FROM A WHERE N = ?", "ORA-00911"},
       {"SELECT [N] FROM A", "ORA-00911"},
       {"SELECT N & 1 FROM A", "ORA-00911"},
+      // A parenthesis a "--" comment leaves open.
+      {"SELECT COUNT(*) FROM (SELECT N FROM A -- all of them)", "ORA-00907"},
+      {"SELECT COUNT(*) FROM (SELECT N FROM A -- all of them\n)", "3"},
       // A double-quoted text is a name, never a string.
       {"SELECT N FROM A WHERE NOME = \"um\"", "ORA-00904"},
       {"INSERT INTO A (N, NOME) VALUES (9, \"nove\")", "ORA-00904"},

@@ -121,31 +121,21 @@ TEST_F(OracleSqlTest, TextBindsIntoDatesReadTheSessionFormat) {
 }
 
 TEST_F(OracleSqlTest, DescribeNamesAndTypesExpressionsAsOracleDoes) {
-  OCIStmt* stmt =
-      Prepare("SELECT count(*), nome, codsetor c, SYSDATE, TO_NUMBER('1'), TO_CHAR(SYSDATE, 'dd'), "
-              "TO_CHAR(SYSDATE,'Month')mes, 'x' || nome FROM setores");
-  ASSERT_EQ(Execute(FLogon, stmt, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << ErrorText();
-  struct TColumn {
-    std::string Name;
-    ub2 Type;
-    ub2 Size;
-  };
-  const TColumn expected[] = {{"COUNT(*)", 2, 22}, {"NOME", 1, 30},           {"C", 1, 10},
-                              {"SYSDATE", 12, 7},  {"TO_NUMBER('1')", 2, 22}, {"TO_CHAR(SYSDATE,'DD')", 1, 2},
-                              {"MES", 1, 9},       {"'X'||NOME", 1, 4000}};
-  ASSERT_EQ(Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT), std::size(expected));
-  for (ub4 i = 0; i < std::size(expected); ++i) {
-    void* param = nullptr;
-    ASSERT_EQ(OCIParamGet(stmt, OCI_HTYPE_STMT, FError, &param, i + 1), OCI_SUCCESS);
-    OraText* name = nullptr;
-    ub4 length = 0;
-    OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &length, OCI_ATTR_NAME, FError);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(name), length), expected[i].Name);
-    EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_TYPE, OCI_DTYPE_PARAM), expected[i].Type)
-        << expected[i].Name;
-    EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_SIZE, OCI_DTYPE_PARAM), expected[i].Size)
-        << expected[i].Name;
-  }
+  const std::vector<TDescribed> expected = {
+      {"COUNT(*)", 2, 22}, {"NOME", 1, 30},           {"C", 1, 10},
+      {"SYSDATE", 12, 7},  {"TO_NUMBER('1')", 2, 22}, {"TO_CHAR(SYSDATE,'DD')", 1, 2},
+      {"MES", 1, 9},       {"'X'||NOME", 1, 4000}};
+  EXPECT_EQ(Describe(FLogon, "SELECT count(*), nome, codsetor c, SYSDATE, TO_NUMBER('1'), TO_CHAR(SYSDATE, "
+                             "'dd'), TO_CHAR(SYSDATE,'Month')mes, 'x' || nome FROM setores"),
+            expected);
+  // An inline view's expressions keep their types outside it; a number is a NUMBER.
+  EXPECT_EQ(Describe(FLogon, "SELECT n, t, nome FROM (SELECT 1 n, TO_CHAR(criado, 'YYYY') t, nome FROM "
+                             "setores)"),
+            (std::vector<TDescribed>{{"N", 2, 22}, {"T", 1, 4}, {"NOME", 1, 30}}));
+  // A set operation takes its names from its first member, in parentheses too.
+  EXPECT_EQ(Describe(FLogon, "(SELECT nome x, TO_CHAR(criado, 'YYYY') FROM setores) UNION SELECT 'y', "
+                             "NULL FROM DUAL"),
+            (std::vector<TDescribed>{{"X", 1, 30}, {"TO_CHAR(CRIADO,'YYYY')", 1, 4}}));
 }
 
 TEST_F(OracleSqlTest, ErrorsCarryOracleTexts) {
