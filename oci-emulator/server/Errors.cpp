@@ -58,6 +58,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraIdentifierTooLong, "identifier is too long"},
       {OraMissingKeyword, "missing keyword"},
       {OraMissingRightParenthesis, "missing right parenthesis"},
+      {OraUnclosedText, "quoted string not properly terminated"},
       {OraZeroLengthIdentifier, "illegal zero-length identifier"},
       {OraNonexistentFile, "non-existent directory or file for operation"},
       {OraFileOperationFailed, "file or LOB operation failed"},

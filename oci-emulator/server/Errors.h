@@ -138,6 +138,7 @@ enum : int {
   OraIdentifierTooLong = 972,
   OraMissingKeyword = 905,
   OraMissingRightParenthesis = 907,
+  OraUnclosedText = 1756,
   OraZeroLengthIdentifier = 1741,
   OraNonexistentFile = 22285,
   OraFileOperationFailed = 22288,

@@ -5,6 +5,8 @@
 #include "oci-emulator/sql/SqlTokens.h"
 #include "oci-emulator/sql/TextCase.h"
 
+#include <algorithm>
+
 namespace {
 
 // The SELECT at `select` has a FROM of its own, at its depth, before its
@@ -38,7 +40,8 @@ std::size_t ArgumentCount(const TTokens& tokens, std::size_t open) {
 // A name followed by "(" at i that calls no Oracle function: ORA-00904. Not
 // calls: the table of INSERT INTO t (...), a type after AS (CAST), the outer
 // join mark col(+), the quantifiers ANY and SOME, and the object calls.
-void CheckCall(const TTokens& tokens, std::size_t i, std::size_t open, const std::set<std::string>& objectCalls) {
+void CheckCall(const TTokens& tokens, std::size_t i, std::size_t open,
+               const std::set<std::string>& objectCalls) {
   const std::size_t previous = PrevSig(tokens, i);
   if (previous != NoToken && (IsWord(tokens[previous], "INTO") || IsWord(tokens[previous], "AS"))) return;
   const std::size_t plus = NextSig(tokens, open);
@@ -58,6 +61,13 @@ bool IsSqliteOperator(const TTokens& tokens, std::size_t i) {
   if (!(IsWord(tokens[i], "GLOB") || IsWord(tokens[i], "REGEXP") || IsWord(tokens[i], "MATCH"))) return false;
   const std::size_t next = NextSig(tokens, i);
   return next == NoToken || !IsSymbol(tokens[next], "(");
+}
+
+// A literal closes with a quote of its own: the quotes of a closed one, its
+// doubled ones among them, come in pairs.
+bool IsUnclosedText(const TToken& token) {
+  return token.Kind == TSqlTokenKind::String &&
+         std::count(token.Text.begin(), token.Text.end(), '\'') % 2 == 1;
 }
 
 void CheckSymbol(const TTokens& tokens, std::size_t i) {
@@ -104,6 +114,7 @@ void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& obje
   for (std::size_t i = start; i < tokens.size(); ++i) {
     const TToken& token = tokens[i];
     depth += IsSymbol(token, "(") ? 1 : IsSymbol(token, ")") ? -1 : 0;
+    if (IsUnclosedText(token)) throw EOciError(OraUnclosedText);
     CheckSymbol(tokens, i);
     CheckUnsupportedForm(tokens, i);
     if (IsWord(token, "LIMIT") || IsWord(token, "OFFSET")) throw EOciError(OraNotProperlyEnded);
@@ -115,7 +126,8 @@ void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& obje
       if (next == NoToken || !IsWord(tokens[next], "NULL")) throw EOciError(OraMissingNull);
     }
     const std::size_t next = NextSig(tokens, i);
-    if (IsName(token) && next != NoToken && IsSymbol(tokens[next], "(")) CheckCall(tokens, i, next, objectCalls);
+    if (IsName(token) && next != NoToken && IsSymbol(tokens[next], "("))
+      CheckCall(tokens, i, next, objectCalls);
   }
   // A parenthesis left open, as when a "--" comment runs over the one that
   // would close it.

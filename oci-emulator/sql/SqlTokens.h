@@ -124,7 +124,7 @@ std::size_t OwnerSelect(const TTokens& tokens, std::size_t i);
 // OFFSET (ORA-00933), a call of a function Oracle does not have (ORA-00904,
 // OracleFunctions.h), SQLite's operators and characters (ORA-00920,
 // ORA-00911, "==" ORA-00936), IS without NULL (ORA-00908), a parenthesis
-// never closed (ORA-00907).
+// never closed (ORA-00907), a text literal never closed (ORA-01756).
 // objectCalls: the names that call no function but make an object
 // (ObjectCallNames).
 void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& objectCalls = {});

@@ -1,8 +1,8 @@
 #include "oci-emulator/sql/SqlTranslate.h"
 
 #include "oci-emulator/server/Errors.h"
-#include "oci-emulator/sql/SqlTokens.h"
 #include "oci-emulator/server/SqliteStatement.h"
+#include "oci-emulator/sql/SqlTokens.h"
 #include "oci-emulator/sql/TextCase.h"
 
 #include <atomic>

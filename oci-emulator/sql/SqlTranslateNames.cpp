@@ -226,8 +226,8 @@ void RefuseUntypedObjectValue(const TTokens& tokens, const std::vector<std::size
     const TToken* next = k + 1 < expression.size() ? &tokens[expression[k + 1]] : nullptr;
     const bool call = next != nullptr && IsSymbol(*next, "(");
     const bool tested = next != nullptr && (IsSymbol(*next, ".") || IsWord(*next, "IS"));
-    const bool object = call ? objects.Calls.count(NameOf(token)) == 1
-                             : !tested && objects.Columns.count(NameOf(token)) == 1;
+    const bool object =
+        call ? objects.Calls.count(NameOf(token)) == 1 : !tested && objects.Columns.count(NameOf(token)) == 1;
     if (object)
       throw EOciError(OraUnimplementedFeature,
                       "unimplemented feature: the emulator does not type an expression of an object value");

@@ -1,61 +1,102 @@
-// The application's own statements, as its windows send them, against a
-// schema with its tables, key triggers and chart view.
+// The application's statements as its windows send them, on a fresh database
+// made from its schema script: the data module's two sessions (Conexao,
+// whose work waits for a commit, and the login's ConexaoSenha, which commits
+// after each statement), parameters bound by name as the Oracle layer binds them,
+// and the statements the dataset builds around the windows' texts (refresh,
+// lock, record count).
 
 #include "EmuFixture.h"
 
+#include "oci-emulator/admin/Admin.h"
+#include "oci-emulator/sql/SqlLexer.h"
+
+#include <algorithm>
+#include <fstream>
+#include <initializer_list>
 #include <optional>
+#include <sstream>
 
 namespace {
 
-using TRows = std::vector<std::vector<std::string>>;
-using TBinds = std::vector<std::pair<std::string, std::optional<std::string>>>; // nullopt: NULL
+// A statement's lines as a window's string list holds them: each ended by a
+// line break.
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines)
+    text += std::string(line) + "\n";
+  return text;
+}
 
-const char* const Schema = R"(
-CREATE TABLE TALM_UNIDADES (CODUNIDADE NUMBER NOT NULL PRIMARY KEY, SIGLA VARCHAR2(20) NOT NULL);
-CREATE TABLE TALM_SETORES (
-  CODSETOR NUMBER NOT NULL PRIMARY KEY, IDENTSETOR VARCHAR2(10) NOT NULL, DESCRICAO VARCHAR2(70) NOT NULL,
-  DATAINCLUSAO DATE NOT NULL, DATAEXCLUSAO DATE, CODSETORSUBOR NUMBER, SITUACAO VARCHAR2(7) NOT NULL,
-  NIVEL VARCHAR2(15), SALA VARCHAR2(16), RAMAL VARCHAR2(16), PERTENCE VARCHAR2(3) NOT NULL,
-  EMAIL VARCHAR2(40), DENOMINACAO VARCHAR2(70), CODFUNCAO VARCHAR2(5),
-  CODUNIDADE NUMBER NOT NULL REFERENCES TALM_UNIDADES (CODUNIDADE));
-CREATE TABLE TALM_SETORAPELIDOS (CODSETOR NUMBER NOT NULL, CODSETORAPELIDO NUMBER NOT NULL,
-  DESCRICAO VARCHAR2(70), PRIMARY KEY (CODSETOR, CODSETORAPELIDO));
-CREATE TABLE TALM_USUARIOS (CODUSUARIO NUMBER PRIMARY KEY, NOME VARCHAR2(60), NUMMATRIC VARCHAR2(20),
-  SENHA VARCHAR2(32), PASSWORD VARCHAR2(30));
-CREATE TABLE TALM_SERVIDORES (CODSERVIDOR NUMBER PRIMARY KEY, CODUNIDADE NUMBER);
-CREATE TABLE TALM_AUDITUSOS (CODUSUARIO NUMBER NOT NULL, CODAPLICACAO NUMBER NOT NULL, DTINICIOUSO DATE,
-  MAQUINA VARCHAR2(40) NOT NULL, PRIMARY KEY (CODUSUARIO, CODAPLICACAO, MAQUINA));
-CREATE SEQUENCE SEQ_SETORES;
-CREATE SEQUENCE SEQ_SETORAPELIDOS;
-CREATE OR REPLACE TRIGGER TRG_SETORES BEFORE INSERT ON TALM_SETORES FOR EACH ROW
-WHEN (NEW.CODSETOR IS NULL)
-BEGIN
-  SELECT SEQ_SETORES.NEXTVAL INTO :NEW.CODSETOR FROM DUAL;
-END;
-/
-CREATE OR REPLACE TRIGGER TRG_SETORAPELIDOS BEFORE INSERT ON TALM_SETORAPELIDOS FOR EACH ROW
-BEGIN
-  :NEW.CODSETORAPELIDO := SEQ_SETORAPELIDOS.NEXTVAL;
-END;
-/
-CREATE OR REPLACE VIEW TALM_VW_SETORES AS
-  SELECT CODSETOR, IDENTSETOR, IDENTSETOR || ' - ' || DESCRICAO DESCRICAO2, DATAINCLUSAO, DATAEXCLUSAO,
-         SITUACAO, PERTENCE, NIVEL, RAMAL, SALA, EMAIL
-  FROM TALM_SETORES;
-INSERT INTO TALM_UNIDADES VALUES (1, 'REITORIA');
-INSERT INTO TALM_USUARIOS VALUES (7, 'Maria', '123', 'abc', 'segredo');
-INSERT INTO TALM_SERVIDORES VALUES (7, 1);
-)";
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
-// The sector window's insert, as the dataset sends it for a new row.
-const char* const InsertSetor =
-    "INSERT INTO TALM_SETORES\n"
-    "  (CODSETOR, IDENTSETOR, DESCRICAO, DATAINCLUSAO, DATAEXCLUSAO, CODSETORSUBOR, SITUACAO, NIVEL, SALA, "
-    "RAMAL, "
-    "PERTENCE, EMAIL, DENOMINACAO, CODFUNCAO, CODUNIDADE)\n"
-    "VALUES\n"
-    "  (:CODSETOR, :IDENTSETOR, :DESCRICAO, :DATAINCLUSAO, :DATAEXCLUSAO, :CODSETORSUBOR, :SITUACAO, :NIVEL, "
-    ":SALA, :RAMAL, :PERTENCE, :EMAIL, :DENOMINACAO, :CODFUNCAO, :CODUNIDADE)";
+// The demo users' MD5 password digests.
+const char* const AnaSenha = "3c75b8481924b03bed89223838c4df2f";  // "talmora1"
+const char* const NovaSenha = "e10adc3949ba59abbe56e057f20f883e"; // "123456"
+
+// The sector window's statements.
+const std::string SetoresInicial =
+    Lines({"select *", "from TALM_SETORES", "where 0=1",
+           "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)", "--order by descricao"});
+const std::string InsertSetor = Lines(
+    {"INSERT INTO TALM_SETORES",
+     "  (CODSETOR, IDENTSETOR, DESCRICAO, DATAINCLUSAO, DATAEXCLUSAO, CODSETORSUBOR, SITUACAO, NIVEL, SALA, "
+     "RAMAL, PERTENCE, EMAIL, DENOMINACAO, CODFUNCAO, CODUNIDADE)",
+     "VALUES",
+     "  (:CODSETOR, :IDENTSETOR, :DESCRICAO, :DATAINCLUSAO, :DATAEXCLUSAO, :CODSETORSUBOR, :SITUACAO, "
+     ":NIVEL, :SALA, :RAMAL, :PERTENCE, :EMAIL, :DENOMINACAO, :CODFUNCAO, :CODUNIDADE)"});
+const std::string UpdateSetor = Lines(
+    {"UPDATE TALM_SETORES", "SET", "  CODSETOR = :CODSETOR,", "  IDENTSETOR = :IDENTSETOR,",
+     "  DESCRICAO = :DESCRICAO,", "  DATAINCLUSAO = :DATAINCLUSAO,", "  DATAEXCLUSAO = :DATAEXCLUSAO,",
+     "  CODSETORSUBOR = :CODSETORSUBOR,", "  SITUACAO = :SITUACAO,", "  NIVEL = :NIVEL,", "  SALA = :SALA,",
+     "  RAMAL = :RAMAL,", "  PERTENCE = :PERTENCE,", "  EMAIL = :EMAIL,", "  DENOMINACAO = :DENOMINACAO,",
+     "  CODFUNCAO = :CODFUNCAO,", "  CODUNIDADE = :CODUNIDADE", "WHERE", "  CODSETOR = :OLD_CODSETOR"});
+const std::string DeleteSetor = Lines({"DELETE FROM TALM_SETORES", "WHERE", "  CODSETOR = :CODSETOR"});
+const std::string LockSetor =
+    Lines({"SELECT * FROM TALM_SETORES", "WHERE", "  CODSETOR = :CODSETOR", "FOR UPDATE NOWAIT"});
+const std::string Pseudonimos = Lines({"select * from talm_setorapelidos", " where codsetor = :CODSETOR"});
+const std::string InsertPseudonimo =
+    Lines({"INSERT INTO talm_setorapelidos", "  (CODSETOR, CODSETORAPELIDO, DESCRICAO)", "VALUES",
+           "  (:CODSETOR, :CODSETORAPELIDO, :DESCRICAO)"});
+const std::string UpdatePseudonimo =
+    Lines({"UPDATE talm_setorapelidos", "SET", "  CODSETOR = :CODSETOR,",
+           "  CODSETORAPELIDO = :CODSETORAPELIDO,", "  DESCRICAO = :DESCRICAO", "WHERE",
+           "  CODSETOR = :OLD_CODSETOR and", "  CODSETORAPELIDO = :OLD_CODSETORAPELIDO"});
+const std::string DeletePseudonimo =
+    Lines({"DELETE FROM talm_setorapelidos", "WHERE", "  CODSETOR = :CODSETOR and",
+           "  CODSETORAPELIDO = :CODSETORAPELIDO"});
+
+// The search window's statement: its lines joined as the string list joins
+// them, over the sector window's table and unit filter.
+std::string Pesquisa(const std::string& condition, const std::string& origin) {
+  return Lines({"SELECT ", "*", "  FROM TALM_SETORES", " WHERE ", "CODUNIDADE=1 AND ", condition.c_str(),
+                (" ORDER BY " + origin).c_str()});
+}
+
+// A sector row as the sector window binds it: numbers as floats, dates as
+// dates, texts as strings; an empty key as NULL.
+std::vector<TParam> Setor(std::optional<double> codigo, const char* ident, const char* nivel,
+                          const char* pertence) {
+  return {codigo ? FloatParam("CODSETOR", *codigo) : NullParam("CODSETOR", SQLT_FLT),
+          TextParam("IDENTSETOR", ident),
+          TextParam("DESCRICAO", std::string("Setor ") + ident),
+          DateParam("DATAINCLUSAO", 2026, 12, 13),
+          NullParam("DATAEXCLUSAO", SQLT_DAT),
+          NullParam("CODSETORSUBOR", SQLT_FLT),
+          TextParam("SITUACAO", "ATIVO"),
+          nivel ? TextParam("NIVEL", nivel) : NullParam("NIVEL", SQLT_STR),
+          TextParam("SALA", "B12"),
+          TextParam("RAMAL", "4321"),
+          TextParam("PERTENCE", pertence),
+          NullParam("EMAIL", SQLT_STR),
+          NullParam("DENOMINACAO", SQLT_STR),
+          TextParam("CODFUNCAO", "FG1"),
+          FloatParam("CODUNIDADE", 1)};
+}
 
 } // namespace
 
@@ -63,153 +104,418 @@ class AppStatementsTest : public EmuTest {
 protected:
   void SetUp() override {
     EmuTest::SetUp();
-    FApp = FFolder + "/app.db";
-    CreateDatabase(FApp, Schema);
-    AddAccount(FApp, "scott", "tiger");
-    ASSERT_EQ(Logon(FLogon, FApp), OCI_SUCCESS) << ErrorText();
+    const std::string database = FFolder + "/quadrivio.db";
+    CreateDatabase(database, ReadFile(QUADRIVIO_SCHEMA));
+    AddAccount(database, "producao", "tucanos48");
+    ASSERT_EQ(Logon(FConexao, database, "producao", "tucanos48"), OCI_SUCCESS) << ErrorText();
+    ASSERT_EQ(Logon(FConexaoSenha, database, "producao", "tucanos48"), OCI_SUCCESS) << ErrorText();
   }
 
-  // Binds every value as the layer binds a string parameter (SQLT_STR, an
-  // empty text or an indicator of -1 for NULL) and runs the statement.
-  sword RunBound(const std::string& sql, const TBinds& binds) {
-    OCIStmt* stmt = Prepare(sql);
-    std::vector<std::string> buffers;
-    std::vector<sb2> indicators(binds.size());
-    buffers.reserve(binds.size());
-    for (std::size_t i = 0; i < binds.size(); ++i) {
-      buffers.push_back(binds[i].second.value_or(""));
-      indicators[i] = binds[i].second ? 0 : -1;
-      OCIBind* bind = nullptr;
-      EXPECT_EQ(OCIBindByName(stmt, &bind, FError, Text(binds[i].first),
-                              static_cast<sb4>(binds[i].first.size()), buffers[i].data(),
-                              static_cast<sb4>(buffers[i].size() + 1), SQLT_STR, &indicators[i], nullptr,
-                              nullptr, 0, nullptr, 0),
-                OCI_SUCCESS)
-          << binds[i].first;
+  // ConexaoSenha commits after every statement that is no query, as the
+  // layer's auto-commit does.
+  std::string Senha(const std::string& sql, std::vector<TParam> params = {}) {
+    const std::string answer = Answer(FConexaoSenha, sql, std::move(params));
+    if (ClassifySql(sql).Kind != TSqlKind::Query) {
+      EXPECT_EQ(OCITransCommit(FConexaoSenha.Service, FError, OCI_DEFAULT), OCI_SUCCESS) << ErrorText();
     }
-    const sword status = Execute(FLogon, stmt);
+    return answer;
+  }
+
+  // The rows a DML statement changed, as the dataset checks them after a
+  // posted row; -1 when it failed.
+  long Changed(const TLogon& logon, const std::string& sql, std::vector<TParam> params) {
+    OCIStmt* stmt = Prepare(sql);
+    BindParams(stmt, params);
+    const sword status = Execute(logon, stmt);
+    const long rows =
+        status == OCI_SUCCESS ? static_cast<long>(Attribute<ub4>(stmt, OCI_ATTR_ROW_COUNT)) : -1;
     OCIHandleFree(stmt, OCI_HTYPE_STMT);
-    return status;
+    return rows;
   }
 
-  TBinds Setor(const std::string& ident, const std::string& date) {
-    return {{"CODSETOR", ""},       {"IDENTSETOR", ident}, {"DESCRICAO", "Setor " + ident},
-            {"DATAINCLUSAO", date}, {"DATAEXCLUSAO", {}},  {"CODSETORSUBOR", {}},
-            {"SITUACAO", "ATIVO"},  {"NIVEL", "1."},       {"SALA", ""},
-            {"RAMAL", "1234"},      {"PERTENCE", "SIM"},   {"EMAIL", {}},
-            {"DENOMINACAO", {}},    {"CODFUNCAO", "CD1"},  {"CODUNIDADE", "1"}};
-  }
-
-  std::string FApp;
-  TLogon FLogon;
+  TLogon FConexao;
+  TLogon FConexaoSenha;
 };
 
 TEST_F(AppStatementsTest, TheDataModuleReadsTheServersClock) {
-  const std::string sql =
-      "select SYSDATE,\r\n       TO_CHAR(SYSDATE,'Month')mes,\r\n"
-      "       TO_NUMBER(TO_CHAR(SYSDATE,'dd'))dd,\r\n       TO_NUMBER(TO_CHAR(SYSDATE,'mm'))mm,\r\n"
-      "       TO_NUMBER(TO_CHAR(SYSDATE,'yyyy'))yyyy,\r\n       TO_NUMBER(TO_CHAR(SYSDATE,'HH'))hh,\r\n"
-      "       TO_NUMBER(TO_CHAR(SYSDATE,'MI'))mi,\r\n       TO_NUMBER(TO_CHAR(SYSDATE,'SS'))ss\r\n"
-      "\r\n from DUAL";
-  OCIStmt* stmt = Prepare(sql);
-  ASSERT_EQ(Execute(FLogon, stmt, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << ErrorText();
-  const std::vector<std::pair<std::string, ub2>> expected = {
-      {"SYSDATE", 12}, {"MES", 1}, {"DD", 2}, {"MM", 2}, {"YYYY", 2}, {"HH", 2}, {"MI", 2}, {"SS", 2}};
-  ASSERT_EQ(Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT), expected.size());
-  for (ub4 i = 0; i < expected.size(); ++i) {
-    void* param = nullptr;
-    OCIParamGet(stmt, OCI_HTYPE_STMT, FError, &param, i + 1);
-    OraText* name = nullptr;
-    ub4 length = 0;
-    OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &length, OCI_ATTR_NAME, FError);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(name), length), expected[i].first);
-    EXPECT_EQ(Attribute<ub2>(param, OCI_ATTR_DATA_TYPE, OCI_DTYPE_PARAM), expected[i].second)
-        << expected[i].first;
-  }
-  const TRows rows = Rows(FLogon, sql);
+  const std::string data = Lines(
+      {"select SYSDATE,", "       TO_CHAR(SYSDATE,'Month')mes,", "       TO_NUMBER(TO_CHAR(SYSDATE,'dd'))dd,",
+       "       TO_NUMBER(TO_CHAR(SYSDATE,'mm'))mm,", "       TO_NUMBER(TO_CHAR(SYSDATE,'yyyy'))yyyy,",
+       "       TO_NUMBER(TO_CHAR(SYSDATE,'HH'))hh,", "       TO_NUMBER(TO_CHAR(SYSDATE,'MI'))mi,",
+       "       TO_NUMBER(TO_CHAR(SYSDATE,'SS'))ss", "", " from DUAL"});
+  const std::vector<TDescribed> expected = {{"SYSDATE", 12, 7}, {"MES", 1, 9}, {"DD", 2, 22}, {"MM", 2, 22},
+                                            {"YYYY", 2, 22},    {"HH", 2, 22}, {"MI", 2, 22}, {"SS", 2, 22}};
+  EXPECT_EQ(Describe(FConexao, data), expected);
+  const auto rows = Rows(FConexao, data);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][1].size(), 9u + (rows[0][1].find("ç") != std::string::npos)); // padded to "Fevereiro"
   const int hour = std::stoi(rows[0][5]);
   EXPECT_TRUE(hour >= 1 && hour <= 12) << hour;
+
+  // The main window's unit; a session without a unit row shows none.
+  const std::string unidade =
+      Lines({"select EU.SIGLA", "from   TALM_UNIDADES EU", "where  EU.CODUNIDADE = :CODUNIDADE"});
+  EXPECT_EQ(Answer(FConexao, unidade, {IntParam("CODUNIDADE", 2)}), "CAMPUS CENTRO");
+  EXPECT_EQ(Answer(FConexao, unidade, {IntParam("CODUNIDADE", -1)}), "");
 }
 
-TEST_F(AppStatementsTest, LoginReadsTheUserAndKeepsTheAuditRow) {
-  EXPECT_EQ(Rows(FLogon,
-                 "SELECT  A.CODUSUARIO,\n        A.NOME,\n        B.CODUNIDADE\nFROM    TALM_USUARIOS A, "
-                 "TALM_SERVIDORES B\nWHERE   A.CODUSUARIO = B.CODSERVIDOR\nAND A.NUMMATRIC = '123'"),
-            (TRows{{"7", "Maria", "1"}}));
-  const TBinds use = {
-      {"CODUSUARIO", "7"}, {"CODAPLICACAO", "3"}, {"DTINICIOUSO", "12/12/2026"}, {"MAQUINA", "PC1"}};
-  ASSERT_EQ(
-      RunBound("INSERT INTO TALM_AUDITUSOS\n  (CODUSUARIO, CODAPLICACAO, DTINICIOUSO, MAQUINA)\nVALUES\n"
-               "  (:CODUSUARIO, :CODAPLICACAO, :DTINICIOUSO, :MAQUINA)",
-               use),
-      OCI_SUCCESS)
-      << ErrorText();
-  EXPECT_EQ(Value(FLogon, "select TO_CHAR(DTINICIOUSO, 'YYYY-MM-DD HH24:MI:SS') from TALM_AUDITUSOS"),
-            "2026-12-12 00:00:00");
-  ASSERT_EQ(
-      RunBound(
-          "DELETE FROM TALM_AUDITUSOS\nWHERE CODUSUARIO = :pCODUSUARIO\nAND CODAPLICACAO = :pCODAPLICACAO\n"
-          "AND MAQUINA = :pNOMEMAQUIMA   ",
-          {{"pCODUSUARIO", "7"}, {"pCODAPLICACAO", "3"}, {"pNOMEMAQUIMA", "PC1"}}),
-      OCI_SUCCESS);
-  EXPECT_EQ(Value(FLogon, "select count(*) from TALM_AUDITUSOS"), "0");
+TEST_F(AppStatementsTest, TheLoginFindsTheUserTheAuthorisationTheUnitsAndTheCourses) {
+  const std::string usuario = Lines(
+      {"SELECT  A.CODUSUARIO,", "        A.NOME,", "        A.NUMMATRIC,", "        A.SENHA,",
+       "        A.PASSWORD,", "        B.CODUNIDADE", "FROM    TALM_USUARIOS A, TALM_SERVIDORES B",
+       "WHERE   A.CODUSUARIO = B.CODSERVIDOR", "AND A.NUMMATRIC = :pNUMMATRICULA", "AND A.SENHA = :pSENHA"});
+  const auto login = [&](const char* matricula, const char* senha) {
+    return Answer(FConexaoSenha, usuario,
+                  {TextParam("pNUMMATRICULA", matricula), TextParam("pSENHA", senha)});
+  };
+  EXPECT_EQ(login("1001", AnaSenha), std::string("1001|Ana Demonstração|1001|") + AnaSenha + "|talmora1|1");
+  EXPECT_EQ(login("1001", NovaSenha), "");
+  EXPECT_EQ(login("1002", AnaSenha), "");
+
+  const std::string autoriza = Lines(
+      {"SELECT A.*", "FROM TALM_AUTAPLICACOES A,TALM_APLICACOES B", "WHERE A.CODAPLICACAO = B.CODAPLICACAO",
+       "AND A.CODUSUARIO = :pCODUSUARIO", "AND UPPER(B.EXECUTAVEL) = UPPER(:pEXECUTAVEL) "});
+  EXPECT_EQ(Describe(FConexaoSenha, autoriza), (std::vector<TDescribed>{{"CODAPLICACAO", 2, 22},
+                                                                        {"CODUSUARIO", 2, 22},
+                                                                        {"DTAUTORIZACAO", 12, 7},
+                                                                        {"PARAMETRO", 2, 22},
+                                                                        {"PERFIL", 1, 1}}));
+  struct TCase {
+    double Usuario;
+    const char* Executavel;
+    const char* Answer;
+  };
+  const TCase autorizacoes[] = {
+      {1001, "QUADRIVIO.EXE", "7|1001|02/12/2010|<null>|A"},
+      {1002, "quadrivio.exe", "7|1002|02/12/2010|<null>|D"},
+      {1001, "OUTRO.EXE", ""},
+  };
+  for (const TCase& c : autorizacoes)
+    EXPECT_EQ(Answer(FConexaoSenha, autoriza,
+                     {FloatParam("pCODUSUARIO", c.Usuario), TextParam("pEXECUTAVEL", c.Executavel)}),
+              c.Answer)
+        << c.Usuario << " " << c.Executavel;
+
+  EXPECT_EQ(Answer(FConexaoSenha,
+                   Lines({"SELECT CODUNIDADE, SIGLA         ", "FROM TALM_UNIDADES", "ORDER BY CODUNIDADE"})),
+            "1|REITORIA;2|CAMPUS CENTRO;3|CAMPUS NORTE");
+
+  // Profile D: the courses of the departments the user heads or coordinates.
+  const std::string cursos = Lines({"SELECT ZENA_CURSOS.CODCURSO", "FROM ZENA_CURSOS, ZENA_DEPARTAMENTOS",
+                                    "WHERE ZENA_CURSOS.CODDEPARTAMENTO = ZENA_DEPARTAMENTOS.CODDEPARTAMENTO",
+                                    "AND ((ZENA_DEPARTAMENTOS.CODCHEFE =:CODUSUARIO)",
+                                    " OR  (ZENA_DEPARTAMENTOS.CODCOORDENADOR=:CODUSUARIO))"});
+  const auto courses = [&](sb4 user) {
+    std::vector<std::vector<std::string>> rows;
+    OCIStmt* stmt = Prepare(cursos);
+    std::vector<TParam> params = {IntParam("CODUSUARIO", user)};
+    BindParams(stmt, params);
+    EXPECT_EQ(Execute(FConexaoSenha, stmt), OCI_SUCCESS) << ErrorText();
+    FetchRows(stmt, rows);
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  };
+  EXPECT_EQ(courses(1002), (std::vector<std::vector<std::string>>{{"3"}, {"7"}}));
+  EXPECT_EQ(courses(1001), (std::vector<std::vector<std::string>>{{"7"}}));
+  EXPECT_TRUE(courses(9).empty());
 }
 
-TEST_F(AppStatementsTest, TheSectorWindowInsertsSearchesAndCharts) {
-  EXPECT_EQ(Rows(FLogon,
-                 "select *\nfrom TALM_SETORES\nwhere 0=1\n-- where codsetor = (select MAX(codsetor) codsetor "
-                 "from talm_setores)\n--order by descricao"),
-            TRows{});
-  ASSERT_EQ(RunBound(InsertSetor, Setor("AB1", "05/01/2024")), OCI_SUCCESS) << ErrorText();
-  ASSERT_EQ(RunBound(InsertSetor, Setor("XY", "06/01/2024")), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(Rows(FLogon, "select CODSETOR, SALA from TALM_SETORES order by CODSETOR"),
-            (TRows{{"1", "<null>"}, {"2", "<null>"}}));
+// The login's session commits the audit row and the new password at once, so
+// the data module's session sees them; the data module's own work waits for
+// its commit.
+TEST_F(AppStatementsTest, TheAuditRowAndThePasswordAreCommittedByTheLoginsSession) {
+  const std::string usos = Lines({"select * from TALM_AUDITUSOS", "where CODUSUARIO = :pCODUSUARIO",
+                                  "and CODAPLICACAO = :pCODAPLICACAO", "and MAQUINA = :pNOMEMAQUIMA   "});
+  const auto uso = [](const char* maquina) {
+    return std::vector<TParam>{IntParam("pCODUSUARIO", 1001), IntParam("pCODAPLICACAO", 7),
+                               TextParam("pNOMEMAQUIMA", maquina)};
+  };
+  const std::string auditado =
+      "select CODUSUARIO, CODAPLICACAO, TO_CHAR(DTINICIOUSO, 'DD/MM/YYYY HH24:MI:SS'), MAQUINA from "
+      "TALM_AUDITUSOS";
+  EXPECT_EQ(Senha(usos, uso("PC-SALA12")), "");
 
-  // Two pseudonyms sent with 0 get keys of their own.
-  for (const char* name : {"Primeiro", "Segundo"})
-    ASSERT_EQ(RunBound("INSERT INTO talm_setorapelidos\n  (CODSETOR, CODSETORAPELIDO, DESCRICAO)\nVALUES\n"
-                       "  (:CODSETOR, :CODSETORAPELIDO, :DESCRICAO)",
-                       {{"CODSETOR", "1"}, {"CODSETORAPELIDO", "0"}, {"DESCRICAO", name}}),
-              OCI_SUCCESS)
+  // A new use: the cached insert, applied.
+  EXPECT_EQ(Senha(Lines({"INSERT INTO TALM_AUDITUSOS", "  (CODUSUARIO, CODAPLICACAO, DTINICIOUSO, MAQUINA)",
+                         "VALUES", "  (:CODUSUARIO, :CODAPLICACAO, :DTINICIOUSO, :MAQUINA)"}),
+                  {FloatParam("CODUSUARIO", 1001), FloatParam("CODAPLICACAO", 7),
+                   DateParam("DTINICIOUSO", 2026, 12, 12), TextParam("MAQUINA", "PC-SALA12")}),
+            "");
+  EXPECT_EQ(Answer(FConexao, auditado), "1001|7|12/12/2026 00:00:00|PC-SALA12");
+
+  // A use left open: its row is taken again with the time of the new start.
+  EXPECT_EQ(Senha(usos, uso("PC-SALA12")), "1001|7|12/12/2026|PC-SALA12");
+  EXPECT_EQ(Senha(Lines({"UPDATE TALM_AUDITUSOS", "SET", "  CODUSUARIO = :CODUSUARIO,",
+                         "  CODAPLICACAO = :CODAPLICACAO,", "  DTINICIOUSO = :DTINICIOUSO,",
+                         "  MAQUINA = :MAQUINA", "WHERE", "  CODUSUARIO = :OLD_CODUSUARIO and",
+                         "  CODAPLICACAO = :OLD_CODAPLICACAO and", "  MAQUINA = :OLD_MAQUINA"}),
+                  {FloatParam("CODUSUARIO", 1001), FloatParam("CODAPLICACAO", 7),
+                   DateParam("DTINICIOUSO", 2026, 12, 13, 8, 5, 9), TextParam("MAQUINA", "PC-SALA12"),
+                   FloatParam("OLD_CODUSUARIO", 1001), FloatParam("OLD_CODAPLICACAO", 7),
+                   TextParam("OLD_MAQUINA", "PC-SALA12")}),
+            "");
+  EXPECT_EQ(Answer(FConexao, auditado), "1001|7|13/12/2026 08:05:09|PC-SALA12");
+
+  // The password change, and the lock statement a locking query would send.
+  EXPECT_EQ(Senha(Lines({"UPDATE TALM_USUARIOS", "SET", "  SENHA = :SENHA,", "  PASSWORD = :PASSWORD",
+                         "WHERE", "  CODUSUARIO = :OLD_CODUSUARIO"}),
+                  {TextParam("SENHA", NovaSenha), TextParam("PASSWORD", "123456"),
+                   FloatParam("OLD_CODUSUARIO", 1001)}),
+            "");
+  EXPECT_EQ(Answer(FConexao, "select SENHA, PASSWORD from TALM_USUARIOS where CODUSUARIO = 1001"),
+            std::string(NovaSenha) + "|123456");
+  const std::string lockUsuario =
+      Lines({"SELECT * FROM TALM_USUARIOS", "WHERE", "  CODUSUARIO = :CODUSUARIO", "FOR UPDATE NOWAIT"});
+  EXPECT_EQ(Answer(FConexao, lockUsuario, {FloatParam("CODUSUARIO", 1001)}),
+            std::string("1001|Ana Demonstração|1001|") + NovaSenha + "|123456");
+  EXPECT_EQ(Senha(lockUsuario, {FloatParam("CODUSUARIO", 1001)}), "ORA-00054");
+  Run(FConexao, "ROLLBACK");
+  EXPECT_EQ(Senha(lockUsuario, {FloatParam("CODUSUARIO", 1002)}).substr(0, 5), "1002|");
+
+  // The end of the use, from a session of its own that commits it.
+  EXPECT_EQ(Senha(Lines({"DELETE FROM TALM_AUDITUSOS", "WHERE CODUSUARIO = :pCODUSUARIO",
+                         "AND CODAPLICACAO = :pCODAPLICACAO", "AND MAQUINA = :pNOMEMAQUIMA   "}),
+                  uso("PC-SALA12")),
+            "");
+  EXPECT_EQ(Answer(FConexao, auditado), "");
+}
+
+TEST_F(AppStatementsTest, TheSectorWindowWritesSectorsAndPseudonymsInOneTransaction) {
+  EXPECT_EQ(Answer(FConexao, SetoresInicial), "");
+  const std::vector<TDescribed> fields = {
+      {"CODSETOR", 2, 22},     {"IDENTSETOR", 1, 10},    {"DESCRICAO", 1, 70}, {"DATAINCLUSAO", 12, 7},
+      {"DATAEXCLUSAO", 12, 7}, {"CODSETORSUBOR", 2, 22}, {"SITUACAO", 1, 7},   {"NIVEL", 1, 15},
+      {"SALA", 1, 16},         {"RAMAL", 1, 16},         {"PERTENCE", 1, 3},   {"EMAIL", 1, 40},
+      {"DENOMINACAO", 1, 70},  {"CODFUNCAO", 1, 5},      {"CODUNIDADE", 2, 22}};
+  EXPECT_EQ(Describe(FConexao, SetoresInicial), fields);
+  EXPECT_EQ(
+      Answer(FConexao, Lines({"select * from talm_unidades ", "WHERE CODUNIDADE =1", "order by CODUNIDADE"})),
+      "1|REITORIA");
+
+  // A new sector without a key and two pseudonyms sent with 0 get keys of their own.
+  ASSERT_EQ(Changed(FConexao, InsertSetor, Setor({}, "NOVO", "3.", "SIM")), 1) << ErrorText();
+  const std::string novo = Answer(FConexao, "select CODSETOR from TALM_SETORES where IDENTSETOR = 'NOVO'");
+  EXPECT_EQ(novo, "1001");
+  for (const char* nome : {"Primeiro", "Segundo"})
+    ASSERT_EQ(Changed(FConexao, InsertPseudonimo,
+                      {FloatParam("CODSETOR", 1001), FloatParam("CODSETORAPELIDO", 0),
+                       TextParam("DESCRICAO", nome)}),
+              1)
         << ErrorText();
-  EXPECT_EQ(Rows(FLogon, "select * from talm_setorapelidos\n where codsetor = 1"),
-            (TRows{{"1", "1", "Primeiro"}, {"1", "2", "Segundo"}}));
+  const auto keys =
+      Rows(FConexao, "select CODSETORAPELIDO from talm_setorapelidos where CODSETOR = 1001 order by "
+                     "DESCRICAO");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_NE(keys[0][0], keys[1][0]);
+  const double primeiro = std::stod(keys[0][0]);
+  const double segundo = std::stod(keys[1][0]);
+  EXPECT_EQ(Answer(FConexao, Pseudonimos, {FloatParam("CODSETOR", 1001)}),
+            "1001|" + keys[0][0] + "|Primeiro;1001|" + keys[1][0] + "|Segundo");
+  EXPECT_EQ(Answer(FConexaoSenha, Pseudonimos, {FloatParam("CODSETOR", 1001)}), "");
 
-  // The standard search: text and date conditions as the search window builds them.
-  EXPECT_EQ(Rows(FLogon,
-                 "SELECT \n*\n  FROM TALM_SETORES\n WHERE \nCODUNIDADE = 1 AND\nUPPER(IDENTSETOR) LIKE "
-                 "UPPER('ab%')\n ORDER BY IDENTSETOR")
-                .size(),
-            1u);
-  EXPECT_EQ(Value(FLogon, "SELECT IDENTSETOR FROM TALM_SETORES WHERE DATAINCLUSAO = '06/01/2024'"), "XY");
-  EXPECT_EQ(Value(FLogon, "SELECT count(*) QTD\nFROM TALM_SETORES\nWHERE CODSETOR = 2"), "1");
-
-  // Editing: update by the old key, then the chart's view.
-  TBinds update = Setor("AB2", "07/01/2024");
-  update[0].second = "1";
-  update.push_back({"OLD_CODSETOR", "1"});
-  ASSERT_EQ(
-      RunBound(
-          "UPDATE TALM_SETORES\nSET\n  CODSETOR = :CODSETOR,\n  IDENTSETOR = :IDENTSETOR,\n"
-          "  DESCRICAO = :DESCRICAO,\n  DATAINCLUSAO = :DATAINCLUSAO,\n  DATAEXCLUSAO = :DATAEXCLUSAO,\n"
-          "  CODSETORSUBOR = :CODSETORSUBOR,\n  SITUACAO = :SITUACAO,\n  NIVEL = :NIVEL,\n  SALA = :SALA,\n"
-          "  RAMAL = :RAMAL,\n  PERTENCE = :PERTENCE,\n  EMAIL = :EMAIL,\n  DENOMINACAO = :DENOMINACAO,\n"
-          "  CODFUNCAO = :CODFUNCAO,\n  CODUNIDADE = :CODUNIDADE\nWHERE\n  CODSETOR = :OLD_CODSETOR",
-          update),
-      OCI_SUCCESS)
+  // Edits by the old keys, a deleted pseudonym, then the commit.
+  ASSERT_EQ(Changed(FConexao, UpdateSetor,
+                    [] {
+                      auto params = Setor(1001, "NOVO2", nullptr, "NAO");
+                      params.push_back(FloatParam("OLD_CODSETOR", 1001));
+                      return params;
+                    }()),
+            1)
       << ErrorText();
-  EXPECT_EQ(Rows(FLogon,
-                 "select CODSETOR, IDENTSETOR, DESCRICAO2,\n          DATAINCLUSAO, DATAEXCLUSAO,\n"
-                 "          SITUACAO,PERTENCE,\n          NIVEL,RAMAL,SALA,EMAIL\n  from TALM_VW_SETORES\n"
-                 " where PERTENCE = 'SIM'\norder by NIVEL , CODSETOR"),
-            (TRows{{"1", "AB2", "AB2 - Setor AB2", "07/01/2024", "<null>", "ATIVO", "SIM", "1.", "1234",
-                    "<null>", "<null>"},
-                   {"2", "XY", "XY - Setor XY", "06/01/2024", "<null>", "ATIVO", "SIM", "1.", "1234",
-                    "<null>", "<null>"}}));
-  ASSERT_EQ(RunBound("DELETE FROM TALM_SETORES\nWHERE\n  CODSETOR = :CODSETOR", {{"CODSETOR", "2"}}),
-            OCI_SUCCESS);
-  Run(FLogon, "COMMIT");
-  EXPECT_EQ(Value(FLogon, "select count(*) from TALM_SETORES"), "1");
+  ASSERT_EQ(Changed(FConexao, UpdatePseudonimo,
+                    {FloatParam("CODSETOR", 1001), FloatParam("CODSETORAPELIDO", segundo),
+                     TextParam("DESCRICAO", "Outro"), FloatParam("OLD_CODSETOR", 1001),
+                     FloatParam("OLD_CODSETORAPELIDO", segundo)}),
+            1);
+  ASSERT_EQ(Changed(FConexao, DeletePseudonimo,
+                    {FloatParam("CODSETOR", 1001), FloatParam("CODSETORAPELIDO", primeiro)}),
+            1);
+  Run(FConexao, "COMMIT");
+  EXPECT_EQ(Answer(FConexaoSenha,
+                   "select IDENTSETOR, NIVEL, PERTENCE, TO_CHAR(DATAINCLUSAO, 'YYYY-MM-DD') from "
+                   "TALM_SETORES where CODSETOR = 1001"),
+            "NOVO2|<null>|NAO|2026-12-13");
+  EXPECT_EQ(Answer(FConexaoSenha, Pseudonimos, {FloatParam("CODSETOR", 1001)}),
+            "1001|" + keys[1][0] + "|Outro");
+
+  // Work rolled back leaves nothing, pseudonyms included.
+  ASSERT_EQ(Changed(FConexao, InsertSetor, Setor({}, "DESFEITO", "4.", "SIM")), 1);
+  ASSERT_EQ(
+      Changed(FConexao, InsertPseudonimo,
+              {FloatParam("CODSETOR", 1002), FloatParam("CODSETORAPELIDO", 0), TextParam("DESCRICAO", "x")}),
+      1);
+  Run(FConexao, "ROLLBACK");
+  EXPECT_EQ(Answer(FConexao, "select count(*) from TALM_SETORES where CODSETOR = 1002"), "0");
+  EXPECT_EQ(Answer(FConexao, "select count(*) from TALM_SETORAPELIDOS where CODSETOR = 1002"), "0");
+
+  // A pseudonym of a sector that was never posted is refused, not kept apart.
+  EXPECT_EQ(
+      Changed(FConexao, InsertPseudonimo,
+              {FloatParam("CODSETOR", 0), FloatParam("CODSETORAPELIDO", 0), TextParam("DESCRICAO", "x")}),
+      -1);
+  EXPECT_EQ(ErrorCode(), 2291);
+  Run(FConexao, "ROLLBACK");
+
+  // A sector the other session deleted: the update finds no row, which the
+  // dataset reports as a failed update.
+  EXPECT_EQ(Senha(DeleteSetor, {FloatParam("CODSETOR", 1001)}), "");
+  EXPECT_EQ(Answer(FConexao, "select count(*) from TALM_SETORAPELIDOS where CODSETOR = 1001"), "0");
+  auto update = Setor(1001, "NOVO3", nullptr, "NAO");
+  update.push_back(FloatParam("OLD_CODSETOR", 1001));
+  EXPECT_EQ(Changed(FConexao, UpdateSetor, update), 0);
+}
+
+TEST_F(AppStatementsTest, TheSearchFindsSectorsOfTheUnit) {
+  struct TCase {
+    std::string Condition, Origin, Found; // the rows' IDENTSETOR, or the error
+  };
+  const TCase cases[] = {
+      {"UPPER(IDENTSETOR) LIKE UPPER('a%')", "IDENTSETOR", "ABRIGO;ALMOX;ANTIGO"},
+      {"IDENTSETOR LIKE 'a%'", "IDENTSETOR", ""},
+      {"UPPER(IDENTSETOR) = UPPER('gab')", "IDENTSETOR", "GAB"},
+      {"IDENTSETOR='GAB'", "IDENTSETOR", "GAB"},
+      {"UPPER(DESCRICAO) LIKE UPPER('%')", "DESCRICAO", "ABRIGO;ALMOX;ANTIGO;DEN;GAB;PROEN;REIT"},
+      {"UPPER(DESCRICAO) LIKE UPPER('pró%')", "DESCRICAO", "PROEN"},
+      {"DATAINCLUSAO = '10/05/1999'", "DATAINCLUSAO", "ALMOX"},
+      {"CODSETOR = 6", "CODSETOR", "ALMOX"},
+      // Another unit's sector is not found.
+      {"IDENTSETOR='BIBC'", "IDENTSETOR", ""},
+      // An apostrophe breaks the statement: the search reports an invalid value.
+      {"IDENTSETOR='D'AVILA'", "IDENTSETOR", "ORA-01756"},
+  };
+  for (const TCase& c : cases) {
+    const std::string sql = Pesquisa(c.Condition, c.Origin);
+    if (c.Found.rfind("ORA-", 0) == 0) {
+      EXPECT_EQ(Answer(FConexao, sql), c.Found) << c.Condition;
+      continue;
+    }
+    std::string found;
+    for (const auto& row : Rows(FConexao, sql))
+      found += (found.empty() ? "" : ";") + row[1];
+    EXPECT_EQ(found, c.Found) << c.Condition;
+  }
+}
+
+// The dataset's refresh adds the key condition to the query's statement,
+// before its ORDER BY and before the trailing comment lines; a lock appends
+// FOR UPDATE NOWAIT to it.
+TEST_F(AppStatementsTest, RefreshAndLockStatementsAreTheQueryWithTheKeyCondition) {
+  const std::vector<TParam> key = {FloatParam("CODSETOR", 2)};
+  const std::string refreshStart = Lines(
+      {"select *", "from TALM_SETORES", "where 0=1 and\r  CODSETOR = :CODSETOR",
+       "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)", "--order by descricao"});
+  EXPECT_EQ(Answer(FConexao, refreshStart, key), "");
+  const std::string refreshSearch =
+      Lines({"SELECT ", "*", "  FROM TALM_SETORES", " WHERE ", "CODUNIDADE=1 AND ",
+             "UPPER(IDENTSETOR) LIKE UPPER('g%') and\r  CODSETOR = :CODSETOR", " ORDER BY IDENTSETOR"});
+  const std::string gabinete = Answer(FConexao, refreshSearch, key);
+  EXPECT_EQ(gabinete.substr(0, 6), "2|GAB|");
+  EXPECT_EQ(Answer(FConexao, refreshSearch, {FloatParam("CODSETOR", 6)}), "");
+
+  // The query's own lock statement, and a refresh statement made into one.
+  EXPECT_EQ(Answer(FConexao, LockSetor, key), gabinete);
+  EXPECT_EQ(Answer(FConexaoSenha, LockSetor, key), "ORA-00054");
+  EXPECT_EQ(Answer(FConexaoSenha, refreshSearch + "\rFOR UPDATE NOWAIT", key), "ORA-00054");
+  Run(FConexao, "ROLLBACK");
+  EXPECT_EQ(Answer(FConexaoSenha, refreshSearch + "\rFOR UPDATE NOWAIT", key), gabinete);
+  Run(FConexaoSenha, "ROLLBACK");
+}
+
+// The record count: the statement with Count(*) as its select list, or the
+// whole statement counted as an inline view.
+TEST_F(AppStatementsTest, RecordCountsCountTheStatementsRows) {
+  struct TCase {
+    std::string Sql;
+    std::vector<TParam> Params;
+    const char* Count;
+  };
+  const std::vector<TCase> cases = {
+      {Lines({"select EU.SIGLA", "from   TALM_UNIDADES EU", "where  EU.CODUNIDADE = :CODUNIDADE"}),
+       {IntParam("CODUNIDADE", 1)},
+       "1"},
+      {Lines({"SELECT CODUNIDADE, SIGLA         ", "FROM TALM_UNIDADES"}), {}, "3"},
+      {SetoresInicial, {}, "0"},
+      {Lines({"SELECT ", "*", "  FROM TALM_SETORES", " WHERE ", "CODUNIDADE=1 AND ",
+              "UPPER(IDENTSETOR) LIKE UPPER('a%')"}),
+       {},
+       "3"},
+      {Pseudonimos, {FloatParam("CODSETOR", 2)}, "2"},
+      {Lines({"SELECT count(*) QTD", "FROM VORB_VW_LOTACOESATUAIS", "WHERE CODSETOR = :CODSETOR"}),
+       {IntParam("CODSETOR", 6)},
+       "1"},
+      {Lines({"select distinct CODUNIDADE", "from TALM_SETORES"}), {}, "2"},
+      {Lines({"select CODUNIDADE, count(*)", "from TALM_SETORES", "group by CODUNIDADE"}), {}, "2"},
+      {Lines({"select IDENTSETOR from TALM_SETORES where CODUNIDADE = 2", "UNION",
+              "select SIGLA from TALM_UNIDADES"}),
+       {},
+       "5"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FConexao, "SELECT Count(*) FROM (" + c.Sql + ")", c.Params), c.Count) << c.Sql;
+  EXPECT_EQ(Answer(FConexao, Lines({"select Count(*)", "from TALM_SETORES", "where 0=1",
+                                    "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)",
+                                    "--order by descricao"})),
+            "0");
+  // The closing parenthesis must not land in a trailing comment.
+  std::string unclosed = SetoresInicial;
+  unclosed.pop_back();
+  EXPECT_EQ(Answer(FConexao, "SELECT Count(*) FROM (" + unclosed + ")"), "ORA-00907");
+}
+
+// What the sector window counts before it lets a sector be inactivated.
+TEST_F(AppStatementsTest, TheInactivationGuardCountsStaffAndAssets) {
+  const std::string locacoes =
+      Lines({"SELECT count(*) QTD", "FROM VORB_VW_LOTACOESATUAIS", "WHERE CODSETOR = :CODSETOR"});
+  const std::string bens =
+      Lines({"SELECT count(*) QTD", "FROM QUIL_VW_ULTIMO_SETOR", "WHERE CODSETOR = :CODSETOR"});
+  EXPECT_EQ(Describe(FConexao, locacoes), (std::vector<TDescribed>{{"QTD", 2, 22}}));
+  struct TCase {
+    sb4 Setor;
+    const char* Staff;
+    const char* Assets;
+  };
+  // The Almoxarifado's ended assignment does not count; the asset that left
+  // the Abrigo counts where it went.
+  const TCase cases[] = {{1, "1", "0"}, {2, "0", "1"}, {6, "1", "2"}, {7, "0", "0"}};
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Answer(FConexao, locacoes, {IntParam("CODSETOR", c.Setor)}), c.Staff) << c.Setor;
+    EXPECT_EQ(Answer(FConexao, bens, {IntParam("CODSETOR", c.Setor)}), c.Assets) << c.Setor;
+  }
+}
+
+// The dataset's field-origin and default-value queries over the login's two
+// tables and over the sectors.
+TEST_F(AppStatementsTest, TheDictionaryGivesOriginsAndDefaultsOfTheApplicationsTables) {
+  const std::string origins =
+      "SELECT table_name,column_name,table_id FROM (\r"
+      "SELECT table_name,column_name,1 table_id,column_id FROM all_tab_columns WHERE owner = :OWNER1 and "
+      "table_name = :TABLE1\rUNION (\r"
+      "SELECT table_name,column_name,2 table_id,column_id FROM all_tab_columns WHERE owner = :OWNER2 and "
+      "table_name = :TABLE2\r)\r)\rORDER BY table_id,column_id";
+  EXPECT_EQ(Answer(FConexaoSenha, origins,
+                   {TextParam("OWNER1", "PRODUCAO"), TextParam("TABLE1", "TALM_USUARIOS"),
+                    TextParam("OWNER2", "PRODUCAO"), TextParam("TABLE2", "TALM_SERVIDORES")}),
+            "TALM_USUARIOS|CODUSUARIO|1;TALM_USUARIOS|NOME|1;TALM_USUARIOS|NUMMATRIC|1;TALM_USUARIOS|SENHA|1;"
+            "TALM_USUARIOS|PASSWORD|1;TALM_SERVIDORES|CODSERVIDOR|2;TALM_SERVIDORES|CODUNIDADE|2");
+  const std::string defaults = Answer(
+      FConexao,
+      "SELECT column_name,data_default FROM all_tab_columns WHERE owner = :OWNER1 and table_name = :TABLE1",
+      {TextParam("OWNER1", "PRODUCAO"), TextParam("TABLE1", "TALM_SETORES")});
+  EXPECT_NE(defaults.find(";SITUACAO|'ATIVO';"), std::string::npos) << defaults;
+}
+
+// The chart's view, which the sector window's chart button opens.
+TEST_F(AppStatementsTest, TheChartViewShowsTheSectorsOfTheChart) {
+  const std::string organograma =
+      Lines({"select CODSETOR, IDENTSETOR, DESCRICAO2,", "          DATAINCLUSAO, DATAEXCLUSAO,",
+             "          SITUACAO,PERTENCE,", "          NIVEL,RAMAL,SALA,EMAIL", "  from TALM_VW_SETORES",
+             " where PERTENCE = 'SIM'", "order by NIVEL "});
+  std::string chart;
+  for (const auto& row : Rows(FConexao, organograma))
+    chart += (chart.empty() ? "" : ";") + row[7] + " " + row[2];
+  EXPECT_EQ(chart,
+            "1. Reitoria - REITORIA;1.1. Gabinete da Reitoria - REITORIA;1.2. Pró-Reitoria de Ensino - "
+            "REITORIA;1.2.1. Departamento de Ensino - REITORIA;2. Direção Geral do Campus Centro - CAMPUS "
+            "CENTRO");
 }

@@ -287,7 +287,8 @@ TEST_F(DictionaryTest, TheDatasetsDictionaryQueriesTakeBoundNames) {
                                "all_tab_columns WHERE owner = :OWNER1 and table_name = :TABLE1";
   EXPECT_EQ(Answer(FLogon, oneTable, names("SCOTT", "SETORES")),
             "SETORES|CODSETOR|1|<null>|1;SETORES|NOME|1|'it''s'|2");
-  EXPECT_EQ(Answer(FLogon, oneTable, names("SCOTT", "SETOR'S")), "SETOR'S|CODIGO|1|0|1;SETOR'S|NOTA|1|<null>|2");
+  EXPECT_EQ(Answer(FLogon, oneTable, names("SCOTT", "SETOR'S")),
+            "SETOR'S|CODIGO|1|0|1;SETOR'S|NOTA|1|<null>|2");
   EXPECT_EQ(Answer(FLogon, oneTable, names("OUTRO", "SETORES")), "");
 
   const std::string twoTables =
@@ -301,8 +302,9 @@ TEST_F(DictionaryTest, TheDatasetsDictionaryQueriesTakeBoundNames) {
   EXPECT_EQ(Describe(FLogon, twoTables),
             (std::vector<TDescribed>{{"TABLE_NAME", 1, 30}, {"COLUMN_NAME", 1, 30}, {"TABLE_ID", 2, 22}}));
 
-  EXPECT_EQ(Answer(FLogon, "SELECT column_name,data_default FROM all_tab_columns WHERE owner = :OWNER1 and "
-                           "table_name = :TABLE1",
+  EXPECT_EQ(Answer(FLogon,
+                   "SELECT column_name,data_default FROM all_tab_columns WHERE owner = :OWNER1 and "
+                   "table_name = :TABLE1",
                    names("SCOTT", "SETORES")),
             "CODSETOR|<null>;NOME|'it''s'");
 }

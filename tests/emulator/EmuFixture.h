@@ -53,7 +53,9 @@ template <class T> TParam BinaryParam(std::string name, ub2 type, T value) {
   return {std::move(name), type, std::move(bytes)};
 }
 
-inline TParam IntParam(std::string name, sb4 value) { return BinaryParam(std::move(name), SQLT_INT, value); }
+inline TParam IntParam(std::string name, sb4 value) {
+  return BinaryParam(std::move(name), SQLT_INT, value);
+}
 inline TParam FloatParam(std::string name, double value) {
   return BinaryParam(std::move(name), SQLT_FLT, value);
 }
@@ -258,12 +260,12 @@ protected:
   // ";" ("<null>" for NULL); "" for another statement; "ORA-nnnnn" when it
   // fails. `bind` binds its placeholders before it runs.
   std::string Answer(const TLogon& logon, const std::string& sql,
-                     const std::function<void(OCIStmt*)>& bind = {}, ub4 mode = OCI_DEFAULT) {
+                     const std::function<void(OCIStmt*)>& bind = {}) {
     OCIStmt* stmt = Prepare(sql);
     if (bind) bind(stmt);
     const bool query = StatementType(stmt) == OCI_STMT_SELECT;
     std::string answer;
-    sword status = Execute(logon, stmt, mode);
+    sword status = Execute(logon, stmt);
     if (status == OCI_SUCCESS && query) status = FetchAll(stmt, answer);
     OCIHandleFree(stmt, OCI_HTYPE_STMT);
     if (status == OCI_SUCCESS) return answer;
@@ -273,9 +275,8 @@ protected:
   }
 
   // Answer with the parameters bound by name.
-  std::string Answer(const TLogon& logon, const std::string& sql, std::vector<TParam> params,
-                     ub4 mode = OCI_DEFAULT) {
-    return Answer(logon, sql, [&](OCIStmt* stmt) { BindParams(stmt, params); }, mode);
+  std::string Answer(const TLogon& logon, const std::string& sql, std::vector<TParam> params) {
+    return Answer(logon, sql, [&](OCIStmt* stmt) { BindParams(stmt, params); });
   }
 
   // Binds the parameters into the statement; they must live until it has run.

@@ -97,6 +97,10 @@ TEST_F(OracleDialectTest, SqliteSyntaxIsRefusedWithOraclesErrors) {
       // A parenthesis a "--" comment leaves open.
       {"SELECT COUNT(*) FROM (SELECT N FROM A -- all of them)", "ORA-00907"},
       {"SELECT COUNT(*) FROM (SELECT N FROM A -- all of them\n)", "3"},
+      // ... and a quote that opens a text never closed.
+      {"SELECT N FROM A WHERE NOME = 'd'avila'", "ORA-01756"},
+      {"SELECT N FROM A WHERE NOME = 'it''s", "ORA-01756"},
+      {"SELECT N FROM A WHERE NOME = 'it''s'''", ""},
       // A double-quoted text is a name, never a string.
       {"SELECT N FROM A WHERE NOME = \"um\"", "ORA-00904"},
       {"INSERT INTO A (N, NOME) VALUES (9, \"nove\")", "ORA-00904"},
