@@ -138,6 +138,24 @@ TEST_F(OraSQLTest, AValueObjectIsHandedToTheCommandItself) {
   EXPECT_EQ(static_cast<TSharedObject*>(Description(sql, "L").GetLob()), param->ValueObject());
 }
 
+// A memo's blob is the value the command binds and writes back into: what
+// the block makes of it is what the parameter reads.
+TEST_F(OraSQLTest, AMemoParameterGoesInAndComesBackThroughItsOwnBlob) {
+  TOraSession& session = ConnectedSession();
+  TOraSQL sql(nullptr);
+  sql.SetSession(&session);
+  sql.SetSQLText("BEGIN :V := :V || 'fim'; END;");
+  TOraParam* param = sql.ParamByName("V");
+  param->SetDataType(ftMemo);
+  param->SetParamType(ptInputOutput);
+  const std::string value(5000, 'm');
+  param->SetValue(value);
+  TBlob* blob = param->AsBlob();
+  sql.Execute();
+  EXPECT_EQ(param->AsBlob(), blob);
+  EXPECT_EQ(param->AsString(), value + "fim");
+}
+
 // A LOB's locator belongs to the session the statement ran in; a new text
 // lets go of it, so that it is not used on whatever runs next.
 TEST_F(OraSQLTest, ANewTextLetsGoOfTheLocatorsOfTheParameters) {
