@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -114,4 +115,24 @@ bool ColumnTypeFromDeclared(std::string_view declared, TColumnType& type) {
     return true;
   }
   return false;
+}
+
+std::string DeclaredType(const TColumnType& type) {
+  const std::string size = "(" + std::to_string(type.DataSize) + ")";
+  switch (type.DataType) {
+  case OraTypeVarchar2:
+    return "VARCHAR2" + size;
+  case OraTypeChar:
+    return "CHAR" + size;
+  case OraTypeRaw:
+    return "RAW" + size;
+  case OraTypeDate:
+    return "DATE";
+  case OraTypeNumber:
+    if (type.Precision == 0) return "NUMBER";
+    if (type.Scale == -127) return "FLOAT(" + std::to_string(type.Precision) + ")";
+    return "NUMBER(" + std::to_string(type.Precision) + "," + std::to_string(type.Scale) + ")";
+  default:
+    return "";
+  }
 }

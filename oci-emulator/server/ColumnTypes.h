@@ -49,3 +49,6 @@ TColumnType DefaultNumberColumn();
 
 // False when the declared type is not an Oracle type the emulator knows.
 bool ColumnTypeFromDeclared(std::string_view declared, TColumnType& type);
+// The declaration ColumnTypeFromDeclared reads back as the type, for the
+// texts, numbers, dates and raws; "" for any other type.
+std::string DeclaredType(const TColumnType& type);

@@ -5,6 +5,7 @@
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/ServerViews.h"
 #include "oci-emulator/server/SqliteStatement.h"
+#include "oci-emulator/server/ViewColumns.h"
 #include "oci-emulator/sql/TextCase.h"
 
 #include <cctype>
@@ -59,18 +60,28 @@ TViewRows TableColumns(sqlite3* db, const std::string& owner) {
   if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
   sqlite3_stmt* stmt = owned.get();
   TViewRows rows;
+  std::string viewName;
+  std::map<std::string, TColumnType> viewTypes; // of the view viewName
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     TColumnType type;
+    const std::string table = Text(sqlite3_column_text(stmt, 0));
     const std::string declared = Text(sqlite3_column_text(stmt, 3));
-    if (!ColumnTypeFromDeclared(declared, type)) type = DefaultTextColumn();
+    if (!ColumnTypeFromDeclared(declared, type)) {
+      if (table != viewName) {
+        viewName = table;
+        viewTypes = ViewColumnTypes(db, table);
+      }
+      const auto kept = viewTypes.find(UpperText(Text(sqlite3_column_text(stmt, 2))));
+      type = kept == viewTypes.end() ? DefaultTextColumn() : kept->second;
+    }
     const bool number = type.DataType == OraTypeNumber;
     std::string defaultText = Text(sqlite3_column_text(stmt, 5));
     // The one default the translator rewrites (DEFAULT SYSDATE) reads back as written.
     if (defaultText == "SYSDATE()") defaultText = "SYSDATE";
     const bool hasDefault = sqlite3_column_type(stmt, 5) != SQLITE_NULL;
-    rows.push_back({owner, UpperText(Text(sqlite3_column_text(stmt, 0))),
-                    UpperText(Text(sqlite3_column_text(stmt, 2))), std::string(TypeName(type.DataType)),
-                    sqlite3_int64(type.DataSize), NumberOrNull(type.Precision, number && type.Precision != 0),
+    rows.push_back({owner, UpperText(table), UpperText(Text(sqlite3_column_text(stmt, 2))),
+                    std::string(TypeName(type.DataType)), sqlite3_int64(type.DataSize),
+                    NumberOrNull(type.Precision, number && type.Precision != 0),
                     NumberOrNull(type.Scale, number && type.Scale != -127),
                     std::string(sqlite3_column_int(stmt, 4) != 0 ? "N" : "Y"), sqlite3_column_int64(stmt, 1),
                     hasDefault ? TViewValue(defaultText) : TViewValue()});

@@ -5,6 +5,7 @@
 #include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/server/ObjectTypes.h"
 #include "oci-emulator/server/Sequences.h"
+#include "oci-emulator/server/ViewColumns.h"
 #include "oci-emulator/sql/SqlLexer.h"
 #include "oci-emulator/sql/SqlTranslate.h"
 #include "oci-emulator/sql/TextCase.h"
@@ -78,10 +79,11 @@ void CreateViewStatement(TDatabase& database, std::string_view sql, const std::v
     ++as;
   if (as + 1 >= words.size()) throw EOciError(OraMissingOption);
   const std::string head(sql.substr(words[view].Offset, words[as].Offset - words[view].Offset));
-  const std::string query =
-      TranslateSql(sql.substr(words[as + 1].Offset), database.Handle(), database.State()).Sql;
+  const TTranslation query =
+      TranslateSql(sql.substr(words[as + 1].Offset), database.Handle(), database.State());
   if (words[1].Upper == "OR") database.Execute("DROP VIEW IF EXISTS " + words[view + 1].Upper);
-  database.Execute("CREATE " + head + "AS " + query);
+  database.Execute("CREATE " + head + "AS " + query.Sql);
+  KeepViewColumnTypes(database.Handle(), words[view + 1].Upper, query.ExpressionTypes);
 }
 
 } // namespace
@@ -122,6 +124,11 @@ bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
   }
   if (verb == "CREATE" && (kind == "VIEW" || kind == "FORCE")) {
     CreateViewStatement(database, sql, words, kind == "FORCE" ? object + 1 : object);
+    return true;
+  }
+  if (verb == "DROP" && kind == "VIEW" && words.size() > 2) {
+    database.Execute(std::string(sql));
+    ForgetViewColumnTypes(db, words[2].Upper);
     return true;
   }
   if ((verb == "CREATE" || verb == "DROP") && kind == "DIRECTORY") {

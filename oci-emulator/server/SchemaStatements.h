@@ -8,6 +8,7 @@
 //     BEGIN SELECT seq.NEXTVAL INTO :NEW.col FROM DUAL; END;
 //     (or BEGIN :NEW.col := seq.NEXTVAL; END;), and DROP TRIGGER t
 //   CREATE [OR REPLACE] VIEW v [(columns)] AS <query>, the query translated
+//     and the types of its expression columns kept (ViewColumns.h); DROP VIEW v
 //   CREATE TABLE with DEFAULT SYSDATE, CREATE TABLE x OF t, columns of object,
 //     collection and REF types (ObjectTables.h)
 //   CREATE [OR REPLACE] TYPE and DROP TYPE (ObjectTypes.h)

@@ -81,6 +81,12 @@ struct TEdits {
 };
 
 std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db);
+// The types of the columns of the tables the statement names, by upper-cased
+// name, leaving out a name whose columns differ in type.
+std::map<std::string, TColumnType> StatementColumnTypes(const TTokens& tokens, sqlite3* db);
+// The types the views the statement names keep for their expression columns
+// (ViewColumns.h), by column name: SQLite declares none for them.
+std::map<std::string, TColumnType> ViewExpressionTypes(const TTokens& tokens, sqlite3* db);
 // The upper-cased names of the VARCHAR2 and CHAR columns of the tables the
 // statement names, leaving out a name whose columns differ in type.
 std::set<std::string> TextColumns(const TTokens& tokens, sqlite3* db);
@@ -150,8 +156,11 @@ struct TObjectNames {
   std::set<std::string> Columns; // ObjectColumns
   std::set<std::string> Calls;   // ObjectCallNames
 };
+// columns: the statement's column types (StatementColumnTypes), which size a
+// concatenation.
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
-                       const std::set<std::string>& dateColumns, const TObjectNames& objects,
+                       const std::set<std::string>& dateColumns,
+                       const std::map<std::string, TColumnType>& columns, const TObjectNames& objects,
                        TTranslation& translation);
 // Constructors, REF(alias) and VALUE(alias) of object tables as the SQL
 // functions of ObjectTables.h, and an INSERT of one object into an object
@@ -165,7 +174,8 @@ TTokens RewriteObjectCalls(const TTokens& tokens, sqlite3* db, const TSessionSta
 // with any DATE expression or a placeholder of dateBinds (as TBindTypes::Date),
 // read as a DATE (SqlTranslateDates.cpp).
 TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
-                               const std::set<std::string>& textColumns, const std::set<std::string>& dateBinds);
+                               const std::set<std::string>& textColumns,
+                               const std::set<std::string>& dateBinds);
 // UPDATE t a SET a.x = ..., DELETE FROM t a: the alias after AS, the SET
 // targets unqualified (SqlTranslateDmlAlias.cpp); ORA-00904 for a target
 // qualified by another name, ORA-00971 and ORA-00933 for an alias after AS.

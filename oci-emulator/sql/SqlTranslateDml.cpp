@@ -5,6 +5,7 @@
 #include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/server/Sequences.h"
 #include "oci-emulator/server/SqliteStatement.h"
+#include "oci-emulator/server/ViewColumns.h"
 #include "oci-emulator/sql/SqlTokens.h"
 #include "oci-emulator/sql/TextCase.h"
 
@@ -38,6 +39,8 @@ std::map<std::string, TColumns> NamedTables(const TTokens& tokens, sqlite3* db) 
     sqlite3_stmt* stmt = owned.get();
     sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     TColumns columns;
+    std::map<std::string, TColumnType> viewTypes;
+    bool viewRead = false;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
       const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
       const auto* declared = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
@@ -46,6 +49,17 @@ std::map<std::string, TColumns> NamedTables(const TTokens& tokens, sqlite3* db) 
       named.Upper = UpperText(named.Name);
       named.Typed = declared != nullptr && ColumnTypeFromDeclared(declared, named.Type);
       named.Declared = declared != nullptr ? declared : "";
+      if (!named.Typed) {
+        // A view's expression column: its type as the view's creation kept it.
+        if (!viewRead) viewTypes = ViewColumnTypes(db, name);
+        viewRead = true;
+        const auto kept = viewTypes.find(named.Upper);
+        if (kept != viewTypes.end()) {
+          named.Typed = true;
+          named.Type = kept->second;
+          named.Declared = DeclaredType(kept->second);
+        }
+      }
       columns.push_back(std::move(named));
     }
     if (!columns.empty()) tables[name] = std::move(columns);
@@ -310,6 +324,17 @@ std::set<std::string> DateColumnsOf(const std::map<std::string, TColumns>& table
 
 std::set<std::string> DateColumns(const TTokens& tokens, sqlite3* db) {
   return DateColumnsOf(NamedTables(tokens, db));
+}
+
+std::map<std::string, TColumnType> StatementColumnTypes(const TTokens& tokens, sqlite3* db) {
+  return AgreedColumns(NamedTables(tokens, db));
+}
+
+std::map<std::string, TColumnType> ViewExpressionTypes(const TTokens& tokens, sqlite3* db) {
+  std::map<std::string, TColumnType> types;
+  for (const TToken& token : tokens)
+    if (IsName(token)) types.merge(ViewColumnTypes(db, NameOf(token)));
+  return types;
 }
 
 std::set<std::string> TextColumns(const TTokens& tokens, sqlite3* db) {

@@ -6,6 +6,8 @@
 #include "oci-emulator/sql/SqlTokens.h"
 #include "oci-emulator/sql/TextCase.h"
 
+#include <algorithm>
+
 namespace {
 
 // Whether an expression is a DATE, known from its operands: the statement's
@@ -116,10 +118,47 @@ private:
   const std::set<std::string>& FDateColumns;
 };
 
+// The size of an operand of a concatenation, sig[first, last): a text
+// literal's bytes, a text column's size, none for NULL; -1 when not known.
+int OperandSize(const TTokens& tokens, const std::vector<std::size_t>& sig, std::size_t first,
+                std::size_t last, const std::map<std::string, TColumnType>& columns) {
+  const TToken& token = tokens[sig[last - 1]];
+  const std::size_t count = last - first;
+  if (count == 1 && token.Kind == TSqlTokenKind::String) return static_cast<int>(LiteralValue(token).size());
+  if (count == 1 && IsWord(token, "NULL")) return 0;
+  const bool qualified = count == 3 && IsName(tokens[sig[first]]) && IsSymbol(tokens[sig[first + 1]], ".");
+  if (!(count == 1 || qualified) || !IsName(token)) return -1;
+  const auto column = columns.find(NameOf(token));
+  if (column == columns.end()) return -1;
+  const int type = column->second.DataType;
+  return type == OraTypeVarchar2 || type == OraTypeChar ? column->second.DataSize : -1;
+}
+
+// The size of a concatenation: its operands' sizes added up, as Oracle sizes
+// it; the largest VARCHAR2 when an operand's size is not known, or past it.
+int ConcatenationSize(const TTokens& tokens, const std::vector<std::size_t>& sig,
+                      const std::map<std::string, TColumnType>& columns) {
+  const int largest = DefaultTextColumn().DataSize;
+  int size = 0;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= sig.size(); ++k) {
+    if (k < sig.size() && IsSymbol(tokens[sig[k]], "(")) ++depth;
+    if (k < sig.size() && IsSymbol(tokens[sig[k]], ")")) --depth;
+    if (k < sig.size() && !(depth == 0 && IsSymbol(tokens[sig[k]], "||"))) continue;
+    const int operand = k > start ? OperandSize(tokens, sig, start, k, columns) : -1;
+    if (operand < 0) return largest;
+    size += operand;
+    start = k + 1;
+  }
+  return std::min(size, largest);
+}
+
 // The type of an expression known from its outermost function or its
 // arithmetic.
 bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, const TSessionState& session,
-                    const std::set<std::string>& dateColumns, TColumnType& type) {
+                    const std::set<std::string>& dateColumns,
+                    const std::map<std::string, TColumnType>& columns, TColumnType& type) {
   const TToken& first = tokens[sig.front()];
   const TDateTyper typer(tokens, sig, dateColumns);
   const TDateness dateness = typer.Sum(0, sig.size());
@@ -149,7 +188,7 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
   }
   for (std::size_t i : sig)
     if (IsSymbol(tokens[i], "||")) {
-      type = DefaultTextColumn();
+      type = {OraTypeVarchar2, ConcatenationSize(tokens, sig, columns), 0, 0};
       return true;
     }
   const bool call = sig.size() >= 3 && first.Kind == TSqlTokenKind::Word && IsSymbol(tokens[sig[1]], "(") &&
@@ -238,8 +277,8 @@ void RefuseUntypedObjectValue(const TTokens& tokens, const std::vector<std::size
 // item (inner) names no column the query reports; the query's own items are
 // typed first.
 void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSessionState& session,
-              const std::set<std::string>& dateColumns, const TObjectNames& objects, bool inner,
-              TEdits& edits, TTranslation& translation) {
+              const std::set<std::string>& dateColumns, const std::map<std::string, TColumnType>& columns,
+              const TObjectNames& objects, bool inner, TEdits& edits, TTranslation& translation) {
   std::vector<std::size_t> sig;
   for (std::size_t i = from; i < to; ++i)
     if (!Skippable(tokens[i])) sig.push_back(i);
@@ -277,7 +316,7 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
   TColumnType type;
   if (plainColumn && IsWord(tokens[expression.back()], "ROWID"))
     translation.ExpressionTypes.emplace(name, TColumnType{OraTypeRowid, RowidTextSize, 0, 0});
-  else if (!plainColumn && ExpressionType(tokens, expression, session, dateColumns, type))
+  else if (!plainColumn && ExpressionType(tokens, expression, session, dateColumns, columns, type))
     translation.ExpressionTypes.emplace(name, type);
   else if (!plainColumn)
     RefuseUntypedObjectValue(tokens, expression, objects);
@@ -286,8 +325,8 @@ void NameItem(const TTokens& tokens, std::size_t from, std::size_t to, const TSe
 }
 
 void NameItems(const TTokens& tokens, std::size_t select, const TSessionState& session,
-               const std::set<std::string>& dateColumns, const TObjectNames& objects, bool inner,
-               TEdits& edits, TTranslation& translation) {
+               const std::set<std::string>& dateColumns, const std::map<std::string, TColumnType>& columns,
+               const TObjectNames& objects, bool inner, TEdits& edits, TTranslation& translation) {
   std::size_t start = NextSig(tokens, select);
   if (start != NoToken &&
       (IsWord(tokens[start], "DISTINCT") || IsWord(tokens[start], "UNIQUE") || IsWord(tokens[start], "ALL")))
@@ -298,7 +337,7 @@ void NameItems(const TTokens& tokens, std::size_t select, const TSessionState& s
     const bool end =
         i == tokens.size() || (depth == 0 && (IsWord(tokens[i], "FROM") || IsWord(tokens[i], "INTO")));
     if (end || (depth == 0 && IsSymbol(tokens[i], ","))) {
-      NameItem(tokens, itemStart, i, session, dateColumns, objects, inner, edits, translation);
+      NameItem(tokens, itemStart, i, session, dateColumns, columns, objects, inner, edits, translation);
       itemStart = i + 1;
       if (end) break;
       continue;
@@ -325,7 +364,8 @@ std::size_t InlineViewSelect(const TTokens& tokens, std::size_t open) {
 } // namespace
 
 TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
-                       const std::set<std::string>& dateColumns, const TObjectNames& objects,
+                       const std::set<std::string>& dateColumns,
+                       const std::map<std::string, TColumnType>& columns, const TObjectNames& objects,
                        TTranslation& translation) {
   // The query's own SELECT, also when its first member of a set operation
   // stands in parentheses: its names are the query's.
@@ -341,13 +381,14 @@ TTokens NameSelectList(const TTokens& tokens, const TSessionState& session,
   }
   if (select == NoToken) return tokens;
   TEdits edits;
-  NameItems(tokens, select, session, dateColumns, objects, false, edits, translation);
+  NameItems(tokens, select, session, dateColumns, columns, objects, false, edits, translation);
   // An outer query's column that an inline view's expression gives takes its
   // type by its name.
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (!IsSymbol(tokens[i], "(")) continue;
     const std::size_t inner = InlineViewSelect(tokens, i);
-    if (inner != NoToken) NameItems(tokens, inner, session, dateColumns, objects, true, edits, translation);
+    if (inner != NoToken)
+      NameItems(tokens, inner, session, dateColumns, columns, objects, true, edits, translation);
   }
   return edits.Apply(tokens);
 }

@@ -511,6 +511,11 @@ TEST_F(AppStatementsTest, TheChartViewShowsTheSectorsOfTheChart) {
       Lines({"select CODSETOR, IDENTSETOR, DESCRICAO2,", "          DATAINCLUSAO, DATAEXCLUSAO,",
              "          SITUACAO,PERTENCE,", "          NIVEL,RAMAL,SALA,EMAIL", "  from TALM_VW_SETORES",
              " where PERTENCE = 'SIM'", "order by NIVEL "});
+  const std::vector<TDescribed> fields = {
+      {"CODSETOR", 2, 22},     {"IDENTSETOR", 1, 10}, {"DESCRICAO2", 1, 93}, {"DATAINCLUSAO", 12, 7},
+      {"DATAEXCLUSAO", 12, 7}, {"SITUACAO", 1, 7},    {"PERTENCE", 1, 3},    {"NIVEL", 1, 15},
+      {"RAMAL", 1, 16},        {"SALA", 1, 16},       {"EMAIL", 1, 40}};
+  EXPECT_EQ(Describe(FConexao, organograma), fields);
   std::string chart;
   for (const auto& row : Rows(FConexao, organograma))
     chart += (chart.empty() ? "" : ";") + row[7] + " " + row[2];

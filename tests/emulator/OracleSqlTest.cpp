@@ -124,9 +124,9 @@ TEST_F(OracleSqlTest, DescribeNamesAndTypesExpressionsAsOracleDoes) {
   const std::vector<TDescribed> expected = {
       {"COUNT(*)", 2, 22}, {"NOME", 1, 30},           {"C", 1, 10},
       {"SYSDATE", 12, 7},  {"TO_NUMBER('1')", 2, 22}, {"TO_CHAR(SYSDATE,'DD')", 1, 2},
-      {"MES", 1, 9},       {"'X'||NOME", 1, 4000}};
+      {"MES", 1, 9},       {"'X'||NOME", 1, 31},      {"NOME||VALOR", 1, 4000}};
   EXPECT_EQ(Describe(FLogon, "SELECT count(*), nome, codsetor c, SYSDATE, TO_NUMBER('1'), TO_CHAR(SYSDATE, "
-                             "'dd'), TO_CHAR(SYSDATE,'Month')mes, 'x' || nome FROM setores"),
+                             "'dd'), TO_CHAR(SYSDATE,'Month')mes, 'x' || nome, nome || valor FROM setores"),
             expected);
   // An inline view's expressions keep their types outside it; a number is a NUMBER.
   EXPECT_EQ(Describe(FLogon, "SELECT n, t, nome FROM (SELECT 1 n, TO_CHAR(criado, 'YYYY') t, nome FROM "

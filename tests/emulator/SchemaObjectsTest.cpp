@@ -119,6 +119,34 @@ TEST_F(SchemaObjectsTest, ViewsTranslateTheirQueries) {
   EXPECT_EQ(Value(FLogon, "SELECT N FROM V"), "1");
 }
 
+// SQLite declares no type for a view's expression column; the server keeps
+// the one the view's query gives it, for describe and the dictionary, until
+// the view is replaced or dropped.
+TEST_F(SchemaObjectsTest, AViewsExpressionColumnsKeepTheirTypes) {
+  Run(FLogon, "CREATE TABLE T (ID NUMBER, NOME VARCHAR2(10), SIGLA CHAR(4), CRIADO DATE)");
+  Run(FLogon, "CREATE VIEW V AS SELECT ID, T.NOME || ' - ' || SIGLA ROTULO, TO_CHAR(CRIADO, 'YYYY') ANO, "
+              "ID + 1 PROXIMO, NOME || ID MISTO FROM T");
+  const std::vector<TDescribed> columns = {
+      {"ID", 2, 22}, {"ROTULO", 1, 17}, {"ANO", 1, 4}, {"PROXIMO", 2, 22}, {"MISTO", 1, 4000}};
+  EXPECT_EQ(Describe(FLogon, "SELECT * FROM V"), columns);
+  EXPECT_EQ(Describe(FLogon, "SELECT ROTULO, v.ANO FROM V v"),
+            (std::vector<TDescribed>{{"ROTULO", 1, 17}, {"ANO", 1, 4}}));
+  EXPECT_EQ(Answer(FLogon,
+                   "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = "
+                   "'V' ORDER BY COLUMN_ID"),
+            "ID|NUMBER|22;ROTULO|VARCHAR2|17;ANO|VARCHAR2|4;PROXIMO|NUMBER|22;MISTO|VARCHAR2|4000");
+  // A view over the view keeps them too.
+  Run(FLogon, "CREATE VIEW W AS SELECT ROTULO FROM V");
+  EXPECT_EQ(Describe(FLogon, "SELECT * FROM W"), (std::vector<TDescribed>{{"ROTULO", 1, 17}}));
+
+  Run(FLogon, "CREATE OR REPLACE VIEW V AS SELECT NOME || 'x' ROTULO FROM T");
+  EXPECT_EQ(Describe(FLogon, "SELECT * FROM V"), (std::vector<TDescribed>{{"ROTULO", 1, 11}}));
+  Run(FLogon, "DROP VIEW W");
+  Run(FLogon, "DROP VIEW V");
+  EXPECT_EQ(Answer(FLogon, "SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE TABLE_NAME IN ('V', 'W')"), "0");
+  EXPECT_EQ(Answer(FLogon, "SELECT * FROM V"), "ORA-00942");
+}
+
 TEST_F(EmuTest, AdminScriptsCreateSequencesAndTriggers) {
   const std::string script = FFolder + "/keys.sql";
   std::ofstream(script) << "CREATE TABLE T (ID NUMBER NOT NULL, CRIADO DATE DEFAULT SYSDATE);\n"
