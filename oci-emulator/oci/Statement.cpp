@@ -395,7 +395,20 @@ sword TStmtHandle::Fetch(ub4 rows) {
   return status;
 }
 
+// A row that fails ends the cursor: SQLite starts a failed statement over,
+// and no row after the one that failed may pass for the next.
 sword TStmtHandle::FetchRows(ub4 rows) {
+  try {
+    return DeliverRows(rows);
+  } catch (...) {
+    FRowPending = false;
+    FEndOfData = true;
+    FFetchedToEnd = true;
+    throw;
+  }
+}
+
+sword TStmtHandle::DeliverRows(ub4 rows) {
   if (rows == 0) {
     // Fetching no rows is how a client cancels the cursor.
     FRowPending = false;

@@ -44,7 +44,8 @@ struct TStmtHandle : THandle {
   // fewer rows).
   sword Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly);
   // OCI_SUCCESS, OCI_SUCCESS_WITH_INFO (a value was cut) or OCI_NO_DATA.
-  // ORA-01002 once OCI_NO_DATA was answered, until the next execute.
+  // ORA-01002 once OCI_NO_DATA was answered or a fetch failed, until the
+  // next execute.
   sword Fetch(ub4 rows);
   TParamHandle& Param(ub4 position);
   // Prepares and executes query on this handle for a PL/SQL block's OPEN
@@ -81,7 +82,10 @@ private:
   // Steps to the next row; false at the end.
   bool Step();
   void ExecuteQuery(bool describeOnly, const TBindSource& source);
+  // Hands out up to rows rows into the defines; after a failure the cursor
+  // has nothing more until it is executed again.
   sword FetchRows(ub4 rows);
+  sword DeliverRows(ub4 rows);
   void ExecuteChange(TDatabase& database, ub4 iters);
   // Finds the columns the LOB binds set (LobBindPlaces.h), refusing them
   // where they cannot stand.

@@ -339,6 +339,11 @@ TEST_F(LongPiecesTest, ACallbackErrorEndsTheCallAndTheStatementStaysUsable) {
     }
     EXPECT_EQ(status, OCI_ERROR);
     EXPECT_EQ(ErrorCode(), OraCallbackError);
+    if (failure.Fetch) {
+      // The row that failed ended the cursor.
+      EXPECT_EQ(OCIStmtFetch(stmt, FError, 2, OCI_FETCH_NEXT, OCI_DEFAULT), OCI_ERROR);
+      EXPECT_EQ(ErrorCode(), OraFetchOutOfSequence);
+    }
 
     client.FailAt = -1;
     client.Pieces.clear();

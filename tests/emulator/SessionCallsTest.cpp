@@ -1,6 +1,6 @@
 // What a session's calls leave behind: the logoff's commit in both call
-// styles, a cursor fetched past its end, a break with no call running, and
-// values cut to their define.
+// styles, a cursor fetched past its end or past a row that failed, a break
+// with no call running, and values cut to their define.
 
 #include "EmuFixture.h"
 
@@ -92,6 +92,24 @@ TEST_F(SessionCallsTest, FetchingPastTheEndIsOutOfSequenceUntilTheNextExecute) {
   ASSERT_EQ(OCIStmtExecute(FLogon.Service, stmt, FError, 2, 0, nullptr, nullptr, OCI_DEFAULT), OCI_NO_DATA);
   EXPECT_EQ(Fetch(stmt, 1), OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 1002);
+  OCIHandleFree(stmt, OCI_HTYPE_STMT);
+}
+
+// SQLite starts a statement over after a step fails: a row that fails ends
+// the cursor, so that no row comes out twice.
+TEST_F(SessionCallsTest, ARowThatFailsEndsTheCursorUntilTheNextExecute) {
+  Run(FLogon, "INSERT INTO T (ID) VALUES (3)");
+  int ids[2] = {};
+  OCIStmt* stmt = Open("SELECT ID, 10 / (ID - 2) FROM T", ids);
+  EXPECT_EQ(Fetch(stmt, 1), OCI_SUCCESS);
+  EXPECT_EQ(Fetch(stmt, 1), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), OraDivisorIsZero);
+  EXPECT_EQ(Fetch(stmt, 1), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), OraFetchOutOfSequence);
+  EXPECT_EQ(Attribute<ub4>(stmt, OCI_ATTR_ROW_COUNT), 1u);
+  ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(Fetch(stmt, 1), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(ids[0], 1);
   OCIHandleFree(stmt, OCI_HTYPE_STMT);
 }
 
