@@ -23,6 +23,8 @@
 #include "framework/base/Exceptions.h"
 
 #include <cstdio>
+#include <exception>
+#include <utility>
 
 namespace {
 
