@@ -19,25 +19,40 @@
 
 namespace {
 
-// The name of SAVEPOINT name and of ROLLBACK [WORK] TO [SAVEPOINT] name;
-// ORA-00933 when the statement does not end with one name.
+// The name of SAVEPOINT name and of ROLLBACK [WORK] TO [SAVEPOINT] name as
+// the server keeps it: upper-cased unless quoted; ORA-00933 when the statement
+// does not end with one name.
 std::string SavepointName(std::string_view sql) {
-  std::vector<std::string> words;
+  struct TWord {
+    std::string Text; // upper-cased, or a quoted name's own spelling
+    bool Quoted;
+  };
+  std::vector<TWord> words;
   for (const TSqlToken& token : TokenizeSql(sql)) {
     if (token.Kind == TSqlTokenKind::Space || token.Kind == TSqlTokenKind::Comment) continue;
-    const std::string text = UpperText(sql.substr(token.Offset, token.Length));
+    const std::string_view text = sql.substr(token.Offset, token.Length);
     if (text == ";") continue;
-    if (token.Kind != TSqlTokenKind::Word) throw EOciError(OraNotProperlyEnded);
-    words.push_back(text);
+    if (token.Kind == TSqlTokenKind::QuotedName)
+      words.push_back({std::string(text.substr(1, text.size() - 2)), true});
+    else if (token.Kind == TSqlTokenKind::Word)
+      words.push_back({UpperText(text), false});
+    else
+      throw EOciError(OraNotProperlyEnded);
   }
+  const auto keyword = [&](std::size_t at, const char* word) {
+    return at < words.size() && !words[at].Quoted && words[at].Text == word;
+  };
   std::size_t at = 1;
-  if (words[0] == "ROLLBACK") {
-    if (at < words.size() && words[at] == "WORK") ++at;
+  if (keyword(0, "ROLLBACK")) {
+    if (keyword(at, "WORK")) ++at;
     ++at; // TO
-    if (at < words.size() && words[at] == "SAVEPOINT" && at + 1 < words.size()) ++at;
+    if (keyword(at, "SAVEPOINT") && at + 1 < words.size()) ++at;
   }
   if (at + 1 != words.size()) throw EOciError(OraNotProperlyEnded);
-  return words[at];
+  const std::string& name = words[at].Text;
+  if (name.empty()) throw EOciError(OraZeroLengthIdentifier);
+  if (name.size() > 30) throw EOciError(OraIdentifierTooLong);
+  return name;
 }
 
 bool IsBlank(const char* text) {

@@ -7,6 +7,7 @@
 #include "oci-emulator/server/RowLocks.h"
 #include "oci-emulator/server/Rowids.h"
 #include "oci-emulator/server/Sequences.h"
+#include "oci-emulator/server/Storage.h"
 
 #include <chrono>
 
@@ -72,9 +73,17 @@ void TDatabase::Rollback() {
   ReleaseRowLocks(*this);
 }
 
+// SQLite compares savepoint names without regard to case and takes fewer
+// characters in them than Oracle, so each name goes under its bytes in hex.
+namespace {
+std::string SqliteSavepoint(const std::string& name) {
+  return "SP_" + HexText(name.data(), name.size());
+}
+} // namespace
+
 void TDatabase::Savepoint(const std::string& name) {
   BeginWork();
-  Execute("SAVEPOINT " + name);
+  Execute("SAVEPOINT " + SqliteSavepoint(name));
   MarkSavepoint(*this, name);
 }
 
@@ -82,7 +91,7 @@ void TDatabase::RollbackTo(const std::string& name) {
   if (!InTransaction() || !RollbackToSavepoint(*this, name))
     throw EOciError(OraUnknownSavepoint,
                     "savepoint '" + name + "' never established in this session or is invalid");
-  Execute("ROLLBACK TO " + name);
+  Execute("ROLLBACK TO " + SqliteSavepoint(name));
 }
 
 void TDatabase::Execute(const std::string& sql, int sqlFunctionCode) {

@@ -71,16 +71,15 @@ void LockRows(const TDatabase& session, const std::string& table, const std::vec
 void MarkSavepoint(const TDatabase& session, const std::string& name) {
   TRegistry& registry = Registry();
   std::lock_guard guard(registry.Lock);
-  registry.Savepoints[&session].emplace_back(UpperText(name), registry.NextSequence++);
+  registry.Savepoints[&session].emplace_back(name, registry.NextSequence++);
 }
 
 bool RollbackToSavepoint(const TDatabase& session, const std::string& name) {
   TRegistry& registry = Registry();
   std::lock_guard guard(registry.Lock);
   auto& savepoints = registry.Savepoints[&session];
-  const std::string key = UpperText(name);
   auto it = savepoints.end();
-  while (it != savepoints.begin() && (it - 1)->first != key)
+  while (it != savepoints.begin() && (it - 1)->first != name)
     --it;
   if (it == savepoints.begin()) return false;
   const unsigned long long mark = (it - 1)->second;

@@ -24,7 +24,8 @@ class TDatabase;
 void LockRows(const TDatabase& session, const std::string& table, const std::vector<sqlite3_int64>& rowids,
               bool noWait);
 
-// Records a savepoint (SAVEPOINT name); a later one of the same name hides it.
+// Records a savepoint (SAVEPOINT name, the name as the server keeps it); a
+// later one of the same name hides it.
 void MarkSavepoint(const TDatabase& session, const std::string& name);
 // Releases the locks taken after the savepoint, which stays set; false when
 // the session has no savepoint of that name (ORA-01086 for the caller).

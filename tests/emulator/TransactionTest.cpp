@@ -42,6 +42,34 @@ TEST_F(TransactionTest, RollbackToASavepointKeepsTheWorkBeforeIt) {
   EXPECT_EQ(Try(FFirst, "SAVEPOINT 'x'").second, 933);
 }
 
+// Unquoted names are upper-cased; a quoted one keeps its spelling, so "a" and
+// A are two savepoints. Oracle identifiers may hold "$" and "#".
+TEST_F(TransactionTest, SavepointNamesAreOraclesIdentifiers) {
+  Run(FFirst, "INSERT INTO T VALUES (3, 'tres')");
+  Run(FFirst, "SAVEPOINT a");
+  Run(FFirst, "INSERT INTO T VALUES (4, 'quatro')");
+  Run(FFirst, "SAVEPOINT \"a\"");
+  Run(FFirst, "INSERT INTO T VALUES (5, 'cinco')");
+  Run(FFirst, "SAVEPOINT \"Mixed Case\"");
+  Run(FFirst, "SAVEPOINT SP$1#X");
+  Run(FFirst, "ROLLBACK TO \"a\"");
+  EXPECT_EQ(Value(FFirst, "SELECT COUNT(*) FROM T"), "4");
+  EXPECT_EQ(Try(FFirst, "ROLLBACK TO \"mixed case\"").second, 1086);
+  EXPECT_EQ(Try(FFirst, "ROLLBACK TO sp$1#x").second, 1086); // went with "a"
+  Run(FFirst, "ROLLBACK TO SAVEPOINT \"A\"");
+  EXPECT_EQ(Value(FFirst, "SELECT COUNT(*) FROM T"), "3");
+
+  const std::pair<const char*, int> refused[] = {
+      {"SAVEPOINT \"\"", 1741},
+      {"SAVEPOINT A234567890123456789012345678901", 972},
+      {"SAVEPOINT \"A234567890123456789012345678901\"", 972},
+      {"SAVEPOINT A B", 933},
+  };
+  for (const auto& [sql, error] : refused) EXPECT_EQ(Try(FFirst, sql).second, error) << sql;
+  Run(FFirst, "SAVEPOINT A23456789012345678901234567890");
+  Run(FFirst, "ROLLBACK TO a23456789012345678901234567890");
+}
+
 TEST_F(TransactionTest, ForUpdateNowaitMeetsTheOtherSessionsLocks) {
   EXPECT_EQ(Rows(FFirst, "SELECT NOME FROM T WHERE ID = 1 FOR UPDATE NOWAIT"),
             (std::vector<std::vector<std::string>>{{"um"}}));
@@ -77,7 +105,7 @@ TEST_F(TransactionTest, RowLocksFollowTheSavepoints) {
   LockRows(first, "T", {3}, true);
   EXPECT_EQ(busy({3}), 54);
   EXPECT_EQ(busy({4}), 0);
-  ASSERT_TRUE(RollbackToSavepoint(first, "b"));
+  ASSERT_TRUE(RollbackToSavepoint(first, "B"));
   EXPECT_EQ(busy({3}), 0);
   EXPECT_EQ(busy({2}), 54);
   ASSERT_TRUE(RollbackToSavepoint(first, "A"));

@@ -220,8 +220,7 @@ TEST_F(OraSessionTest, WorkBeforeASavepointSurvivesARollbackToIt) {
 }
 
 // The check lets every name Oracle reads as one identifier through to the
-// server (the emulator itself refuses quoted names and "$" or "#"), and stops
-// every other before anything is traced or sent.
+// server, and stops every other before anything is traced or sent.
 TEST_F(OraSessionTest, ASavepointNameMustBeOneIdentifier) {
   const std::string longest(30, 'S');
   const std::string good[] = {"S1", "a_$#9", "\"com espaço\"", "\"1a\"", longest, "\"" + longest + "\""};
@@ -240,11 +239,9 @@ TEST_F(OraSessionTest, ASavepointNameMustBeOneIdentifier) {
   TOraSession& session = ConnectedSession();
   session.StartTransaction();
   for (const std::string& name : good) {
-    EXPECT_NE(PlainMessageOf([&] { session.Savepoint(name); }), "Invalid savepoint name") << name;
-    EXPECT_NE(PlainMessageOf([&] { session.RollbackToSavepoint(name); }), "Invalid savepoint name") << name;
+    EXPECT_NO_THROW(session.Savepoint(name)) << name;
+    EXPECT_NO_THROW(session.RollbackToSavepoint(name)) << name;
   }
-  session.Savepoint(longest);
-  session.RollbackToSavepoint(longest);
   session.Rollback();
 
   std::vector<std::string> traced;
