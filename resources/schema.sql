@@ -153,7 +153,8 @@ SELECT M.NRTOMBO, M.CODSETOR, M.DATAMOVIMENTO
   FROM QUIL_MOVIMENTACOES M
  WHERE M.DATAMOVIMENTO = (SELECT MAX(L.DATAMOVIMENTO) FROM QUIL_MOVIMENTACOES L WHERE L.NRTOMBO = M.NRTOMBO);
 
--- Demo data. Dates are written with TO_DATE, whatever the session's format.
+-- Demo data. Dates go through TO_DATE with a format of their own, so that no
+-- session setting changes them.
 
 INSERT INTO TALM_UNIDADES VALUES (1, 'REITORIA');
 INSERT INTO TALM_UNIDADES VALUES (2, 'CAMPUS CENTRO');

@@ -38,6 +38,14 @@ std::string ReadFile(const std::string& path) {
 const char* const AnaSenha = "3c75b8481924b03bed89223838c4df2f";  // "talmora1"
 const char* const NovaSenha = "e10adc3949ba59abbe56e057f20f883e"; // "123456"
 
+// The login window's queries of the user and of the open use.
+const std::string Usuario = Lines(
+    {"SELECT  A.CODUSUARIO,", "        A.NOME,", "        A.NUMMATRIC,", "        A.SENHA,",
+     "        A.PASSWORD,", "        B.CODUNIDADE", "FROM    TALM_USUARIOS A, TALM_SERVIDORES B",
+     "WHERE   A.CODUSUARIO = B.CODSERVIDOR", "AND A.NUMMATRIC = :pNUMMATRICULA", "AND A.SENHA = :pSENHA"});
+const std::string Usos = Lines({"select * from TALM_AUDITUSOS", "where CODUSUARIO = :pCODUSUARIO",
+                                "and CODAPLICACAO = :pCODAPLICACAO", "and MAQUINA = :pNOMEMAQUIMA   "});
+
 // The sector window's statements.
 const std::string SetoresInicial =
     Lines({"select *", "from TALM_SETORES", "where 0=1",
@@ -160,12 +168,8 @@ TEST_F(AppStatementsTest, TheDataModuleReadsTheServersClock) {
 }
 
 TEST_F(AppStatementsTest, TheLoginFindsTheUserTheAuthorisationTheUnitsAndTheCourses) {
-  const std::string usuario = Lines(
-      {"SELECT  A.CODUSUARIO,", "        A.NOME,", "        A.NUMMATRIC,", "        A.SENHA,",
-       "        A.PASSWORD,", "        B.CODUNIDADE", "FROM    TALM_USUARIOS A, TALM_SERVIDORES B",
-       "WHERE   A.CODUSUARIO = B.CODSERVIDOR", "AND A.NUMMATRIC = :pNUMMATRICULA", "AND A.SENHA = :pSENHA"});
   const auto login = [&](const char* matricula, const char* senha) {
-    return Answer(FConexaoSenha, usuario,
+    return Answer(FConexaoSenha, Usuario,
                   {TextParam("pNUMMATRICULA", matricula), TextParam("pSENHA", senha)});
   };
   EXPECT_EQ(login("1001", AnaSenha), std::string("1001|Ana Demonstração|1001|") + AnaSenha + "|talmora1|1");
@@ -225,8 +229,6 @@ TEST_F(AppStatementsTest, TheLoginFindsTheUserTheAuthorisationTheUnitsAndTheCour
 // the data module's session sees them; the data module's own work waits for
 // its commit.
 TEST_F(AppStatementsTest, TheAuditRowAndThePasswordAreCommittedByTheLoginsSession) {
-  const std::string usos = Lines({"select * from TALM_AUDITUSOS", "where CODUSUARIO = :pCODUSUARIO",
-                                  "and CODAPLICACAO = :pCODAPLICACAO", "and MAQUINA = :pNOMEMAQUIMA   "});
   const auto uso = [](const char* maquina) {
     return std::vector<TParam>{IntParam("pCODUSUARIO", 1001), IntParam("pCODAPLICACAO", 7),
                                TextParam("pNOMEMAQUIMA", maquina)};
@@ -234,7 +236,7 @@ TEST_F(AppStatementsTest, TheAuditRowAndThePasswordAreCommittedByTheLoginsSessio
   const std::string auditado =
       "select CODUSUARIO, CODAPLICACAO, TO_CHAR(DTINICIOUSO, 'DD/MM/YYYY HH24:MI:SS'), MAQUINA from "
       "TALM_AUDITUSOS";
-  EXPECT_EQ(Senha(usos, uso("PC-SALA12")), "");
+  EXPECT_EQ(Senha(Usos, uso("PC-SALA12")), "");
 
   // A new use: the cached insert, applied.
   EXPECT_EQ(Senha(Lines({"INSERT INTO TALM_AUDITUSOS", "  (CODUSUARIO, CODAPLICACAO, DTINICIOUSO, MAQUINA)",
@@ -245,7 +247,7 @@ TEST_F(AppStatementsTest, TheAuditRowAndThePasswordAreCommittedByTheLoginsSessio
   EXPECT_EQ(Answer(FConexao, auditado), "1001|7|12/12/2026 00:00:00|PC-SALA12");
 
   // A use left open: its row is taken again with the time of the new start.
-  EXPECT_EQ(Senha(usos, uso("PC-SALA12")), "1001|7|12/12/2026|PC-SALA12");
+  EXPECT_EQ(Senha(Usos, uso("PC-SALA12")), "1001|7|12/12/2026|PC-SALA12");
   EXPECT_EQ(Senha(Lines({"UPDATE TALM_AUDITUSOS", "SET", "  CODUSUARIO = :CODUSUARIO,",
                          "  CODAPLICACAO = :CODAPLICACAO,", "  DTINICIOUSO = :DTINICIOUSO,",
                          "  MAQUINA = :MAQUINA", "WHERE", "  CODUSUARIO = :OLD_CODUSUARIO and",
@@ -420,6 +422,48 @@ TEST_F(AppStatementsTest, RefreshAndLockStatementsAreTheQueryWithTheKeyCondition
   Run(FConexao, "ROLLBACK");
   EXPECT_EQ(Answer(FConexaoSenha, refreshSearch + "\rFOR UPDATE NOWAIT", key), gabinete);
   Run(FConexaoSenha, "ROLLBACK");
+
+  // The other queries' refresh statements: the text trimmed, then the keys.
+  const auto trimmed = [](std::string text) {
+    text.erase(text.find_last_not_of(" \n") + 1);
+    return text;
+  };
+  Senha(Lines({"INSERT INTO TALM_AUDITUSOS", "  (CODUSUARIO, CODAPLICACAO, DTINICIOUSO, MAQUINA)", "VALUES",
+               "  (:CODUSUARIO, :CODAPLICACAO, :DTINICIOUSO, :MAQUINA)"}),
+        {FloatParam("CODUSUARIO", 1001), FloatParam("CODAPLICACAO", 7),
+         DateParam("DTINICIOUSO", 2026, 12, 12), TextParam("MAQUINA", "PC-SALA12")});
+  const std::string gr =
+      Value(FConexao, "select CODSETORAPELIDO from TALM_SETORAPELIDOS where DESCRICAO = 'GR'");
+  struct TCase {
+    std::string Sql;
+    std::vector<TParam> Params;
+    std::string Found;
+  };
+  const TCase refreshes[] = {
+      {trimmed(Usuario) + " and\r  CODUSUARIO = :CODUSUARIO",
+       {TextParam("pNUMMATRICULA", "1001"), TextParam("pSENHA", AnaSenha), FloatParam("CODUSUARIO", 1001)},
+       std::string("1001|Ana Demonstração|1001|") + AnaSenha + "|talmora1|1"},
+      {trimmed(Usos) +
+           " and\r  CODUSUARIO = :CODUSUARIO and\r  CODAPLICACAO = :CODAPLICACAO and\r  MAQUINA = :MAQUINA",
+       {IntParam("pCODUSUARIO", 1001), IntParam("pCODAPLICACAO", 7), TextParam("pNOMEMAQUIMA", "PC-SALA12"),
+        FloatParam("CODUSUARIO", 1001), FloatParam("CODAPLICACAO", 7), TextParam("MAQUINA", "PC-SALA12")},
+       "1001|7|12/12/2026|PC-SALA12"},
+      {trimmed(Pseudonimos) + " and\r  CODSETOR = :CODSETOR and\r  CODSETORAPELIDO = :CODSETORAPELIDO",
+       {FloatParam("CODSETOR", 2), FloatParam("CODSETORAPELIDO", std::stod(gr))},
+       "2|" + gr + "|GR"},
+  };
+  for (const TCase& c : refreshes)
+    EXPECT_EQ(Answer(FConexao, c.Sql, c.Params), c.Found) << c.Sql;
+
+  // The pseudonyms' lock statement.
+  const std::string lockPseudonimo =
+      Lines({"SELECT * FROM talm_setorapelidos", "WHERE", "  CODSETOR = :CODSETOR and",
+             "  CODSETORAPELIDO = :CODSETORAPELIDO", "FOR UPDATE NOWAIT"});
+  const std::vector<TParam> pseudonimo = {FloatParam("CODSETOR", 2),
+                                          FloatParam("CODSETORAPELIDO", std::stod(gr))};
+  EXPECT_EQ(Answer(FConexao, lockPseudonimo, pseudonimo), "2|" + gr + "|GR");
+  EXPECT_EQ(Answer(FConexaoSenha, lockPseudonimo, pseudonimo), "ORA-00054");
+  Run(FConexao, "ROLLBACK");
 }
 
 // The record count: the statement with Count(*) as its select list, or the
@@ -457,10 +501,12 @@ TEST_F(AppStatementsTest, RecordCountsCountTheStatementsRows) {
                                     "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)",
                                     "--order by descricao"})),
             "0");
-  // The closing parenthesis must not land in a trailing comment.
+  // The closing parenthesis must not land in a trailing comment, which only a
+  // line feed ends.
   std::string unclosed = SetoresInicial;
   unclosed.pop_back();
   EXPECT_EQ(Answer(FConexao, "SELECT Count(*) FROM (" + unclosed + ")"), "ORA-00907");
+  EXPECT_EQ(Answer(FConexao, "SELECT Count(*) FROM (" + unclosed + "\r)"), "ORA-00907");
 }
 
 // What the sector window counts before it lets a sector be inactivated.
