@@ -48,11 +48,28 @@ void TEvent::PulseEvent() {
 
 TWaitResult TEvent::WaitFor(std::uint32_t timeoutMs) {
   std::unique_lock<std::mutex> guard(FLock);
-  const std::uint64_t pulses = FPulses;
+  return Wait(guard, FPulses, timeoutMs);
+}
+
+std::uint64_t TEvent::PulseCount() {
+  std::lock_guard<std::mutex> guard(FLock);
+  return FPulses;
+}
+
+TWaitResult TEvent::WaitForPulse(std::uint64_t since, std::uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> guard(FLock);
+  return Wait(guard, since, timeoutMs);
+}
+
+TWaitResult TEvent::Wait(std::unique_lock<std::mutex>& guard, std::uint64_t pulses, std::uint32_t timeoutMs) {
   auto released = [&] { return FSignaled || FPulses != pulses; };
   ++FWaiters;
   bool ok = true;
-  if (timeoutMs == INFINITE)
+  if (timeoutMs == 0)
+    // Only a look: a wait, however short, lets go of the lock, and a pulse
+    // meanwhile would pass for the signalled state.
+    ok = released();
+  else if (timeoutMs == INFINITE)
     FChanged.wait(guard, released);
   else
     ok = FChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), released);

@@ -49,7 +49,18 @@ public:
   void PulseEvent();
   TWaitResult WaitFor(std::uint32_t timeoutMs = INFINITE);
 
+  // A pulse reaches only the threads already waiting. A thread that looks at
+  // shared state and then waits for the pulse that follows a change of it
+  // reads PulseCount before it looks, and waits with WaitForPulse: a pulse that
+  // came in between releases it at once. Manual reset only.
+  std::uint64_t PulseCount();
+  // As WaitFor; also returns, signalled, once the count has moved past since.
+  TWaitResult WaitForPulse(std::uint64_t since, std::uint32_t timeoutMs = INFINITE);
+
 private:
+  // Waits, holding FLock through guard, for the signal or a pulse after pulses.
+  TWaitResult Wait(std::unique_lock<std::mutex>& guard, std::uint64_t pulses, std::uint32_t timeoutMs);
+
   const bool FManualReset;
   std::mutex FLock;
   std::condition_variable FChanged;

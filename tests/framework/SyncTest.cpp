@@ -128,6 +128,36 @@ TEST(Event, PulseReleasesWaitersAndLeavesTheEventReset) {
   }
 }
 
+// A waiter that read the count before a pulse is released by it even when it
+// begins to wait afterwards; one that read it after the pulse is not.
+TEST(Event, APulseAfterTheCountWasReadReleasesALateWaiter) {
+  TEvent event(true, false);
+  const std::uint64_t before = event.PulseCount();
+  event.PulseEvent();
+  EXPECT_EQ(event.WaitForPulse(before, 0), TWaitResult::wrSignaled);
+  EXPECT_EQ(event.WaitForPulse(event.PulseCount(), 0), TWaitResult::wrTimeout);
+  event.SetEvent();
+  EXPECT_EQ(event.WaitForPulse(event.PulseCount(), 0), TWaitResult::wrSignaled)
+      << "the signal still releases";
+}
+
+// A zero timeout only looks at the state: pulses on another thread, which
+// leave the event reset, never pass for a signal.
+TEST(Event, AZeroTimeoutSeesNoPulse) {
+  TEvent event(true, false);
+  std::atomic<bool> stop{false};
+  std::thread pulser([&] {
+    while (!stop)
+      event.PulseEvent();
+  });
+  int seen = 0;
+  for (int i = 0; i < 20000; ++i)
+    if (event.WaitFor(0) == TWaitResult::wrSignaled) ++seen;
+  stop = true;
+  pulser.join();
+  EXPECT_EQ(seen, 0);
+}
+
 TEST(Event, SignalFromAnotherThreadWakesAnInfiniteWait) {
   TEvent event(true, false);
   std::thread signaller([&] {
