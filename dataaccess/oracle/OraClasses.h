@@ -252,13 +252,15 @@ public:
   // Changing it frees the cursor.
   void SetOCICallStyle(std::uint8_t Value);
   // Kept by the command that uses the cursor (the cs* states of CRAccess.h).
-  std::uint8_t State() const { return FState; }
-  void SetState(std::uint8_t Value) { FState = Value; }
+  // A worker of a non-blocking command or record set changes it while the
+  // main thread reads it.
+  std::uint8_t State() const { return FState.load(std::memory_order_acquire); }
+  void SetState(std::uint8_t Value) { FState.store(Value, std::memory_order_release); }
 
 private:
   std::unique_ptr<Cda_Def> FCDA;
   OCIStmt* FOCIStmt = nullptr;
-  std::uint8_t FState = 0;
+  std::atomic<std::uint8_t> FState{0};
   std::uint8_t FOCICallStyle;
 };
 

@@ -57,6 +57,7 @@ TOCICommand::TOCICommand() : FCursor(new TOraCursor), FCursorRef(FCursor), FOCIC
 }
 
 TOCICommand::~TOCICommand() {
+  StopWorker();
   try {
     if (GetCursorState() != csInactive) Close();
   } catch (...) {
@@ -70,6 +71,7 @@ TOCICommand::~TOCICommand() {
 
 void TOCICommand::Prepare() {
   CheckSession();
+  TExecLockScope Lock(*this);
   CheckInactive();
   FOCICallStyle = FOCIConnection->OCICallStyleCommand();
   CheckOCI();
@@ -106,6 +108,10 @@ bool TOCICommand::GetPrepared() {
 void TOCICommand::Execute(int Iters) {
   if (GetCursorState() == csExecuting) return;
   FIters = Iters;
+  if (FNonBlocking) {
+    ExecuteOnWorker();
+    return;
+  }
   DoExecute();
   EndExecute(true);
 }
@@ -142,7 +148,7 @@ bool TOCICommand::SetProp(int Prop, const TPropValue& Value) {
     FScanParams = Value.AsBoolean();
     return true;
   case prNonBlocking:
-    if (Value.AsBoolean()) RaiseError("Non-blocking execution is not supported yet");
+    FNonBlocking = Value.AsBoolean();
     return true;
   case prFieldsAsString:
     FFieldsAsString = Value.AsBoolean();
@@ -179,6 +185,7 @@ TOraParamDesc* TOCICommand::Param(int Index) const {
 
 sword TOCICommand::InternalExecute(ub4 Mode) {
   CheckActive();
+  TExecLockScope Lock(*this);
   const std::uint8_t OldState = GetCursorState();
   SetCursorState(csExecuting);
   sword Status = OCI_SUCCESS;
@@ -292,10 +299,6 @@ void TOCICommand::DoExecute() {
   FIters = 1;
 }
 
-void TOCICommand::EndExecute(bool Result) {
-  if (FAfterExecute) FAfterExecute(Result);
-}
-
 void TOCICommand::BreakExec() {
   if (GetCursorState() != csInactive && FOCIConnection != nullptr) FOCIConnection->BreakExec();
 }
@@ -333,6 +336,7 @@ std::string TOCICommand::RowIdDescriptorText(const OCIRowid* RowId) {
 // --- State ---------------------------------------------------------------------------------
 
 void TOCICommand::SetCursorState(std::uint8_t Value) {
+  TExecLockScope Lock(*this);
   FCursorRef->SetState(Value);
 }
 

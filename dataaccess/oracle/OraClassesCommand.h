@@ -26,17 +26,27 @@
 // call that made it raises the kept exception once it has returned.
 //
 // Only the OCI 8 call style is served so far: an OCI 7 command refuses to
-// prepare ("Need Oracle 8 Call Interface"), and so does a non-blocking
-// execute. Every client call runs inside the connection's busy lock and its
-// status goes through the connection's Check.
+// prepare ("Need Oracle 8 Call Interface"). Every client call runs inside the
+// connection's busy lock and its status goes through the connection's Check.
+//
+// Non-blocking execution (prNonBlocking): Execute runs DoExecute on a worker of
+// the connection and returns at once; AfterExecute, and the worker's exception
+// after it, reach the main thread through the main-thread dispatcher. While
+// NonBlocking is on the command's execution lock (TExecLockScope) makes its
+// prepare, execute, close and state changes, and its record set's fetches,
+// exclusive between the worker and the main thread; the lock is always taken
+// before the connection's busy lock. BreakExec takes neither, so that it
+// reaches a running execute.
 
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/oracle/OciDefs.h"
 #include "dataaccess/oracle/OraClasses.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 
 class TOraParamDesc;
@@ -68,7 +78,9 @@ public:
   bool GetPrepared() override;
   // Prepares (and closes again afterwards) when not prepared, binds, executes
   // with Iters iterations (a query with none) and calls AfterExecute. Does
-  // nothing while an execute runs.
+  // nothing while an execute runs. Non-blocking, it returns once the worker is
+  // started; "Session must be Thread Safety" (after AfterExecute(false)) when
+  // the connection's ThreadSafety is off.
   void Execute(int Iters) override;
   // A different connection closes an open statement first.
   void SetConnection(TCRConnection* Value) override;
@@ -132,10 +144,21 @@ public:
 
   // --- State ---
 
-  // Serialise this command's state changes while an execute runs on a worker;
-  // without non-blocking execution there is none, and they do nothing.
-  void Lock() {}
-  void Unlock() {}
+  // Holds the command's execution lock for a scope while NonBlocking is on;
+  // off, there is no worker to keep out and it does nothing. The holder may
+  // take it again.
+  class TExecLockScope {
+  public:
+    explicit TExecLockScope(TOCICommand& Command);
+    ~TExecLockScope();
+    TExecLockScope(const TExecLockScope&) = delete;
+    TExecLockScope& operator=(const TExecLockScope&) = delete;
+
+  private:
+    TMutex* FLock; // null while NonBlocking was off at the start of the scope
+  };
+
+  bool NonBlocking() const { return FNonBlocking; }
   void SetCursorState(std::uint8_t Value);
   TOraCursor* CursorRef() const { return FCursorRef; }
   // Works on Value (a cursor parameter's or field's) from now on; nullptr or
@@ -205,6 +228,11 @@ private:
   void EndInternalExecute();
   void CheckLobDirections();
   void DoExecute();
+  // Execute with NonBlocking on.
+  void ExecuteOnWorker();
+  void StopWorker() noexcept;
+  // The end of every execute, on the main thread: the worker is gone, then
+  // AfterExecute.
   void EndExecute(bool Result);
   static std::string RowIdDescriptorText(const OCIRowid* RowId);
 
@@ -226,4 +254,9 @@ private:
   bool FFieldsAsString = false;
   TOCIConnection* FOCIConnection = nullptr;
   std::exception_ptr FCallbackError; // see KeepCallbackError
+  // Set by the main thread; read by the lock scopes of a worker.
+  std::atomic<bool> FNonBlocking{false};
+  TMutex FExecLock;
+  // The worker of a non-blocking execute, until its completion runs.
+  std::unique_ptr<TOCIThread> FThread;
 };

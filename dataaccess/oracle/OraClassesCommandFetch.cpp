@@ -287,6 +287,7 @@ void TOCICommand::Cancel() {
 // statement; only the last one frees it.
 void TOCICommand::Close() {
   CheckActive();
+  TExecLockScope Lock(*this);
   if (FOCIConnection != nullptr) {
     TBusyScope Busy(*FOCIConnection);
     FCursorRef->FreeCursor();

@@ -88,6 +88,7 @@ TOCIRecordSet::TOCIRecordSet() {
 }
 
 TOCIRecordSet::~TOCIRecordSet() {
+  StopWorkers();
   try {
     Close();
   } catch (...) {
@@ -180,19 +181,8 @@ void TOCIRecordSet::InternalInitFields() {
 
 // --- Opening and closing -------------------------------------------------------------------
 
-void TOCIRecordSet::ExecCommand() {
-  TOCICommand& Command = *FOCICommand;
-  if (Command.GetCursorState() < csExecuted) {
-    Command.BindParams();
-    if (Command.GetCursorState() < csExecuted) Command.Exec();
-  }
-  if (!RowsReturn()) Command.CheckRowsReturn();
-  Command.SetCursorRef(FFetchCursor);
-  if (FFetchAll) FetchAll();
-  if (FAfterExecFetch) FAfterExecFetch(true);
-}
-
 void TOCIRecordSet::InternalClose() {
+  StopWorkers();
   ReleaseOtherCursor();
   if (FOCICommand->GetCursorState() > csPrepared) FOCICommand->SetCursorState(csPrepared);
   FreeFetchBuffer();
@@ -202,6 +192,7 @@ void TOCIRecordSet::InternalClose() {
 // taken over is opened again through the statement that gave it, and without
 // one there is nothing to run again.
 void TOCIRecordSet::Reopen() {
+  StopWorkers();
   TOCICommand& Command = *FOCICommand;
   if (Command.GetCursorState() != csInactive) {
     if (Command.IsOwnCursor()) {

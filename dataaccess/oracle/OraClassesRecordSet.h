@@ -41,8 +41,26 @@
 // PieceSize to the blob in that row's record, found from FetchItem at the
 // item stride; the pieces are compressed once the rows are in.
 //
-// Not yet served: the OCI 7 call style and non-blocking execution, which the
-// command refuses.
+// Non-blocking (the command's prNonBlocking): the open executes and fetches the
+// first block on a worker of the connection (ExecFetch), and FetchAll fetches
+// the rest on another (FetchAllThread); completions run on the main thread.
+// FEvent is signalled whenever no worker of this record set runs: a worker
+// pulses it as it starts, after every fetch that added rows, and sets it as it
+// ends. Until the open's completion the record set shows no rows (GetEOF is
+// true, RecordCount 0, moves do nothing); during a background fetch of all
+// rows GetEOF waits at the last row for the next, and SetToEnd for the last.
+// Closing, reopening and destroying stop a running worker first; a class
+// derived from this one closes in its own destructor, as the worker may call
+// its overrides until then.
+//
+// The record list is shared between a fetching worker and the main thread
+// under one lock: the command's execution lock (TOCICommand::TExecLockScope).
+// The worker holds it for each Fetch, across the client call and the linking
+// of the rows; the main thread holds it in every override below that reads or
+// changes the list (navigation, RecordCount, bookmarks, inserts, updates and
+// deletes). The main thread waits for the worker's rows only outside it.
+//
+// Not yet served: the OCI 7 call style.
 
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/core/MemData.h"
@@ -98,6 +116,24 @@ public:
   // the data. With AutoClose the statement is released after the last row.
   bool Fetch() override;
 
+  // --- The list, read and changed under the execution lock ---
+
+  // Non-blocking: at the last row fetched so far, waits until the next
+  // arrives or the fetch of all rows ends.
+  bool GetEOF() override;
+  void GetNextRecord(void* RecBuf) override;
+  void GetPriorRecord(void* RecBuf) override;
+  void GetRecord(void* RecBuf) override;
+  std::int32_t GetRecordCount() override;
+  void SetRecordNo(std::int32_t Value) override;
+  void SetToBegin() override;
+  // Non-blocking: waits for a running worker, then fetches what is left here.
+  void SetToEnd() override;
+  void SetToBookmark(const TBookmark& Bookmark) override;
+  void InsertRecord(void* RecBuf) override;
+  void UpdateRecord(void* RecBuf) override;
+  void DeleteRecord() override;
+
   // --- Driver record set ---
 
   void CreateCommand() override;
@@ -105,7 +141,12 @@ public:
   // Executes (unless the describe already left it executed), raising "SQL
   // statement doesn't return rows" for a statement without rows; the first
   // block comes with the first move to a record, or every row with FetchAll.
+  // Non-blocking, it returns once its worker has started, and the worker
+  // fetches the first block; "Session must be Thread Safety" when the
+  // connection's ThreadSafety is off.
   void ExecCommand() override;
+  // Non-blocking, on a worker (after the open's has ended); nothing while
+  // one already fetches every row.
   void FetchAll() override;
   bool RowsReturn() override;
   void SetConnection(TCRConnection* Value) override;
@@ -127,6 +168,11 @@ private:
   // from; null when there is none.
   TOraParamDesc* CursorParam() const;
   void FindFetchCursor();
+  // Executes unless already executed and takes the cursor the rows come from;
+  // non-blocking, also fetches the first block.
+  void ExecFetch();
+  // On the main thread, after ExecFetch.
+  void EndExecFetch(bool Result);
   bool IsLongString(const TFieldDesc& Field) const;
   // The client's null indicator of a field inside a record.
   sb2* IndicatorPtr(void* RecBuf, const TFieldDesc& Field) const;
@@ -139,7 +185,8 @@ private:
 
   bool FetchBlock();
   bool FetchRow();
-  void FetchAllRows();
+  // Pulse: on a worker, pulse FEvent after every fetch that added rows.
+  void FetchAllRows(bool Pulse);
   // The block of the list that a UniDirectional fetch may fill again, its
   // records' values freed and the list emptied; null when a new block is
   // needed (the list is then released whole).
@@ -174,6 +221,24 @@ private:
   static sb4 DefineCallback(void* Context, OCIDefine* Define, ub4 Iteration, void** Buffer, ub4** Length,
                             ub1* Piece, void** Indicator, ub2** ReturnCode);
 
+  // --- Workers (OraClassesRecordSetAsync.cpp) ---
+
+  // Starts Method on a worker into Worker and waits until it has started.
+  void StartWorker(std::unique_ptr<TOCIThread>& Worker, TThreadMethod Method, TThreadCallback Callback);
+  void ExecFetchThread();
+  void FetchAllThread();
+  void EndFetchAll(bool Result);
+  // Main thread, outside the execution lock: until no worker runs.
+  void WaitForWorkers();
+  // Breaks and ends the running workers; their completions are dropped.
+  void StopWorkers() noexcept;
+  bool NonBlocking() const;
+  // The open's worker runs. Until its completion the rows it fetches are not
+  // shown: the list is its alone, and reading it would wait for its execute.
+  bool Opening() const { return FThread != nullptr; }
+  // The item after the current one is there, or there is no next to wait for.
+  bool NextItemKnown() const;
+
   TOCICommand* FOCICommand = nullptr;       // the command, typed
   TOCIConnection* FOCIConnection = nullptr; // the connection, typed
   bool FLongStrings = true;                 // long character columns stay strings
@@ -184,4 +249,14 @@ private:
   std::uint32_t FFetchBufferRowSize = 0;
   std::vector<TSideField> FSideFields; // the layout of a side-buffer row
   TItemHeader* FFetchItem = nullptr;   // the first item of the fetch that runs: row 0
+
+  std::unique_ptr<TOCIThread> FThread;         // the open's worker, until its completion runs
+  std::unique_ptr<TOCIThread> FFetchAllThread; // the worker fetching every row, likewise
+  TEvent FEvent{true, true};                   // manual reset; signalled while no worker runs
+  // Main thread only: the depth of list reads and changes under the execution
+  // lock; GetEOF and SetToEnd do not wait inside one, as the worker they would
+  // wait for needs the lock.
+  int FListScopes = 0;
+  // Holds the execution lock for a list read or change on the main thread.
+  class TListScope;
 };

@@ -29,21 +29,12 @@ bool IsFile(std::uint16_t DataType) {
   return DataType == dtBFile || DataType == dtCFile;
 }
 
-// Holds the command's lock for one fetch.
-class TCommandLock {
-public:
-  explicit TCommandLock(TOCICommand& Command) : FCommand(Command) { FCommand.Lock(); }
-  ~TCommandLock() { FCommand.Unlock(); }
-  TCommandLock(const TCommandLock&) = delete;
-  TCommandLock& operator=(const TCommandLock&) = delete;
-
-private:
-  TOCICommand& FCommand;
-};
-
 } // namespace
 
+// The whole fetch, the release of AutoClose included, is one step for a
+// worker and the main thread.
 bool TOCIRecordSet::Fetch() {
+  TOCICommand::TExecLockScope Lock(*FOCICommand);
   const std::uint8_t State = FOCICommand->GetCursorState();
   if (State == csInactive || State == csFetched) return false;
   const bool Notify = State != csFetchingAll && FOnFetch;
@@ -57,18 +48,17 @@ bool TOCIRecordSet::Fetch() {
   return Result;
 }
 
-void TOCIRecordSet::FetchAll() {
-  if (FOnFetch) FOnFetch(true);
-  FetchAllRows();
-  if (FOnFetch) FOnFetch(false);
-}
-
-void TOCIRecordSet::FetchAllRows() {
-  const std::uint8_t State = FOCICommand->GetCursorState();
-  if (State >= csFetchingAll || State == csInactive) return;
-  FOCICommand->SetCursorState(csFetchingAll);
-  while (Fetch()) {
+void TOCIRecordSet::FetchAllRows(bool Pulse) {
+  {
+    TOCICommand::TExecLockScope Lock(*FOCICommand);
+    const std::uint8_t State = FOCICommand->GetCursorState();
+    if (State >= csFetchingAll || State == csInactive) return;
+    FOCICommand->SetCursorState(csFetchingAll);
   }
+  // A waiting GetEOF may look again. Outside the lock, the main thread's
+  // reads get their turn between fetches.
+  while (Fetch())
+    if (Pulse) FEvent.PulseEvent();
 }
 
 // --- The side buffer -----------------------------------------------------------------------
@@ -302,7 +292,6 @@ void TOCIRecordSet::CancelAfterFailure() noexcept {
 bool TOCIRecordSet::FetchBlock() {
   TOCICommand& Command = *FOCICommand;
   if (Command.GetCursorState() < csBound) return false;
-  TCommandLock Lock(Command);
   const bool Complex = HasComplexFields();
   TBlockHeader* Block = FUniDirectional ? TakeBackUniDirectionalBlock() : nullptr;
   const bool NewBlock = Block == nullptr;
@@ -410,7 +399,6 @@ void TOCIRecordSet::DefineRow(TItemHeader* Item) {
 bool TOCIRecordSet::FetchRow() {
   TOCICommand& Command = *FOCICommand;
   if (Command.GetCursorState() < csBound) return false;
-  TCommandLock Lock(Command);
   if (FUniDirectional) ReleaseList();
   TItemHeader* Item;
   FBlockManager->AllocItem(Item);

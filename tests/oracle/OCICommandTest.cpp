@@ -401,9 +401,6 @@ TEST_F(CommandTest, WhatCannotRunIsRefusedPlainly) {
   auto command = NewCommand("SELECT * FROM SETORES");
   command->Prepare();
   EXPECT_EQ(PlainMessageOf([&] { command->Prepare(); }), "Cursor has been opened");
-  EXPECT_EQ(PlainMessageOf([&] { command->SetProp(prNonBlocking, true); }),
-            "Non-blocking execution is not supported yet");
-  EXPECT_TRUE(command->SetProp(prNonBlocking, false));
 
   auto dml = NewCommand("DELETE FROM SETORES");
   dml->Prepare();

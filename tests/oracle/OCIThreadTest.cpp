@@ -2,100 +2,24 @@
 // thread in posting order, the busy lock between threads, and stopping or
 // breaking a worker in the middle of a long statement.
 
+#include "tests/oracle/MainThreadLog.h"
 #include "tests/oracle/OCISessionFixture.h"
 
-#include "framework/base/Application.h"
-#include "framework/win/MainThread.h"
 #include "framework/win/Sync.h"
 
-#include <atomic>
 #include <barrier>
 #include <chrono>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// Keeps what the workers post until the test runs it, so that the test knows
-// how many completions are waiting and in which order they came.
-class TRecordingBackend : public TMainThreadBackend {
-public:
-  TRecordingBackend() { FPrevious = SetMainThreadBackend(this); }
-  ~TRecordingBackend() override { SetMainThreadBackend(FPrevious); }
-
-  void Post(TMainThreadTask task) override {
-    std::lock_guard<std::mutex> lock(FLock);
-    FTasks.push_back(std::move(task));
-  }
-  // Waits until Count tasks have been posted in all.
-  bool WaitForPosted(std::size_t count) {
-    for (auto deadline = std::chrono::steady_clock::now() + 10s;
-         std::chrono::steady_clock::now() < deadline;) {
-      {
-        std::lock_guard<std::mutex> lock(FLock);
-        if (FTasks.size() >= count) return true;
-      }
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
-  void RunAll() {
-    std::deque<TMainThreadTask> tasks;
-    {
-      std::lock_guard<std::mutex> lock(FLock);
-      tasks.swap(FTasks);
-    }
-    for (auto& task : tasks)
-      task();
-  }
-
-private:
-  TMainThreadBackend* FPrevious;
-  std::mutex FLock;
-  std::deque<TMainThreadTask> FTasks;
-};
-
 class OCIThreadTest : public OCISessionTest {
 protected:
-  void SetUp() override {
-    OCISessionTest::SetUp();
-    FPreviousHandler = SetExceptionHandler([this](std::exception_ptr error) {
-      EXPECT_EQ(std::this_thread::get_id(), FMainThread);
-      Log("error: " + ExceptionMessage(error));
-    });
-  }
-  void TearDown() override {
-    SetExceptionHandler(FPreviousHandler);
-    OCISessionTest::TearDown();
-  }
-
-  void Log(const std::string& entry) {
-    std::lock_guard<std::mutex> lock(FLogLock);
-    FLog.push_back(entry);
-  }
-  std::vector<std::string> LogSoFar() {
-    std::lock_guard<std::mutex> lock(FLogLock);
-    return FLog;
-  }
-  TThreadCallback Completion(const std::string& name) {
-    return [this, name](bool success) {
-      EXPECT_EQ(std::this_thread::get_id(), FMainThread);
-      Log(name + (success ? " succeeded" : " failed"));
-    };
-  }
-  // Pumps the default queue until the log holds Count entries.
-  bool PumpUntilLogged(std::size_t count) {
-    for (auto deadline = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < deadline;) {
-      ProcessMainThreadQueue();
-      if (LogSoFar().size() >= count) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
+  std::vector<std::string> LogSoFar() { return FLog.Entries(); }
+  TThreadCallback Completion(const std::string& name) { return FLog.Completion(name); }
+  bool PumpUntilLogged(std::size_t count) { return FLog.PumpUntilLogged(count); }
 
   // Executes the long query and fetches its one row on the connection.
   static void RunLongQuery(TOCIConnection& connection, TEvent* started = nullptr) {
@@ -117,12 +41,7 @@ protected:
     connection.Check(status);
   }
 
-  const std::thread::id FMainThread = std::this_thread::get_id();
-
-private:
-  TExceptionHandler FPreviousHandler;
-  std::mutex FLogLock;
-  std::vector<std::string> FLog;
+  TMainThreadLog FLog;
 };
 
 TEST_F(OCIThreadTest, WorkerErrorFollowsItsFailedCallbackOnTheMainThread) {

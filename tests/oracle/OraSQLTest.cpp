@@ -6,10 +6,13 @@
 #include "dataaccess/oracle/OraClassesParam.h"
 #include "dataaccess/oracle/OraParams.h"
 #include "framework/base/DateTime.h"
+#include "framework/win/MainThread.h"
 #include "tests/oracle/OraSessionFixture.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -215,18 +218,23 @@ TEST_F(OraSQLTest, AStatementWithoutSessionRunsOnTheDefaultSession) {
   EXPECT_EQ(CountRows(session), 1);
 }
 
-TEST_F(OraSQLTest, NonBlockingIsRefusedAndNotKept) {
+TEST_F(OraSQLTest, NonBlockingExecutesOnAWorkerAndIsCopied) {
   TOraSession& session = ConnectedSession();
   TOraSQL sql(nullptr);
   sql.SetSession(&session);
-  EXPECT_EQ(PlainMessageOf([&] { sql.SetNonBlocking(true); }), "Non-blocking execution is not supported yet");
-  EXPECT_FALSE(sql.NonBlocking());
-  sql.SetNonBlocking(false);
-  sql.SetSQLText("begin NULL; end;");
+  sql.SetNonBlocking(true);
+  EXPECT_TRUE(sql.OCICommand()->NonBlocking());
+  sql.SetSQLText("INSERT INTO SETORES (CODIGO, NOME) VALUES (1, 'Reitoria')");
   sql.Execute();
+  for (int Round = 0; sql.Executing() && Round < 10000; ++Round) {
+    ProcessMainThreadQueue();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(sql.Executing()) << "the completion ends the execute on the main thread";
+  EXPECT_EQ(CountRows(session), 1);
 
   TOraSQL copy(nullptr);
   copy.Assign(&sql);
   EXPECT_EQ(copy.Session(), &session);
-  EXPECT_FALSE(copy.NonBlocking());
+  EXPECT_TRUE(copy.NonBlocking());
 }
