@@ -129,6 +129,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -466,6 +467,19 @@ public:
 private:
   std::vector<std::unique_ptr<TFieldDesc>> FItems;
 };
+
+// The value object in a complex field's slot of a record (a blob or a
+// TDBObject, by the field's type), null when there is none; records are
+// packed, so the pointer is copied in and out.
+inline TSharedObject* SlotObject(const void* RecBuf, const TFieldDesc& Field) {
+  TSharedObject* Value;
+  std::memcpy(&Value, static_cast<const char*>(RecBuf) + Field.Offset, sizeof Value);
+  return Value;
+}
+
+inline void SetSlotObject(void* RecBuf, const TFieldDesc& Field, TSharedObject* Value) {
+  std::memcpy(static_cast<char*>(RecBuf) + Field.Offset, &Value, sizeof Value);
+}
 
 // The value rounded to Scale decimals by way of fixed-point text (precision 18),
 // half away from zero as the float formatter rounds; Scale < 1 leaves it as is.
@@ -941,6 +955,7 @@ public:
   bool GetUpdatesPending() override;
   void SetUpdateRecordTypes(TUpdateRecordTypes Value) override;
   void GetRecord(void* RecBuf) override;
+  // Moving past the last item fetches the records still to come.
   void GetNextRecord(void* RecBuf) override;
   void GetPriorRecord(void* RecBuf) override;
   void PutRecord(void* RecBuf) override;
@@ -991,6 +1006,9 @@ protected:
   // Links an item in use that is in no list after the last item; its Order is
   // the caller's.
   void LinkItemLast(TItemHeader* Item);
+  // Links a fetched item after the last and, when it is visible, counts it
+  // and gives it the next record number.
+  void LinkFetched(TItemHeader* Item);
   // Takes a record with a cached change out of the list but keeps it, with
   // its values, for the update list that names it: it goes once no update node
   // names it any more (committed, cancelled or reverted), or with FreeData.
@@ -1020,6 +1038,8 @@ protected:
 private:
   void SetCurrent(TItemHeader* Item);
   TItemHeader* VisibleFrom(TItemHeader* Item, bool Forward);
+  // As VisibleFrom forward, fetching whenever the walk runs off the last item.
+  TItemHeader* VisibleFetching(TItemHeader* Item);
   // Recounts and renumbers after a change that may have shown or hidden Item.
   void VisibilityChanged(TItemHeader* Item, bool WasVisible);
   void UnlinkUpdateNode(TUpdateNode* Node, TUpdateNode* Prev);

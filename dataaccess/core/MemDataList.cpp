@@ -300,6 +300,18 @@ void TMemData::SetToEnd() {
   if (FFirstItem) FBOF = false;
 }
 
+// When the walk runs off the last item, the records still to come are
+// fetched and the walk goes on with the first of them.
+TItemHeader* TMemData::VisibleFetching(TItemHeader* Item) {
+  while (true) {
+    Item = VisibleFrom(Item, true);
+    if (Item) return Item;
+    TItemHeader* Last = FLastItem;
+    if (!Fetch()) return nullptr;
+    Item = Last ? Last->Next : FFirstItem;
+  }
+}
+
 void TMemData::GetNextRecord(void* RecBuf) {
   if (GetEOF()) return;
   TItemHeader* Item;
@@ -309,7 +321,7 @@ void TMemData::GetNextRecord(void* RecBuf) {
   } else {
     Item = FCurrentItem ? FCurrentItem->Next : nullptr;
   }
-  FCurrentItem = VisibleFrom(Item, true);
+  FCurrentItem = VisibleFetching(Item);
   if (!FCurrentItem)
     FEOF = true;
   else if (RecBuf)
@@ -457,6 +469,11 @@ void TMemData::LinkItemLast(TItemHeader* Item) {
   else
     FFirstItem = Item;
   FLastItem = Item;
+}
+
+void TMemData::LinkFetched(TItemHeader* Item) {
+  if (!OmitRecord(Item)) Item->Order = ++FRecordCount - FRecNoOffset;
+  LinkItemLast(Item);
 }
 
 void TMemData::KeepOutOfList(TItemHeader* Item) {

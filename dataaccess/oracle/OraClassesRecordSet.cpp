@@ -23,18 +23,6 @@ constexpr TDataTypes ComplexFieldTypes =
 constexpr sb2 IndicatorNull = -1;
 constexpr sb2 IndicatorNotNull = 0;
 
-char* FieldAddress(void* RecBuf, const TFieldDesc& Field) {
-  return static_cast<char*>(RecBuf) + Field.Offset;
-}
-
-TSharedObject* SlotObject(void* RecBuf, const TFieldDesc& Field) {
-  return ReadSlot<TSharedObject*>(FieldAddress(RecBuf, Field));
-}
-
-void SetSlotObject(void* RecBuf, const TFieldDesc& Field, TSharedObject* Value) {
-  std::memcpy(FieldAddress(RecBuf, Field), &Value, sizeof Value);
-}
-
 // A value object of the layer for a complex field that is not a LONG, LONG
 // RAW or long-string blob.
 TSharedObject* NewFieldValue(const TFieldDesc& Field, TOCIConnection& Connection, std::uint8_t CallStyle) {

@@ -204,8 +204,6 @@ private:
   // files unless DeferredLobRead, REF targets; object indicators are copied
   // into the record. OneRow: an empty LOB stays not null.
   void CompleteRecord(TItemHeader* Item, bool OneRow);
-  // Links a fetched item after the last and numbers it when it is visible.
-  void LinkFetched(TItemHeader* Item);
   // Frees the values of a block none of whose items is linked, and the block.
   void GiveBlockBack(TBlockHeader* Block);
   // Frees the values and items First .. Count - 1 of a block.

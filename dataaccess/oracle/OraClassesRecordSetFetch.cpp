@@ -257,11 +257,6 @@ void TOCIRecordSet::CompleteRecord(TItemHeader* Item, bool OneRow) {
   }
 }
 
-void TOCIRecordSet::LinkFetched(TItemHeader* Item) {
-  if (!OmitRecord(Item)) Item->Order = ++FRecordCount - FRecNoOffset;
-  LinkItemLast(Item);
-}
-
 void TOCIRecordSet::ReleaseBlockItems(TBlockHeader* Block, std::uint32_t First, std::uint32_t Count) {
   // The block goes with its last item, so its address is not read once that
   // has gone.

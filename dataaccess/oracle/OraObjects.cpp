@@ -289,6 +289,11 @@ void TOraObject::WriteObject() {
   Check(OCIEntryPoints.OCIObjectFlush(hOCIEnv, hOCIError(), FInstance));
 }
 
+void TOraObject::MarkUpdate() {
+  CheckAlloc(true);
+  Check(OCIEntryPoints.OCIObjectMarkUpdate(hOCIEnv, hOCIError(), FInstance));
+}
+
 void TOraObject::MarkDelete() {
   CheckAlloc(true);
   Check(OCIEntryPoints.OCIObjectMarkDelete(hOCIEnv, hOCIError(), FInstance));

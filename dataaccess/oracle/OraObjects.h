@@ -132,7 +132,10 @@ public:
   void AllocObject(const std::string& TypeName);
   void AllocObject(OCISvcCtx* SvcCtx, const std::string& TypeName);
   void FreeObject();
+  // Flushes a pinned object's marked change into its row; an object not
+  // marked (MarkUpdate, MarkDelete) is not written.
   void WriteObject();
+  void MarkUpdate();
   void MarkDelete();
 
   bool AttrIsNull(const std::string& Name);

@@ -8,10 +8,12 @@
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraObjects.h"
+#include "framework/base/Exceptions.h"
 #include "oci-emulator/oci/TestHook.h"
 #include "tests/oracle/OracleClientFixture.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +208,24 @@ protected:
   }
 
   OCISvcCtx* SvcCtx() const { return FConnection->GetSvcCtx(); }
+
+  // A value of the type, with the session but no instance yet.
+  template <typename T = TOraObject> T* New(const std::string& typeName) {
+    TReleased<TOraType> type(GetOraType(SvcCtx(), typeName));
+    T* value = new T(type.Get());
+    value->SetSvcCtx(SvcCtx());
+    return value;
+  }
+
+  // The message of the exception fn raises; empty when none.
+  template <typename E = Exception> static std::string Raised(const std::function<void()>& fn) {
+    try {
+      fn();
+    } catch (const E& e) {
+      return e.Message();
+    }
+    return {};
+  }
 
   TOCIConnection* FConnection = nullptr;
   int FRegistered = 0;

@@ -23,24 +23,6 @@ protected:
     Exec(*FConnection, "CREATE TYPE NUMS_T AS TABLE OF NUMBER(9)");
     Exec(*FConnection, "CREATE TYPE DAYS_T AS VARRAY(5) OF DATE");
   }
-
-  // A value of the type, with the session but no instance yet.
-  template <typename T = TOraObject> T* New(const std::string& typeName) {
-    TReleased<TOraType> type(GetOraType(SvcCtx(), typeName));
-    T* value = new T(type.Get());
-    value->SetSvcCtx(SvcCtx());
-    return value;
-  }
-
-  // The message of the exception fn raises; empty when none.
-  template <typename E = Exception> static std::string Raised(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const E& e) {
-      return e.Message();
-    }
-    return {};
-  }
 };
 
 TEST_F(OraObjectsValueTest, RecordFormsGoInAndComeBack) {
