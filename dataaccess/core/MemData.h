@@ -1021,6 +1021,9 @@ protected:
   void ReorderItems(TItemHeader* Item, TReorderMode Mode);
   // True when navigation skips the item.
   bool OmitRecord(TItemHeader* Item);
+  // The record the filter examines for the item: the item's own. A store
+  // whose items do not hold the values makes one.
+  virtual void* FilterRecord(TItemHeader* Item);
   // Deletes the current record outside cached mode.
   void RemoveRecord();
   // Undoes every cached change of the item; an inserted item is deleted.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -234,7 +235,11 @@ void TMemData::SetCurrent(TItemHeader* Item) {
 bool TMemData::OmitRecord(TItemHeader* Item) {
   if (!Item) return true;
   if (FCachedUpdates && (FUpdateRecordTypes & UpdateRecordType(Item->UpdateStatus)) == 0) return true;
-  return !FilterAccepts(ItemRecord(Item));
+  return !FilterAccepts(FilterRecord(Item));
+}
+
+void* TMemData::FilterRecord(TItemHeader* Item) {
+  return ItemRecord(Item);
 }
 
 // Item itself when it is visible, else the nearest visible item in the given
@@ -560,8 +565,10 @@ void TMemData::UpdateRecord(void* RecBuf) {
   TItemHeader* Item = FCurrentItem;
   const bool WasVisible = !OmitRecord(Item);
   const TItemHeader Before = *Item;
-  TRecBuf Stored(*this);
-  FBlockManager->GetRecord(Item, Stored.Get());
+  // The item's own record, whose size is the block manager's: a store may
+  // keep less, or more, in an item than a record holds.
+  std::vector<char> Stored(FBlockManager->RecordSize());
+  FBlockManager->GetRecord(Item, Stored.data());
   const std::int32_t OldCount = FRecordCount;
   const std::int32_t OldOffset = FRecNoOffset;
   bool NodeAdded = false;
@@ -586,7 +593,7 @@ void TMemData::UpdateRecord(void* RecBuf) {
     Renumbering = true; // the filter looks at the new values and may raise
     VisibilityChanged(Item, WasVisible);
   } catch (...) {
-    FBlockManager->PutRecord(Item, Stored.Get());
+    FBlockManager->PutRecord(Item, Stored.data());
     if (!Before.Rollback) FreeRollback(Item);
     if (NodeAdded) RemoveUpdateNode(Item);
     Item->UpdateStatus = Before.UpdateStatus;

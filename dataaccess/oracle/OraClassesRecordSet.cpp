@@ -31,19 +31,8 @@ TSharedObject* NewFieldValue(const TFieldDesc& Field, TOCIConnection& Connection
   switch (Field.DataType) {
   case dtObject:
   case dtArray:
-  case dtTable: {
-    TOraObject* Object = Field.DataType == dtObject  ? new TOraObject(Type)
-                         : Field.DataType == dtArray ? new TOraArray(Type)
-                                                     : new TOraNestTable(Type);
-    try {
-      Object->SetSvcCtx(SvcCtx);
-      Object->AllocObject();
-    } catch (...) {
-      Object->Release();
-      throw;
-    }
-    return Object;
-  }
+  case dtTable:
+    return NewObjectValue(Field.DataType, Type, SvcCtx);
   case dtReference: {
     auto* Ref = new TOraRef(Type);
     Ref->SetSvcCtx(SvcCtx);

@@ -212,6 +212,20 @@ void TOraObject::ChildAlloc(TOraObject* Child) {
   Child->FIndicator = spot.Indicator;
 }
 
+TOraObject* NewObjectValue(std::uint16_t DataType, TOraType* Type, OCISvcCtx* SvcCtx) {
+  TOraObject* Object = DataType == dtObject  ? new TOraObject(Type)
+                       : DataType == dtArray ? new TOraArray(Type)
+                                             : new TOraNestTable(Type);
+  try {
+    Object->SetSvcCtx(SvcCtx);
+    Object->AllocObject();
+  } catch (...) {
+    Object->Release();
+    throw;
+  }
+  return Object;
+}
+
 TOraObject* TOraObject::AttrAsObject(const std::string& Name) {
   if (Name.find('.') != std::string::npos) RaiseError("Comlex attribute is not supported");
   CheckAlloc(true);

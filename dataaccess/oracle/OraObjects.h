@@ -272,3 +272,8 @@ public:
   int GetSize() override;
   void DeleteItem(int Index);
 };
+
+// A new object, VARRAY or nested-table value (by DataType: dtObject, dtArray
+// or dtTable) of the type, on the service context, with an instance of its
+// own; the caller holds the one reference.
+TOraObject* NewObjectValue(std::uint16_t DataType, TOraType* Type, OCISvcCtx* SvcCtx);

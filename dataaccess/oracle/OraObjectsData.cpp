@@ -31,23 +31,12 @@ void ForEachObjectField(TData& Data, const std::function<void(const TFieldDesc& 
   }
 }
 
+// Only objects: the record of a REF shows the object it points to, and a
+// collection of REFs has no record form.
 void CreateObjectFields(TData& Data, void* RecBuf, OCISvcCtx* SvcCtx) {
   ForEachObjectField(Data, [&](const TFieldDesc& Field) {
-    auto* Type = static_cast<TOraType*>(Field.ObjectType());
-    if (Field.DataType == dtReference) {
-      auto* Ref = new TOraRef(Type);
-      Ref->SetSvcCtx(SvcCtx);
-      SetSlotObject(RecBuf, Field, Ref);
-      return;
-    }
-    auto* Object = new TOraObject(Type);
-    try {
-      Object->SetSvcCtx(SvcCtx);
-      Object->AllocObject();
-    } catch (...) {
-      Object->Release();
-      throw;
-    }
+    if (Field.DataType != dtObject) return;
+    TOraObject* Object = NewObjectValue(dtObject, static_cast<TOraType*>(Field.ObjectType()), SvcCtx);
     SetSlotObject(RecBuf, Field, Object);
   });
 }
@@ -352,10 +341,26 @@ bool TTableData::Fetch() {
 
 void TTableData::GetRecord(void* RecBuf) {
   if (GetBOF() || GetEOF() || !FCurrentItem || !RecBuf) return;
-  const sb4 Index = ItemIndex(FCurrentItem);
+  ReadItem(FCurrentItem, RecBuf);
+}
+
+void TTableData::GetOldRecord(void* RecBuf) {
+  GetRecord(RecBuf);
+}
+
+void* TTableData::FilterRecord(TItemHeader* Item) {
+  // Without a filter nothing looks at the record.
+  if (!IsFiltered()) return ItemRecord(Item);
+  FFilterRecord.assign(RecordSize(), 0);
+  ReadItem(Item, FFilterRecord.data());
+  return FFilterRecord.data();
+}
+
+void TTableData::ReadItem(TItemHeader* Item, void* RecBuf) {
+  const sb4 Index = ItemIndex(Item);
   const std::uint16_t Type = ElementType();
   if (Type == dtObject) {
-    TOraObject* Object = ItemObject(FCurrentItem);
+    TOraObject* Object = ItemObject(Item);
     SetSlotObject(RecBuf, *Fields()[0], Object);
     SetNull(1, RecBuf, Object == nullptr || Object->GetIsNull());
     return;

@@ -38,6 +38,7 @@
 #include "dataaccess/oracle/OciDefs.h"
 
 #include <cstdint>
+#include <vector>
 
 class TOraArray;
 class TOraObject;
@@ -117,6 +118,10 @@ public:
   void DoOnDelete() override;
   void DoOnUpdate(void* RecBuf) override;
   void CancelRecord(void* RecBuf) override;
+  // The values before the edit: the collection's, which an edit of a scalar
+  // element reaches only when posted, or the copy the store holds while an
+  // object element is edited.
+  void GetOldRecord(void* RecBuf) override;
   void CreateComplexFields(void* RecBuf, bool WithBlob) override;
   void FreeComplexFields(void* RecBuf, bool WithBlob) override;
   void CopyComplexFields(void* Source, void* Dest, bool WithBlob) override;
@@ -128,11 +133,19 @@ public:
   // The collection index of the last element fetched, -1 before the first.
   sb4 FetchIndex() const { return FFetchIndex; }
 
+protected:
+  // The items hold no values: the filter examines the record read from the
+  // collection.
+  void* FilterRecord(TItemHeader* Item) override;
+
 private:
   std::uint16_t ElementType() const;
+  // The record of an item, read from the collection.
+  void ReadItem(TItemHeader* Item, void* RecBuf);
   // The collection's child for the element, with one reference for the caller.
   TOraObject* ElementObject(sb4 Index) const;
 
   TOraArray* FTable = nullptr; // one reference
   sb4 FFetchIndex = -1;
+  std::vector<char> FFilterRecord; // the record the filter examines
 };

@@ -152,6 +152,7 @@ TEST_F(OraObjectsDataTest, NullElementsAndNullFieldsGoBothWays) {
   dataSet->First();
   dataSet->Edit();
   dataSet->FieldByName("ELEMENT")->Clear();
+  EXPECT_EQ(dataSet->FieldByName("ELEMENT")->OldValue().AsString(), "555-01");
   dataSet->Post();
   EXPECT_TRUE(phones->ItemIsNull(0));
 
@@ -259,6 +260,30 @@ TEST_F(OraObjectsDataTest, ObjectElementsAreEditedInTheCollection) {
   dataSet->Delete();
   EXPECT_EQ(addrs->GetSize(), 2);
   EXPECT_EQ(dataSet->Values("STREET"), "Rua X Rua D");
+}
+
+TEST_F(OraObjectsDataTest, FiltersSeeTheElementsValues) {
+  TReleased<TOraNestTable> nums(New<TOraNestTable>("NUMS_T"));
+  TReleased<TOraNestTable> addrs(New<TOraNestTable>("ADDRS_T"));
+  for (int i = 0; i < 4; ++i) {
+    nums->SetItemAsInteger(i, 10 + i);
+    addrs->SetAttrAsInteger("[" + std::to_string(i) + "].NO", i);
+  }
+  struct TCase {
+    TOraArray* Table;
+    const char* Filter;
+    const char* Field;
+    const char* Shown;
+  };
+  for (const TCase& c :
+       {TCase{nums.Get(), "ELEMENT > 11", "ELEMENT", "12 13"}, TCase{addrs.Get(), "NO < 2", "NO", "0 1"}}) {
+    auto dataSet = Over(c.Table);
+    dataSet->SetFilter(c.Filter);
+    dataSet->SetFiltered(true);
+    dataSet->Open();
+    EXPECT_EQ(dataSet->Values(c.Field), c.Shown) << c.Filter;
+    EXPECT_EQ(dataSet->RecordCount(), 2) << c.Filter;
+  }
 }
 
 TEST_F(OraObjectsDataTest, CollectionWithoutInstanceHasNoRecords) {
