@@ -369,6 +369,19 @@ constexpr ub1 SQLCS_IMPLICIT = 1;
 constexpr ub4 OCI_EV_DEF = 0;
 constexpr ub4 OCI_LM_DEF = 0;
 
+// OCI 7: the version 2 return codes callers test by value; any other failure
+// is the Oracle error number negated.
+constexpr sword V2NoDataFound = 4;         // ORA-01403: end of the data
+constexpr sword V2NotInSelectList = -303;  // ORA-01007: past the select list
+constexpr sword V2UniqueConstraint = -9;   // ORA-00001
+constexpr sword V2StillExecuting = -3123;  // ORA-03123: a non-blocking call runs on
+constexpr sword V2NeedInputPiece = -3129;  // ORA-03129: the next input piece is wanted
+constexpr sword V2NeedOutputPiece = -3130; // ORA-03130: a buffer for the next output piece is wanted
+
+// OCI 7: obindps and odefinps operations.
+constexpr ub1 OCI7_PIECEWISE = 0;
+constexpr ub1 OCI7_ARRAY_OF_STRUCT = 1;
+
 // Sizes.
 constexpr int HDA_SIZE = 256; // OCI 7 host data area: the client's private state of a logon
 

@@ -140,6 +140,9 @@ public:
   // A success with information raises nothing, except for ORA-24344 (success
   // with a compilation error).
   void Check(sword Status);
+  // The same for a call of the given style: a command's OCI 7 calls on an OCI
+  // 8 session report through its logon data area.
+  void Check(sword Status, std::uint8_t CallStyle);
   // "OCI is not inizialized" unless the style is OCI 7 or OCI 8.
   void CheckOCI() const;
   // "Need Oracle 8 Call Interface" unless the style is OCI 8.

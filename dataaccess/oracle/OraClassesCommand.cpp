@@ -75,14 +75,18 @@ void TOCICommand::Prepare() {
   CheckInactive();
   FOCICallStyle = FOCIConnection->OCICallStyleCommand();
   CheckOCI();
-  CheckOCI80();
   FCursorRef->SetOCICallStyle(FOCICallStyle);
   FSQLType = 0;
   FErrorOffset = 0;
   FCursorRef->AllocCursor();
 
-  OCIStmt* Statement = FCursorRef->GetOCIStmt();
   const std::string Text = ServerText(FSQL);
+  if (FOCICallStyle == OCI73) {
+    Prepare7(Text);
+    SetCursorState(csPrepared);
+    return;
+  }
+  OCIStmt* Statement = FCursorRef->GetOCIStmt();
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
@@ -190,26 +194,32 @@ sword TOCICommand::InternalExecute(ub4 Mode) {
   SetCursorState(csExecuting);
   sword Status = OCI_SUCCESS;
   try {
-    auto& oci = OCIEntryPoints;
-    OCIStmt* const Statement = FCursorRef->GetOCIStmt();
-    const ub4 Iterations = FSQLType == SQLTypeSelect ? 0 : static_cast<ub4>(FIters);
-    {
-      TBusyScope Busy(*FOCIConnection);
-      Status = oci.OCIStmtExecute(FOCIConnection->GetSvcCtx(), Statement, ErrorHandle(), Iterations, 0, nullptr,
-                                  nullptr, Mode);
-    }
-    RaiseCallbackError();
-    if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA) {
-      Check(Status);
-      // A success with information the check let pass is a success.
-      Status = OCI_SUCCESS;
-    }
-    if (FSQLType == 0)
-      Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &FSQLType, nullptr, OCI_ATTR_SQLFNCODE, ErrorHandle()));
-    if (Status == OCI_SUCCESS && Mode != OCI_DESCRIBE_ONLY) {
-      ub4 Rows = 0;
-      Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Rows, nullptr, OCI_ATTR_ROW_COUNT, ErrorHandle()));
-      FRowsProcessed = static_cast<std::int32_t>(Rows);
+    if (FOCICallStyle == OCI73) {
+      // A query is described without running it: nothing to do here.
+      if (Mode != OCI_DESCRIBE_ONLY) Status = InternalExecute7();
+    } else {
+      auto& oci = OCIEntryPoints;
+      OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+      const ub4 Iterations = FSQLType == SQLTypeSelect ? 0 : static_cast<ub4>(FIters);
+      {
+        TBusyScope Busy(*FOCIConnection);
+        Status = oci.OCIStmtExecute(FOCIConnection->GetSvcCtx(), Statement, ErrorHandle(), Iterations, 0,
+                                    nullptr, nullptr, Mode);
+      }
+      RaiseCallbackError();
+      if (Status != OCI_SUCCESS && Status != OCI_NEED_DATA) {
+        Check(Status);
+        // A success with information the check let pass is a success.
+        Status = OCI_SUCCESS;
+      }
+      if (FSQLType == 0)
+        Check(
+            oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &FSQLType, nullptr, OCI_ATTR_SQLFNCODE, ErrorHandle()));
+      if (Status == OCI_SUCCESS && Mode != OCI_DESCRIBE_ONLY) {
+        ub4 Rows = 0;
+        Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Rows, nullptr, OCI_ATTR_ROW_COUNT, ErrorHandle()));
+        FRowsProcessed = static_cast<std::int32_t>(Rows);
+      }
     }
   } catch (...) {
     if (GetCursorState() != csInactive) SetCursorState(OldState);
@@ -231,7 +241,7 @@ sword TOCICommand::InternalExecute(ub4 Mode) {
 // Whatever the execute's outcome. The offset of a parse error is read without
 // a check: on the error path a second error would hide the first.
 void TOCICommand::EndInternalExecute() {
-  if (OCIVersion == OCI81 && FOCIConnection->GetConnected())
+  if (FOCICallStyle == OCI80 && OCIVersion == OCI81 && FOCIConnection->GetConnected())
     OCIEntryPoints.OCIAttrGet(FCursorRef->GetOCIStmt(), OCI_HTYPE_STMT, &FErrorOffset, nullptr,
                               OCI_ATTR_PARSE_ERROR_OFFSET, ErrorHandle());
   FFetchedRows = 0;
@@ -304,6 +314,13 @@ void TOCICommand::BreakExec() {
 }
 
 std::string TOCICommand::GetRowId() {
+  // An area whose statement processed no row holds a ROWID of zeros, which
+  // names no row.
+  if (FOCICallStyle == OCI73) {
+    const Cda_RowId& RowId = FCursorRef->GetCDA()->RowId;
+    const bool None = RowId.ObjectNo == 0 && RowId.FileNo == 0 && RowId.BlockNo == 0 && RowId.RowNo == 0;
+    return None ? std::string() : RowId7ToString(&RowId);
+  }
   CheckOCI80();
   auto& oci = OCIEntryPoints;
   OCIRowid* RowId = nullptr;
@@ -385,7 +402,7 @@ void TOCICommand::CheckOCI80() const {
 void TOCICommand::Check(sword Status) {
   if (Status == OCI_SUCCESS) return;
   if (FOCIConnection != nullptr)
-    FOCIConnection->Check(Status);
+    FOCIConnection->Check(Status, FOCICallStyle);
   else
     ::Check(Status, ErrorHandle());
 }

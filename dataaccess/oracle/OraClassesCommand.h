@@ -19,15 +19,20 @@
 //   held before it.
 //
 // LONG and LONG RAW parameters travel in pieces of their blob's PieceSize
-// (OraClassesLongPieces.cpp): bound for data at execute, the client takes
-// each input value from the in-bind callback and hands output values to the
-// out-bind callback. A callback lets no exception cross the client library:
-// it keeps the exception, answers the client with an error, and the client
-// call that made it raises the kept exception once it has returned.
+// (OraClassesLongPieces.cpp): under OCI 8 bound for data at execute, the
+// client takes each input value from the in-bind callback and hands output
+// values to the out-bind callback. A callback lets no exception cross the
+// client library: it keeps the exception, answers the client with an error,
+// and the client call that made it raises the kept exception once it has
+// returned.
 //
-// Only the OCI 8 call style is served so far: an OCI 7 command refuses to
-// prepare ("Need Oracle 8 Call Interface"). Every client call runs inside the
-// connection's busy lock and its status goes through the connection's Check.
+// Both call styles are served: OCI 8 (a statement handle) and OCI 7 (a cursor
+// data area, OraClassesCommandOCI7.cpp), which a command takes from its
+// connection at every prepare: an OCI 7 logon, or an OCI 8 logon to an Oracle
+// 7 server. Under OCI 7 the types that came with OCI 8 (objects, REFs, LOBs,
+// files, labels, Booleans) are "Unknown data type". Every client call runs
+// inside the connection's busy lock and its status goes through the
+// connection's Check.
 //
 // Non-blocking execution (prNonBlocking): Execute runs DoExecute on a worker of
 // the connection and returns at once; AfterExecute, and the worker's exception
@@ -72,7 +77,8 @@ public:
   // --- Driver command ---
 
   // Raises "Session is not defined", "Session is not connected" and "Cursor
-  // has been opened"; under OCI 7 "Need Oracle 8 Call Interface".
+  // has been opened". Under OCI 7 a statement that fails to parse leaves the
+  // cursor closed, with ErrorOffset where the parse failed.
   void Prepare() override;
   void UnPrepare() override; // Close
   bool GetPrepared() override;
@@ -132,8 +138,11 @@ public:
   // The rows this call fetched (those delivered with the end of data too).
   int Fetch(int Rows);
   // One row that may stop for pieces: OCI_SUCCESS, OCI_NEED_DATA or
-  // OCI_NO_DATA (state csFetched).
+  // OCI_NO_DATA (state csFetched); under OCI 7 0, V2NeedOutputPiece or
+  // V2NoDataFound.
   sword FetchPiece();
+  // FetchPiece's status at the end of the data, in this command's style.
+  bool IsEndOfData(sword Status) const;
   // Piece is passed on as OCI_FIRST_PIECE, OCI_NEXT_PIECE or 0.
   void GetPieceInfo(void*& Handle, ub1& InOut, ub4& Iteration, ub4& Index, ub1& Piece);
   void SetPieceInfo(void* Handle, ub4 HandleType, sb2* Indicator, ub4& Length, void* Buffer, ub1 Piece);
@@ -197,7 +206,10 @@ public:
 private:
   TOraParamDesc* Param(int Index) const;
   void ScanParams();
-  void DescribeNumber(TFieldDesc& Field, OCIParam* Param) const;
+  void DescribeNumber(TFieldDesc& Field, sb2 Precision, sb2 Scale) const;
+  // A described column of the given client type into Field.
+  void DescribeType(TFieldDesc& Field, ub2 Type, ub2 DataSize, sb2 Precision, sb2 Scale,
+                    bool LongStrings) const;
   void DescribeValue(TFieldDesc& Field, ub2 Type, ub2 DataSize, bool LongStrings) const;
   void BindParam(TOraParamDesc& Param);
 
@@ -225,6 +237,7 @@ private:
   static sb4 OutBindCallback(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index, void** Buffer,
                              ub4** Length, ub1* Piece, void** Indicator, ub2** ReturnCode);
 
+  void CheckArrayLength(TOraParamDesc& Param) const;
   void EndInternalExecute();
   void CheckLobDirections();
   void DoExecute();
@@ -235,6 +248,20 @@ private:
   // AfterExecute.
   void EndExecute(bool Result);
   static std::string RowIdDescriptorText(const OCIRowid* RowId);
+
+  // The OCI 7 halves of the operations above (OraClassesCommandOCI7.cpp).
+  void Prepare7(const std::string& Text);
+  void BindParam7(TOraParamDesc& Param, ub2 Type, void* Value, sb4 Size);
+  sword InternalExecute7();
+  bool Describe7(int FieldNo, TFieldDesc& Field, bool LongStrings);
+  // An array define when BufSkip is not 0.
+  void Define7(TFieldDesc& Field, void* Buffer, sb2* Indicator, ub4 BufSkip, ub4 IndSkip);
+  int Fetch7(int Rows);
+  sword FetchPiece7();
+  void Cancel7();
+  void Close7();
+  // Rows of this fetch from the cursor's cumulative count.
+  int CountFetched(ub4 Count);
 
   void CheckSession() const;
   void CheckActive();

@@ -80,7 +80,6 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
   void* Value = Param.GetValuePtr();
   sb4 Size = Param.GetSize();
   TOraObject* Object = nullptr;
-  OCISvcCtx* const SvcCtx = FOCIConnection->GetSvcCtx();
   if (DataType == dtUnknown) {
     Value = &NullDummy;
     Size = 1;
@@ -89,9 +88,22 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
     TOraCursor* Cursor = Param.GetCursor();
     Cursor->SetOCICallStyle(FOCICallStyle);
     Cursor->AllocCursor();
-    Value = Cursor->GetOCIStmtPtr();
-    Size = sizeof(OCIStmt*);
-  } else if (IsInstanceType(DataType) || DataType == dtReference) {
+    if (FOCICallStyle == OCI73) {
+      Value = Cursor->GetCDA();
+      Size = sizeof(Cda_Def);
+    } else {
+      Value = Cursor->GetOCIStmtPtr();
+      Size = sizeof(OCIStmt*);
+    }
+  }
+  // The types of OCI 8 alone are refused above, as GetOraType's "Unknown data
+  // type".
+  if (FOCICallStyle == OCI73) {
+    BindParam7(Param, Type, Value, Size);
+    return;
+  }
+  OCISvcCtx* const SvcCtx = FOCIConnection->GetSvcCtx();
+  if (IsInstanceType(DataType) || DataType == dtReference) {
     // Only the caller knows an object's type.
     Object = Param.GetObject();
     QV_ASSERT(Object != nullptr, Module);
@@ -129,8 +141,7 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
     Param.SetActualLength(1);
     return;
   }
-  if (IsArrayDML && FIters > Param.GetTableLength())
-    RaiseError(Format("%s parameter must be array with length %d", Name.c_str(), FIters));
+  CheckArrayLength(Param);
   ub4 MaxElements = 0;
   ub4* CurrentElements = nullptr;
   if (Param.GetIsTable()) {
@@ -156,6 +167,13 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
     ub2 CharsetId = FOCIConnection->CharsetId();
     Check(oci.OCIAttrSet(Bind, OCI_HTYPE_BIND, &CharsetId, 0, OCI_ATTR_CHARSET_ID, ErrorHandle()));
   }
+}
+
+// An execute of several iterations reads each parameter's value of every
+// iteration: a parameter with fewer would be read past its end.
+void TOCICommand::CheckArrayLength(TOraParamDesc& Param) const {
+  if (!Param.GetIsTable() && FIters > 1 && FIters > Param.GetTableLength())
+    RaiseError(Format("%s parameter must be array with length %d", Param.GetName().c_str(), FIters));
 }
 
 bool TOCICommand::IsLob(std::uint16_t DataType) {

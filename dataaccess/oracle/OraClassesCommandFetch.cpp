@@ -63,8 +63,8 @@ std::uint16_t PointerSlotType(ub2 Type) {
 
 bool TOCICommand::Describe(int FieldNo, TFieldDesc& Field, bool LongStrings) {
   CheckOCI();
-  CheckOCI80();
   CheckActive();
+  if (FOCICallStyle == OCI73) return Describe7(FieldNo, Field, LongStrings);
   auto& oci = OCIEntryPoints;
   OCIStmt* const Statement = FCursorRef->GetOCIStmt();
   OCIError* const Error = ErrorHandle();
@@ -80,39 +80,47 @@ bool TOCICommand::Describe(int FieldNo, TFieldDesc& Field, bool LongStrings) {
   const auto Type = ParamValue<ub2>(Param, OCI_ATTR_DATA_TYPE);
   const auto DataSize = ParamValue<ub2>(Param, OCI_ATTR_DATA_SIZE);
   Field.ActualFieldNo = static_cast<std::uint16_t>(FieldNo);
-  Field.DataType = dtUnknown;
-  Field.SubDataType = 0;
-  Field.Length = 0;
-  Field.Scale = 0;
-  Field.Fixed = false;
   if (Type == SQLT_NTY || Type == SQLT_REF) {
     const std::string Name = ParamText(Param, OCI_ATTR_SCHEMA_NAME) + "." + ParamText(Param, OCI_ATTR_TYPE_NAME);
     TOraType* ObjectType = ::GetOraType(FOCIConnection->GetSvcCtx(), Name);
     Field.SetObjectType(ObjectType);
     ObjectType->Release();
   }
-
-  if (const std::uint16_t DataType = PointerSlotType(Type); DataType != dtUnknown) {
-    Field.DataType = DataType;
-    Field.Size = PointerSlot;
-  } else if (Type == SQLT_NUM) {
-    DescribeNumber(Field, Param);
-  } else {
-    DescribeValue(Field, Type, DataSize, LongStrings);
+  sb2 Precision = 0;
+  sb1 Scale = 0;
+  if (Type == SQLT_NUM) {
+    Precision = ParamValue<sb2>(Param, OCI_ATTR_PRECISION);
+    if (!FFieldsAsString) Scale = ParamValue<sb1>(Param, OCI_ATTR_SCALE);
   }
+  DescribeType(Field, Type, DataSize, Precision, Scale, LongStrings);
   Field.Required = ParamValue<ub1>(Param, OCI_ATTR_IS_NULL) == 0;
   return true;
 }
 
-void TOCICommand::DescribeNumber(TFieldDesc& Field, OCIParam* Param) const {
-  const auto Precision = ParamValue<sb2>(Param, OCI_ATTR_PRECISION);
+void TOCICommand::DescribeType(TFieldDesc& Field, ub2 Type, ub2 DataSize, sb2 Precision, sb2 Scale,
+                               bool LongStrings) const {
+  Field.DataType = dtUnknown;
+  Field.SubDataType = 0;
+  Field.Length = 0;
+  Field.Scale = 0;
+  Field.Fixed = false;
+  if (const std::uint16_t DataType = PointerSlotType(Type); DataType != dtUnknown) {
+    Field.DataType = DataType;
+    Field.Size = PointerSlot;
+  } else if (Type == SQLT_NUM) {
+    DescribeNumber(Field, Precision, Scale);
+  } else {
+    DescribeValue(Field, Type, DataSize, LongStrings);
+  }
+}
+
+void TOCICommand::DescribeNumber(TFieldDesc& Field, sb2 Precision, sb2 Scale) const {
   if (FFieldsAsString) {
     Field.DataType = dtString;
     Field.Length = Precision < 1 ? NumberDigits : static_cast<std::uint16_t>(Precision);
     Field.Size = Field.Length + 1u;
     return;
   }
-  const auto Scale = ParamValue<sb1>(Param, OCI_ATTR_SCALE);
   Field.Length = static_cast<std::uint16_t>(Precision);
   Field.Scale = static_cast<std::uint16_t>(Scale < 0 ? -Scale : Scale);
   const bool Integer = Scale == 0 && Precision > 0 && Precision < 10;
@@ -174,7 +182,10 @@ void TOCICommand::DescribeValue(TFieldDesc& Field, ub2 Type, ub2 DataSize, bool 
 
 void TOCICommand::Define(TFieldDesc& Field, void* Buffer, sb2* Indicator) {
   CheckOCI();
-  CheckOCI80();
+  if (FOCICallStyle == OCI73) {
+    Define7(Field, Buffer, Indicator, 0, 0);
+    return;
+  }
   const ub2 Type = GetOraType(Field.DataType, Field.SubDataType);
   const sb4 Size = Field.SubDataType == 1 ? Field.Length + 1 : static_cast<sb4>(Field.Size);
   const bool IsObject = IsInstanceType(Field.DataType);
@@ -197,6 +208,10 @@ void TOCICommand::Define(TFieldDesc& Field, void* Buffer, sb2* Indicator) {
 }
 
 void TOCICommand::DefineArray(TFieldDesc& Field, void* Buffer, sb2* Indicator, ub4 BufSkip, ub4 IndSkip) {
+  if (FOCICallStyle == OCI73) {
+    Define7(Field, Buffer, Indicator, BufSkip, IndSkip);
+    return;
+  }
   Define(Field, Buffer, Indicator);
   TBusyScope Busy(*FOCIConnection);
   Check(OCIEntryPoints.OCIDefineArrayOfStruct(static_cast<OCIDefine*>(Field.DefineHandle), ErrorHandle(),
@@ -220,6 +235,7 @@ void TOCICommand::DefineDynamic(TFieldDesc& Field, void* Context, OCICallbackDef
 
 int TOCICommand::Fetch(int Rows) {
   CheckActive();
+  if (FOCICallStyle == OCI73) return Fetch7(Rows);
   CheckOCI80();
   auto& oci = OCIEntryPoints;
   OCIStmt* const Statement = FCursorRef->GetOCIStmt();
@@ -233,8 +249,12 @@ int TOCICommand::Fetch(int Rows) {
     Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Error));
     if (Status == OCI_NO_DATA) Cancel();
   }
-  // The count is cumulative; the difference is what this call brought, the
-  // rows that came with the end of the data included.
+  return CountFetched(Count);
+}
+
+// The count is cumulative; the difference is what this call brought, the
+// rows that came with the end of the data included.
+int TOCICommand::CountFetched(ub4 Count) {
   const auto Fetched = static_cast<int>(Count - static_cast<ub4>(FFetchedRows));
   FFetchedRows = static_cast<std::int32_t>(Count);
   if (GetCursorState() < csFetching) SetCursorState(csFetching);
@@ -243,6 +263,7 @@ int TOCICommand::Fetch(int Rows) {
 
 sword TOCICommand::FetchPiece() {
   CheckActive();
+  if (FOCICallStyle == OCI73) return FetchPiece7();
   CheckOCI80();
   sword Status;
   {
@@ -256,6 +277,10 @@ sword TOCICommand::FetchPiece() {
     Check(Status);
   if (GetCursorState() < csFetching) SetCursorState(csFetching);
   return Status;
+}
+
+bool TOCICommand::IsEndOfData(sword Status) const {
+  return Status == (FOCICallStyle == OCI73 ? V2NoDataFound : OCI_NO_DATA);
 }
 
 void TOCICommand::GetPieceInfo(void*& Handle, ub1& InOut, ub4& Iteration, ub4& Index, ub1& Piece) {
@@ -280,6 +305,7 @@ void TOCICommand::SetPieceInfo(void* Handle, ub4 HandleType, sb2* Indicator, ub4
 
 void TOCICommand::Cancel() {
   CheckActive();
+  if (FOCICallStyle == OCI73) Cancel7();
   SetCursorState(csFetched);
 }
 
@@ -288,6 +314,10 @@ void TOCICommand::Cancel() {
 void TOCICommand::Close() {
   CheckActive();
   TExecLockScope Lock(*this);
+  if (FCursorRef->OCICallStyle() == OCI73) {
+    Close7();
+    return;
+  }
   if (FOCIConnection != nullptr) {
     TBusyScope Busy(*FOCIConnection);
     FCursorRef->FreeCursor();

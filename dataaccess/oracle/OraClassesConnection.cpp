@@ -15,9 +15,6 @@ namespace {
 constexpr std::uint16_t OCI7MaxStringSize = 2000;
 constexpr std::uint16_t OCI8MaxStringSize = 4000;
 constexpr int SuccessWithCompilationError = 24344;
-// The OCI 7 version 2 code of ORA-00001, which the client looks up as -1.
-constexpr sword V2UniqueConstraint = -9;
-
 // Errors after which the server side of the session is gone: killed session,
 // not logged on, end of file on the channel.
 bool IsLostConnectionError(int Number) {
@@ -290,16 +287,21 @@ std::unique_ptr<TCRRecordSet> TOCIConnection::CreateRecordSet() {
 // --- Error check -----------------------------------------------------------------------------
 
 void TOCIConnection::Check(sword Status) {
+  Check(Status, FOCICallStyle);
+}
+
+void TOCIConnection::Check(sword Status, std::uint8_t CallStyle) {
   if (Status == OCI_SUCCESS) return;
   std::string Text;
   int Number;
-  if (FOCICallStyle == OCI73) {
+  if (CallStyle == OCI73) {
+    // The version 2 code of ORA-00001 is looked up as -1.
     const sword Code = Status == V2UniqueConstraint ? -1 : Status;
     OraText Buffer[OraErrorTextSize] = {};
     OCIEntryPoints.oerhms(FLDA.get(), static_cast<sb2>(Code), Buffer, OraErrorTextSize);
     Text = OraErrorBufferText(Buffer);
     Number = std::abs(Code);
-  } else if (FOCICallStyle == OCI80) {
+  } else if (CallStyle == OCI80) {
     Number = GetOraError(Status, Text, ErrorHandle());
     if (Status == OCI_SUCCESS_WITH_INFO && Number != SuccessWithCompilationError) return;
   } else {

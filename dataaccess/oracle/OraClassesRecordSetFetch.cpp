@@ -409,7 +409,7 @@ bool TOCIRecordSet::FetchRow() {
     FreeItemWithValues(Item);
     throw;
   }
-  if (Status == OCI_NO_DATA) {
+  if (Command.IsEndOfData(Status)) {
     FreeItemWithValues(Item);
     return false;
   }

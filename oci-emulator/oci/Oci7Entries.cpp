@@ -8,12 +8,10 @@
 // ologof frees; an LDA from OCISvcCtxToLda only borrows the service context,
 // and the area can be dropped without a call.
 //
-// Every call leaves its outcome in the area, as OCI 7 clients read it:
-// ReturnCode is the Oracle error number (0 on success) and V2ReturnCode and
-// the call's result the same error in the version 2 code set (the number
-// negated).
+// Every call leaves its outcome in the area, as OCI 7 clients read it
+// (Oci7Areas.h).
 
-#include "oci-emulator/oci/OciCall.h"
+#include "oci-emulator/oci/Oci7Areas.h"
 #include "oci-emulator/oci/OciExports.h"
 #include "oci-emulator/oci/Sessions.h"
 
@@ -22,42 +20,6 @@
 namespace {
 
 constexpr ub1 LdaOwnsSession = 1;
-
-sword Finish(Lda_Def* lda, int number) {
-  lda->ReturnCode = static_cast<ub2>(number);
-  lda->V2ReturnCode = static_cast<sb2>(-number);
-  return -number;
-}
-
-template <class Body> sword Oci7Call(Lda_Def* lda, Body&& body) {
-  // Without an area there is nowhere to leave the outcome.
-  if (lda == nullptr) return -OraNotLoggedOn;
-  try {
-    body();
-    return Finish(lda, 0);
-  } catch (const EInvalidHandle&) {
-    return Finish(lda, OraNotLoggedOn);
-  } catch (const EOciError& e) {
-    return Finish(lda, e.Number());
-  } catch (const std::bad_alloc&) {
-    return Finish(lda, OraOutOfMemory);
-  } catch (...) {
-    return Finish(lda, OraInternal);
-  }
-}
-
-TSvcCtxHandle& LdaService(const Lda_Def* lda) {
-  auto* service = static_cast<TSvcCtxHandle*>(HandleRegistry::Find(lda->ClientState, OCI_HTYPE_SVCCTX));
-  if (service == nullptr) throw EOciError(OraNotLoggedOn);
-  return *service;
-}
-
-// An OCI 7 text argument: a length of -1 means NUL-terminated.
-std::string Argument(const OraText* text, sword length) {
-  if (text == nullptr) return {};
-  const char* chars = reinterpret_cast<const char*>(text);
-  return length < 0 ? std::string(chars) : std::string(chars, static_cast<std::size_t>(length));
-}
 
 // olog also takes the whole logon in the user argument: "user/password@connect".
 void SplitLogon(std::string& user, std::string& password, std::string& connect) {
@@ -88,9 +50,9 @@ sword olog(Lda_Def* lda, ub1* hda, OraText* uid, sword uidl, OraText* pswd, swor
     // The non-blocking logon mode needs the OCI 7 polling calls, which no
     // caller uses.
     if (mode != OCI_LM_DEF) throw EOciError(OraBadMode);
-    std::string user = Argument(uid, uidl);
-    std::string password = Argument(pswd, pswdl);
-    std::string connect = Argument(conn, connl);
+    std::string user = Oci7Text(uid, uidl);
+    std::string password = Oci7Text(pswd, pswdl);
+    std::string connect = Oci7Text(conn, connl);
     SplitLogon(user, password, connect);
 
     auto ownedEnv = std::make_unique<TEnvHandle>();
@@ -179,7 +141,7 @@ sword OCISvcCtxToLda(OCISvcCtx* svchp, OCIError* errhp, Lda_Def* ldap) {
     service.SessionDatabase();
     ldap->ClientState = &service;
     ldap->ClientTail[0] = 0;
-    Finish(ldap, 0);
+    FinishOci7Call(ldap, 0);
     return OCI_SUCCESS;
   });
 }

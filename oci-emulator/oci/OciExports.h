@@ -95,5 +95,16 @@ OCIEMU_EXPORT ocom_t ocom;
 OCIEMU_EXPORT orol_t orol;
 OCIEMU_EXPORT obreak_t obreak;
 OCIEMU_EXPORT oerhms_t oerhms;
+OCIEMU_EXPORT oopen_t oopen;
+OCIEMU_EXPORT oclose_t oclose;
+OCIEMU_EXPORT oparse_t oparse;
+OCIEMU_EXPORT obndrv_t obndrv;
+OCIEMU_EXPORT obindps_t obindps;
+OCIEMU_EXPORT oexn_t oexn;
+OCIEMU_EXPORT odescr_t odescr;
+OCIEMU_EXPORT odefin_t odefin;
+OCIEMU_EXPORT odefinps_t odefinps;
+OCIEMU_EXPORT ofen_t ofen;
+OCIEMU_EXPORT ocan_t ocan;
 OCIEMU_EXPORT ociemu_inject_t ociemu_inject;
 }

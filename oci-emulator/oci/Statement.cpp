@@ -100,6 +100,15 @@ void TStmtHandle::Prepare(std::string sql) {
     FPlaceholders = RewritePlaceholders(FSql);
 }
 
+void TStmtHandle::Parse(TSvcCtxHandle& service) {
+  if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
+  RefuseSemicolon(FSql);
+  if (FClass.Kind != TSqlKind::Query && FClass.Kind != TSqlKind::Dml) return;
+  service.ConnectedServer();
+  service.SessionDatabase();
+  Compile(service.Session->Database, OwnBindTypes());
+}
+
 TBindHandle& TStmtHandle::BindByName(const std::string& name) {
   if (FSql.empty()) throw EOciError(OraNotPrepared);
   const std::string key = UpperText(name);
@@ -410,25 +419,27 @@ sword TStmtHandle::Fetch(ub4 rows) {
   return status;
 }
 
+void TStmtHandle::Cancel() {
+  FRowPending = false;
+  FEndOfData = true;
+  FFetchedToEnd = true;
+}
+
 // A row that fails ends the cursor: SQLite starts a failed statement over,
 // and no row after the one that failed may pass for the next.
 sword TStmtHandle::FetchRows(ub4 rows) {
   try {
     return DeliverRows(rows);
   } catch (...) {
-    FRowPending = false;
-    FEndOfData = true;
-    FFetchedToEnd = true;
+    Cancel();
     throw;
   }
 }
 
 sword TStmtHandle::DeliverRows(ub4 rows) {
+  // Fetching no rows is how a client cancels the cursor.
   if (rows == 0) {
-    // Fetching no rows is how a client cancels the cursor.
-    FRowPending = false;
-    FEndOfData = true;
-    FFetchedToEnd = true;
+    Cancel();
     return OCI_SUCCESS;
   }
   const auto columns = static_cast<int>(FParams.size());

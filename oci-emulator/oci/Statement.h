@@ -36,6 +36,10 @@ struct TStmtHandle : THandle {
   ~TStmtHandle() override;
 
   void Prepare(std::string sql);
+  // Finds the errors the server's parse finds (an unknown statement, a
+  // missing table or column) without running anything: a query or DML is
+  // translated and compiled for the session, as its execute will.
+  void Parse(TSvcCtxHandle& service);
   // Binds a placeholder (an existing bind of the same name is updated and
   // returned). Throws ORA-01036 for a name the text does not hold.
   TBindHandle& BindByName(const std::string& name);
@@ -48,6 +52,9 @@ struct TStmtHandle : THandle {
   // next execute.
   sword Fetch(ub4 rows);
   TParamHandle& Param(ub4 position);
+  // Ends the fetch of an executed query: the next fetch is ORA-01002 until
+  // the next execute.
+  void Cancel();
   // Prepares and executes query on this handle for a PL/SQL block's OPEN
   // ... FOR, its placeholders read through source now and translated as
   // bindTypes says.
@@ -59,6 +66,13 @@ struct TStmtHandle : THandle {
 
   ub2 StatementType() const { return static_cast<ub2>(FClass.StatementType); }
   ub2 FunctionCode() const { return FExecuted ? static_cast<ub2>(FClass.FunctionCode) : 0; }
+  // The function code the text's kind gives, executed or not.
+  ub2 ParsedFunctionCode() const { return static_cast<ub2>(FClass.FunctionCode); }
+  TSqlKind Kind() const { return FClass.Kind; }
+  const std::string& Text() const { return FSql; }
+  // Executed, described or opened by a PL/SQL block since the last prepare:
+  // its columns are known.
+  bool Executed() const { return FExecuted; }
   ub4 RowCount() const { return FRowCount; }
   ub4 ParamCount() const { return static_cast<ub4>(FParams.size()); }
   // The row the last DML processed last, or the last row fetched (SQLite's

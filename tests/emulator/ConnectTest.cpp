@@ -180,44 +180,26 @@ TEST(OciLibrary, CarriesFileVersion817) {
   EXPECT_EQ(info.QueryValue("\\StringFileInfo\\040904B0\\FileVersion").value_or(""), "8.1.7.0.0");
 }
 
+// The OCI 7 calls the library exports besides the OCI ones.
+const std::set<std::string> Oci7Exports = {"opinit", "olog",   "ologof", "ocom",     "orol",   "obreak",
+                                           "oerhms", "oopen",  "oclose", "oparse",   "obndrv", "obindps",
+                                           "oexn",   "odescr", "odefin", "odefinps", "ofen",   "ocan"};
+
 TEST(OciLibrary, ExportsTheEntryPointsAndNothingElse) {
   void* library = dlopen(OCI_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(library, nullptr) << dlerror();
-  for (const char* name : {"OCIEnvCreate",
-                           "OCIInitialize",
-                           "OCIEnvInit",
-                           "OCIHandleAlloc",
-                           "OCIHandleFree",
-                           "OCIErrorGet",
-                           "OCIServerAttach",
-                           "OCIServerDetach",
-                           "OCIAttrSet",
-                           "OCIAttrGet",
-                           "OCISessionBegin",
-                           "OCISessionEnd",
-                           "OCIServerVersion",
-                           "OCITransCommit",
-                           "OCITransRollback",
-                           "OCIStmtPrepare",
-                           "OCIParamGet",
-                           "OCIBindByName",
-                           "OCIStmtExecute",
-                           "OCIDefineByPos",
-                           "OCIDefineArrayOfStruct",
-                           "OCIStmtFetch",
-                           "OCIDescriptorAlloc",
-                           "OCIDescriptorFree",
-                           "OCIBreak",
-                           "OCISvcCtxToLda",
-                           "opinit",
-                           "olog",
-                           "ologof",
-                           "ocom",
-                           "orol",
-                           "obreak",
-                           "oerhms",
-                           "ociemu_inject"})
+  for (const char* name : {"OCIEnvCreate",     "OCIInitialize",      "OCIEnvInit",
+                           "OCIHandleAlloc",   "OCIHandleFree",      "OCIErrorGet",
+                           "OCIServerAttach",  "OCIServerDetach",    "OCIAttrSet",
+                           "OCIAttrGet",       "OCISessionBegin",    "OCISessionEnd",
+                           "OCIServerVersion", "OCITransCommit",     "OCITransRollback",
+                           "OCIStmtPrepare",   "OCIParamGet",        "OCIBindByName",
+                           "OCIStmtExecute",   "OCIDefineByPos",     "OCIDefineArrayOfStruct",
+                           "OCIStmtFetch",     "OCIDescriptorAlloc", "OCIDescriptorFree",
+                           "OCIBreak",         "OCISvcCtxToLda",     "ociemu_inject"})
     EXPECT_NE(dlsym(library, name), nullptr) << name;
+  for (const std::string& name : Oci7Exports)
+    EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
 
   // The library finds its Oracle home from its own place: the build's home
   // knows the alias QUADRIVIO (whose database may not be created yet).
@@ -252,9 +234,8 @@ TEST(OciLibrary, ExportsTheEntryPointsAndNothingElse) {
   int symbols = 0;
   while (std::fgets(line, sizeof line, nm.get()) != nullptr) {
     const std::string symbol = std::string(line).substr(std::string(line).rfind(' ') + 1);
-    const std::set<std::string> others = {"ociemu_inject\n", "opinit\n", "olog\n",   "ologof\n",
-                                          "ocom\n",          "orol\n",   "obreak\n", "oerhms\n"};
-    const bool entry = symbol.rfind("OCI", 0) == 0 || others.count(symbol) == 1;
+    const std::string name = symbol.substr(0, symbol.find('\n'));
+    const bool entry = symbol.rfind("OCI", 0) == 0 || name == "ociemu_inject" || Oci7Exports.count(name) == 1;
     EXPECT_TRUE(entry) << symbol;
     ++symbols;
   }

@@ -9,17 +9,14 @@
 
 namespace {
 
-class CommandFetchTest : public OCICommandTest {
-protected:
-  void InsertRows(int count) {
-    for (int i = 1; i <= count; ++i)
-      Exec(*FConnection, "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
-  }
-};
+class CommandFetchTest : public OCICommandRoadTest {};
+
+// What only OCI 8 calls fetch.
+class CommandFetchOCI8Test : public OCICommandTest {};
 
 constexpr std::uint32_t Slot = sizeof(void*);
 
-TEST_F(CommandFetchTest, DeclaredTypesMapToRecordTypesAndSizes) {
+TEST_P(CommandFetchTest, DeclaredTypesMapToRecordTypesAndSizes) {
   Exec(*FConnection, "CREATE TABLE TIPOS (V255 VARCHAR2(255), V256 VARCHAR2(256), C10 CHAR(10) NOT NULL, "
                      "C300 CHAR(300), N9 NUMBER(9), N10 NUMBER(10), N52 NUMBER(5,2), N5M2 NUMBER(5,-2), "
                      "N NUMBER, D DATE, R16 RAW(16), CL CLOB, BL BLOB, BF BFILE)");
@@ -59,6 +56,12 @@ TEST_F(CommandFetchTest, DeclaredTypesMapToRecordTypesAndSizes) {
                  (c.FieldsAsString ? " as strings" : ""));
     auto command = Described(std::string("SELECT ") + c.Column + " FROM TIPOS", c.FieldsAsString);
     TFieldDesc field;
+    // LOBs and files came with OCI 8.
+    const bool Lob = c.DataType == dtOraClob || c.DataType == dtOraBlob || c.DataType == dtBFile;
+    if (GetParam() != TCallRoad::OCI8 && Lob) {
+      EXPECT_EQ(PlainMessageOf([&] { command->Describe(1, field, c.LongStrings); }), "Unknown data type");
+      continue;
+    }
     ASSERT_TRUE(command->Describe(1, field, c.LongStrings));
     EXPECT_EQ(field.Name, c.Column);
     EXPECT_EQ(field.ActualFieldNo, 1);
@@ -73,7 +76,7 @@ TEST_F(CommandFetchTest, DeclaredTypesMapToRecordTypesAndSizes) {
   }
 }
 
-TEST_F(CommandFetchTest, DatesAsStringsAreAsWideAsTheirFormat) {
+TEST_P(CommandFetchTest, DatesAsStringsAreAsWideAsTheirFormat) {
   struct TCase {
     const char* Format;
     std::uint16_t Length;
@@ -96,7 +99,7 @@ TEST_F(CommandFetchTest, DatesAsStringsAreAsWideAsTheirFormat) {
   }
 }
 
-TEST_F(CommandFetchTest, RowIdsAreStrings) {
+TEST_P(CommandFetchTest, RowIdsAreStrings) {
   Exec(*FConnection, "INSERT INTO SETORES VALUES (1, 'a')");
   auto command = Executed("SELECT ROWID FROM SETORES");
   TFieldDesc field;
@@ -110,7 +113,7 @@ TEST_F(CommandFetchTest, RowIdsAreStrings) {
   EXPECT_EQ(std::string(text), Answer(*FConnection, "SELECT ROWID FROM SETORES"));
 }
 
-TEST_F(CommandFetchTest, ABlockThatRunsIntoTheEndBringsTheRowsLeft) {
+TEST_P(CommandFetchTest, ABlockThatRunsIntoTheEndBringsTheRowsLeft) {
   InsertRows(32);
   auto command = Executed("SELECT CODIGO, NOME FROM SETORES ORDER BY CODIGO");
   TFieldDesc code;
@@ -147,7 +150,7 @@ TEST_F(CommandFetchTest, ABlockThatRunsIntoTheEndBringsTheRowsLeft) {
 }
 
 // A count that does not fit 16 bits is still counted whole.
-TEST_F(CommandFetchTest, ALargeBlockCountsEveryRow) {
+TEST_P(CommandFetchTest, ALargeBlockCountsEveryRow) {
   InsertRows(300);
   Exec(*FConnection, "CREATE TABLE MUITOS (N NUMBER(9))");
   Exec(*FConnection, "INSERT INTO MUITOS SELECT a.CODIGO * 1000 + b.CODIGO FROM SETORES a, SETORES b");
@@ -161,7 +164,7 @@ TEST_F(CommandFetchTest, ALargeBlockCountsEveryRow) {
   EXPECT_EQ(command->FetchedRows(), 90000);
 }
 
-TEST_F(CommandFetchTest, AnExecuteStartsTheRowCountAgain) {
+TEST_P(CommandFetchTest, AnExecuteStartsTheRowCountAgain) {
   InsertRows(3);
   auto command = NewCommand("SELECT CODIGO FROM SETORES");
   command->Prepare();
@@ -182,7 +185,7 @@ TEST_F(CommandFetchTest, AnExecuteStartsTheRowCountAgain) {
 
 // As a cursor parameter's or field's statement is taken over: executed
 // elsewhere, described and fetched here, and left to its other holder.
-TEST_F(CommandFetchTest, ATakenOverCursorIsFetchedThroughTheCommand) {
+TEST_P(CommandFetchTest, ATakenOverCursorIsFetchedThroughTheCommand) {
   InsertRows(3);
   auto source = Executed("SELECT CODIGO FROM SETORES ORDER BY CODIGO");
   auto command = NewCommand("");
@@ -206,7 +209,7 @@ TEST_F(CommandFetchTest, ATakenOverCursorIsFetchedThroughTheCommand) {
 
 // A CURSOR(SELECT ...) item arrives as an executed statement in the handle
 // the define gave, to be fetched as a cursor field's is.
-TEST_F(CommandFetchTest, ACursorColumnIsAStatementToFetch) {
+TEST_F(CommandFetchOCI8Test, ACursorColumnIsAStatementToFetch) {
   InsertRows(2);
   auto command = Executed("SELECT CODIGO, CURSOR(SELECT NOME FROM SETORES ORDER BY NOME DESC) FROM SETORES");
   TFieldDesc field;
@@ -229,7 +232,7 @@ TEST_F(CommandFetchTest, ACursorColumnIsAStatementToFetch) {
   EXPECT_STREQ(text, "n2");
 }
 
-TEST_F(CommandFetchTest, TheSelectListEndsWithoutAnError) {
+TEST_P(CommandFetchTest, TheSelectListEndsWithoutAnError) {
   auto command = Described("SELECT CODIGO FROM SETORES");
   TFieldDesc field;
   ASSERT_TRUE(command->Describe(1, field, false));
@@ -238,7 +241,7 @@ TEST_F(CommandFetchTest, TheSelectListEndsWithoutAnError) {
   EXPECT_FALSE(command->Describe(0, field, false));
 }
 
-TEST_F(CommandFetchTest, CloseReleasesTheStatementAndCancelEndsTheFetch) {
+TEST_P(CommandFetchTest, CloseReleasesTheStatementAndCancelEndsTheFetch) {
   InsertRows(3);
   auto command = Executed("SELECT CODIGO FROM SETORES");
   command->Cancel();
@@ -247,6 +250,8 @@ TEST_F(CommandFetchTest, CloseReleasesTheStatementAndCancelEndsTheFetch) {
   EXPECT_EQ(command->GetCursorState(), csInactive);
   EXPECT_EQ(PlainMessageOf([&] { command->Close(); }), "Cursor must be opened");
 }
+
+INSTANTIATE_TEST_SUITE_P(CallRoads, CommandFetchTest, ::testing::ValuesIn(AllCallRoads), CallRoadName);
 
 // --- Objects -----------------------------------------------------------------------------
 

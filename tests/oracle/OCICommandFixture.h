@@ -1,6 +1,7 @@
 #pragma once
 // A connected session with the driver's commands: made by the connection,
-// their parameters reached by name.
+// their parameters reached by name. The session is an OCI 8 one, or one of
+// each road for the tests of OCICommandRoadTest.
 
 #include "dataaccess/oracle/OraClassesCommand.h"
 #include "dataaccess/oracle/OraClassesParam.h"
@@ -13,8 +14,10 @@ class OCICommandTest : public OCISessionTest {
 protected:
   void SetUp() override {
     OCISessionTest::SetUp();
-    FConnection = &Connected();
+    FConnection = &ConnectedBy(Road());
   }
+
+  virtual TCallRoad Road() const { return TCallRoad::OCI8; }
 
   // A command of the fixture's connection (or another) over that text.
   static std::unique_ptr<TOCICommand> NewCommand(TOCIConnection& connection, const std::string& sql) {
@@ -43,6 +46,13 @@ protected:
     return command;
   }
 
+  // Rows 1 .. count of SETORES, named "n<codigo>".
+  void InsertRows(int count) const {
+    for (int i = 1; i <= count; ++i)
+      Exec(*FConnection,
+           "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n" + std::to_string(i) + "')");
+  }
+
   static TOraParamDesc& Param(TOCICommand& command, const std::string& name) {
     auto* param = static_cast<TOraParamDesc*>(command.FindParam(name));
     EXPECT_NE(param, nullptr) << name;
@@ -67,6 +77,12 @@ protected:
   }
 
   TOCIConnection* FConnection = nullptr;
+};
+
+// The fixture's tests on every road of TCallRoad.
+class OCICommandRoadTest : public OCICommandTest, public ::testing::WithParamInterface<TCallRoad> {
+protected:
+  TCallRoad Road() const override { return GetParam(); }
 };
 
 // The fixture's session with object types: an address, a VARRAY of phones, a

@@ -9,7 +9,9 @@
 
 namespace {
 
-class CommandTest : public OCICommandTest {};
+class CommandTest : public OCICommandRoadTest {};
+// What only OCI 8 calls do.
+class CommandOCI8Test : public OCICommandTest {};
 
 std::vector<std::string> ParamNames(TOCICommand& command) {
   std::vector<std::string> names;
@@ -17,14 +19,14 @@ std::vector<std::string> ParamNames(TOCICommand& command) {
   return names;
 }
 
-TEST_F(CommandTest, LineEndsReachTheServerAsLineFeeds) {
+TEST_P(CommandTest, LineEndsReachTheServerAsLineFeeds) {
   auto command = NewCommand("INSERT INTO SETORES\r\nVALUES (1, 'a\r\nb\rc')");
   command->Execute(1);
   // CR LF keeps its length as blank + LF, so offsets into the text still hold.
   EXPECT_EQ(Answer(*FConnection, "SELECT NOME FROM SETORES"), "a \nb\nc");
 }
 
-TEST_F(CommandTest, ParametersAreFoundInTheText) {
+TEST_P(CommandTest, ParametersAreFoundInTheText) {
   struct TCase {
     const char* SQL;
     std::vector<std::string> Names;
@@ -46,7 +48,7 @@ TEST_F(CommandTest, ParametersAreFoundInTheText) {
   }
 }
 
-TEST_F(CommandTest, ATextChangeRescansOrClearsTheParameters) {
+TEST_P(CommandTest, ATextChangeRescansOrClearsTheParameters) {
   auto command = NewCommand("SELECT * FROM SETORES WHERE CODIGO = :A");
   SetInteger(*command, "A", 1);
   command->SetSQL("SELECT * FROM SETORES WHERE CODIGO = :A");
@@ -63,7 +65,7 @@ TEST_F(CommandTest, ATextChangeRescansOrClearsTheParameters) {
   EXPECT_EQ(command->ParamCount(), 0);
 }
 
-TEST_F(CommandTest, ScalarParametersRoundTripThroughTheServer) {
+TEST_P(CommandTest, ScalarParametersRoundTripThroughTheServer) {
   Exec(*FConnection, "CREATE TABLE VALORES (I NUMBER(9), F NUMBER(10,2), D DATE, S VARCHAR2(20), C CHAR(4))");
   auto insert = NewCommand("INSERT INTO VALORES VALUES (:I, :F, :D, :S, :C)");
   SetInteger(*insert, "I", -7);
@@ -86,7 +88,7 @@ TEST_F(CommandTest, ScalarParametersRoundTripThroughTheServer) {
 }
 
 // The client's character set goes to every text bind and define.
-TEST_F(CommandTest, TextTravelsUnderTheConnectionsCharacterSet) {
+TEST_P(CommandTest, TextTravelsUnderTheConnectionsCharacterSet) {
   FConnection->SetProp(prCharsetId, std::uint16_t{871});
   auto insert = NewCommand("INSERT INTO SETORES VALUES (1, :N)");
   SetString(*insert, "N", "ação");
@@ -101,7 +103,7 @@ TEST_F(CommandTest, TextTravelsUnderTheConnectionsCharacterSet) {
   EXPECT_STREQ(name, "ação");
 }
 
-TEST_F(CommandTest, AnUntypedParameterBindsOnlyAsNull) {
+TEST_P(CommandTest, AnUntypedParameterBindsOnlyAsNull) {
   auto insert = NewCommand("INSERT INTO SETORES VALUES (1, :N)");
   insert->Execute(1);
   EXPECT_EQ(Answer(*FConnection, "SELECT NVL(NOME, 'null') FROM SETORES"), "null");
@@ -111,7 +113,7 @@ TEST_F(CommandTest, AnUntypedParameterBindsOnlyAsNull) {
   EXPECT_EQ(CountRows(*FConnection), 1);
 }
 
-TEST_F(CommandTest, ArrayDMLTakesOneRowPerItem) {
+TEST_P(CommandTest, ArrayDMLTakesOneRowPerItem) {
   auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, :N)");
   TOraParamDesc& codes = Param(*insert, "C");
   codes.SetDataType(dtInteger);
@@ -132,7 +134,7 @@ TEST_F(CommandTest, ArrayDMLTakesOneRowPerItem) {
 }
 
 // The rows before the failing one stay done, in the transaction.
-TEST_F(CommandTest, ArrayDMLStopsAtAFailingRow) {
+TEST_P(CommandTest, ArrayDMLStopsAtAFailingRow) {
   FConnection->SetProp(prAutoCommit, false);
   auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, 'x')");
   TOraParamDesc& codes = Param(*insert, "C");
@@ -146,7 +148,7 @@ TEST_F(CommandTest, ArrayDMLStopsAtAFailingRow) {
 
 // Refused before the server runs anything; the next execute is a single one
 // again.
-TEST_F(CommandTest, ArrayDMLRefusesATableShorterThanItsIterations) {
+TEST_P(CommandTest, ArrayDMLRefusesATableShorterThanItsIterations) {
   auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, 'x')");
   TOraParamDesc& codes = Param(*insert, "C");
   codes.SetDataType(dtInteger);
@@ -158,7 +160,7 @@ TEST_F(CommandTest, ArrayDMLRefusesATableShorterThanItsIterations) {
   EXPECT_EQ(Answer(*FConnection, "SELECT CODIGO FROM SETORES"), "7");
 }
 
-TEST_F(CommandTest, AutoCommitNeedsBothFlagsAndASuccessfulNonQuery) {
+TEST_P(CommandTest, AutoCommitNeedsBothFlagsAndASuccessfulNonQuery) {
   struct TCase {
     const char* Name;
     bool ConnectionAutoCommit;
@@ -194,7 +196,7 @@ TEST_F(CommandTest, AutoCommitNeedsBothFlagsAndASuccessfulNonQuery) {
 
 // A success with a warning the error check lets through is a success: the row
 // count is read and auto-commit commits.
-TEST_F(CommandTest, AnExecuteWithAWarningCountsAsASuccess) {
+TEST_F(CommandOCI8Test, AnExecuteWithAWarningCountsAsASuccess) {
   FConnection->SetProp(prAutoCommit, true);
   auto command = NewCommand("INSERT INTO SETORES VALUES (2, 'b')");
   command->SetProp(prAutoCommit, true);
@@ -206,7 +208,7 @@ TEST_F(CommandTest, AnExecuteWithAWarningCountsAsASuccess) {
   EXPECT_EQ(CountRows(Connected()), 1) << "committed";
 }
 
-TEST_F(CommandTest, RowsProcessedGiveWayToRowsFetched) {
+TEST_P(CommandTest, RowsProcessedGiveWayToRowsFetched) {
   for (int i = 1; i <= 5; ++i) Exec(*FConnection, "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n')");
   auto update = NewCommand("UPDATE SETORES SET NOME = 'm' WHERE CODIGO > 2");
   update->Execute(1);
@@ -234,7 +236,7 @@ TEST_F(CommandTest, RowsProcessedGiveWayToRowsFetched) {
   EXPECT_EQ(value.AsInteger(), 2);
 }
 
-TEST_F(CommandTest, SelectIntoABindAnswersOrFailsAsOracleDoes) {
+TEST_P(CommandTest, SelectIntoABindAnswersOrFailsAsOracleDoes) {
   Exec(*FConnection, "INSERT INTO SETORES VALUES (1, 'um')");
   Exec(*FConnection, "INSERT INTO SETORES VALUES (2, 'dois')");
   Exec(*FConnection, "INSERT INTO SETORES VALUES (3, 'dois')");
@@ -266,7 +268,7 @@ TEST_F(CommandTest, SelectIntoABindAnswersOrFailsAsOracleDoes) {
   }
 }
 
-TEST_F(CommandTest, BlockAssignmentsReadAndWriteTheirBinds) {
+TEST_P(CommandTest, BlockAssignmentsReadAndWriteTheirBinds) {
   auto block = NewCommand("BEGIN :D := :N * 2; :S := 'n' || :N; :U := NULL; END;");
   SetInteger(*block, "N", 21);
   TOraParamDesc& doubled = Param(*block, "D");
@@ -282,7 +284,7 @@ TEST_F(CommandTest, BlockAssignmentsReadAndWriteTheirBinds) {
 
 // A table comes in with all its elements, so the block reads and writes
 // within them and the count stays; past the last one is Oracle's error.
-TEST_F(CommandTest, ATableOfABlockIsReadAndWrittenByIndex) {
+TEST_P(CommandTest, ATableOfABlockIsReadAndWrittenByIndex) {
   struct TCase {
     const char* SQL;
     const char* Answer;
@@ -309,7 +311,7 @@ TEST_F(CommandTest, ATableOfABlockIsReadAndWrittenByIndex) {
   }
 }
 
-TEST_F(CommandTest, ACursorOpenedByABlockIsFetchedThroughAnotherCommand) {
+TEST_P(CommandTest, ACursorOpenedByABlockIsFetchedThroughAnotherCommand) {
   for (int i = 1; i <= 3; ++i) Exec(*FConnection, "INSERT INTO SETORES VALUES (" + std::to_string(i) + ", 'n')");
   auto block = NewCommand("BEGIN OPEN :C FOR SELECT CODIGO FROM SETORES WHERE CODIGO > :M ORDER BY CODIGO; END;");
   TOraParamDesc& cursor = Param(*block, "C");
@@ -334,7 +336,7 @@ TEST_F(CommandTest, ACursorOpenedByABlockIsFetchedThroughAnotherCommand) {
   EXPECT_EQ(reader->GetCursorState(), csFetched);
 }
 
-TEST_F(CommandTest, TheRowIdIsTheRowLastWritten) {
+TEST_P(CommandTest, TheRowIdIsTheRowLastWritten) {
   auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, 'x')");
   SetInteger(*insert, "C", 1);
   insert->Prepare();
@@ -347,7 +349,7 @@ TEST_F(CommandTest, TheRowIdIsTheRowLastWritten) {
   EXPECT_EQ(Executed("SELECT * FROM SETORES")->GetRowId(), "");
 }
 
-TEST_F(CommandTest, AStatementPreparedByAFailedExecuteIsNotLeftPrepared) {
+TEST_P(CommandTest, AStatementPreparedByAFailedExecuteIsNotLeftPrepared) {
   auto command = NewCommand("INSERT INTO NADA VALUES (1)");
   EXPECT_EQ(PlainMessageOf([&] { command->Execute(1); }).substr(0, 20), "EOraError ORA-00942:");
   EXPECT_FALSE(command->GetPrepared());
@@ -356,7 +358,7 @@ TEST_F(CommandTest, AStatementPreparedByAFailedExecuteIsNotLeftPrepared) {
   EXPECT_EQ(CountRows(*FConnection), 1);
 }
 
-TEST_F(CommandTest, ACommandPreparedByItsCallerStaysPrepared) {
+TEST_P(CommandTest, ACommandPreparedByItsCallerStaysPrepared) {
   auto command = NewCommand("INSERT INTO SETORES VALUES (:C, 'a')");
   Param(*command, "C").SetDataType(dtInteger);
   command->Prepare();
@@ -370,7 +372,7 @@ TEST_F(CommandTest, ACommandPreparedByItsCallerStaysPrepared) {
   EXPECT_EQ(command->GetCursorState(), csInactive);
 }
 
-TEST_F(CommandTest, ADescribeOnlyExecuteRunsNothing) {
+TEST_P(CommandTest, ADescribeOnlyExecuteRunsNothing) {
   auto command = NewCommand("SELECT * FROM SETORES");
   command->Prepare();
   command->BindParams();
@@ -381,7 +383,7 @@ TEST_F(CommandTest, ADescribeOnlyExecuteRunsNothing) {
   EXPECT_EQ(field.Name, "NOME");
 }
 
-TEST_F(CommandTest, AnExecuteThatIsRunningIsNotStartedAgain) {
+TEST_P(CommandTest, AnExecuteThatIsRunningIsNotStartedAgain) {
   auto command = NewCommand("INSERT INTO SETORES VALUES (1, 'a')");
   command->Prepare();
   command->SetCursorState(csExecuting);
@@ -390,7 +392,7 @@ TEST_F(CommandTest, AnExecuteThatIsRunningIsNotStartedAgain) {
   command->SetCursorState(csPrepared);
 }
 
-TEST_F(CommandTest, WhatCannotRunIsRefusedPlainly) {
+TEST_P(CommandTest, WhatCannotRunIsRefusedPlainly) {
   TOCICommand loose;
   loose.SetSQL("SELECT * FROM SETORES");
   EXPECT_EQ(PlainMessageOf([&] { loose.Prepare(); }), "Session is not defined");
@@ -407,7 +409,7 @@ TEST_F(CommandTest, WhatCannotRunIsRefusedPlainly) {
   EXPECT_EQ(PlainMessageOf([&] { dml->CheckRowsReturn(); }), "SQL statement doesn't return rows");
 }
 
-TEST_F(CommandTest, AnotherConnectionClosesTheStatement) {
+TEST_P(CommandTest, AnotherConnectionClosesTheStatement) {
   auto command = NewCommand("SELECT * FROM SETORES");
   command->Prepare();
   TOCIConnection& other = Connected();
@@ -417,14 +419,49 @@ TEST_F(CommandTest, AnotherConnectionClosesTheStatement) {
   EXPECT_EQ(command->OCIConnection(), &other);
 }
 
-TEST_F(CommandTest, AnOCI7CommandIsRefusedWithoutHarm) {
-  TOCIConnection& connection = NewConnection();
-  connection.SetOCICallStyle(OCI73);
-  connection.Connect("");
-  auto command = NewCommand(connection, "INSERT INTO SETORES VALUES (1, 'a')");
-  EXPECT_EQ(PlainMessageOf([&] { command->Execute(1); }), "Need Oracle 8 Call Interface");
-  EXPECT_FALSE(command->GetPrepared());
-  EXPECT_EQ(CountRows(*FConnection), 0);
+INSTANTIATE_TEST_SUITE_P(CallRoads, CommandTest, ::testing::ValuesIn(AllCallRoads), CallRoadName);
+
+// What the OCI 7 calls report of their own.
+class CommandOCI7Test : public OCICommandRoadTest {};
+
+// The offset is where the parse failed, read also when the parse fails at the
+// prepare; such a command is closed again and prepares anew.
+TEST_P(CommandOCI7Test, ParseErrorsTellWhereTheyAre) {
+  struct TCase {
+    const char* SQL;
+    std::uint16_t Offset;
+  };
+  const TCase cases[] = {
+      {"SELECT CODIGO, NADA FROM SETORES", 15},
+      {"UPDATE SETORES SET NOME = 'a' WHERE NADA = 1", 36},
+      {"SELECT CODIGO FROM SETORES", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.SQL);
+    auto command = NewCommand(c.SQL);
+    const std::string raised = PlainMessageOf([&] { command->Prepare(); });
+    TPropValue offset;
+    command->GetProp(prErrorOffset, offset);
+    EXPECT_EQ(offset.AsWord(), c.Offset);
+    EXPECT_EQ(raised.substr(0, 20), c.Offset == 0 ? "no exception" : "EOraError ORA-00904:");
+    if (c.Offset == 0) continue;
+    EXPECT_EQ(command->GetCursorState(), csInactive);
+    command->SetSQL("SELECT NOME FROM SETORES");
+    command->Prepare();
+    command->GetProp(prErrorOffset, offset);
+    EXPECT_EQ(offset.AsWord(), 0);
+  }
 }
+
+TEST_P(CommandOCI7Test, TheTypesOfOCI8AreUnknown) {
+  auto command = NewCommand("BEGIN :B := NULL; END;");
+  Param(*command, "B").SetDataType(dtOraBlob);
+  EXPECT_EQ(PlainMessageOf([&] { command->Execute(1); }), "Unknown data type");
+  Param(*command, "B").SetDataType(dtBoolean);
+  EXPECT_EQ(PlainMessageOf([&] { command->Execute(1); }), "Unknown data type");
+}
+
+INSTANTIATE_TEST_SUITE_P(CallRoads, CommandOCI7Test,
+                         ::testing::Values(TCallRoad::OCI7Logon, TCallRoad::Oracle7Server), CallRoadName);
 
 } // namespace

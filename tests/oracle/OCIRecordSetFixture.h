@@ -1,6 +1,6 @@
 #pragma once
-// Record sets over the emulator's session, for each call style the tests are
-// instantiated with: a record set with read access to its record list, rows
+// Record sets over the emulator's session, for each road to the server the
+// tests are instantiated with (TCallRoad): a record set with read access to its record list, rows
 // of SETORES made on demand, and the walk of a record set from its start.
 
 #include "dataaccess/oracle/OraCall.h"
@@ -32,21 +32,11 @@ public:
   }
 };
 
-// The call styles the record-set tests run under; OCI 7 joins once the
-// layer and the emulator serve it.
-inline const std::uint8_t RecordSetCallStyles[] = {OCI80};
-
-inline std::string CallStyleName(const ::testing::TestParamInfo<std::uint8_t>& Info) {
-  return Info.param == OCI73 ? "OCI7" : "OCI8";
-}
-
-class RecordSetTest : public OCISessionTest, public ::testing::WithParamInterface<std::uint8_t> {
+class RecordSetTest : public OCISessionTest, public ::testing::WithParamInterface<TCallRoad> {
 protected:
   void SetUp() override {
     OCISessionTest::SetUp();
-    FConnection = &NewConnection();
-    FConnection->SetOCICallStyle(GetParam());
-    FConnection->Connect("");
+    FConnection = &ConnectedBy(GetParam());
   }
 
   void TearDown() override {

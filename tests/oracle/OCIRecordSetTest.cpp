@@ -18,6 +18,9 @@
 
 namespace {
 
+// What only OCI 8 calls fetch: cursor and LOB columns.
+using RecordSetOCI8Test = RecordSetTest;
+
 TEST_P(RecordSetTest, DuplicateColumnNamesGetTheFirstFreeNumber) {
   auto RecordSet = NewRecordSet("SELECT CODIGO ID, NOME ID, CODIGO ID, NOME ID_1 FROM SETORES");
   RecordSet->Prepare();
@@ -325,7 +328,7 @@ TEST_P(RecordSetTest, ACursorTakenOverCannotBeReopened) {
 
 // A CURSOR(SELECT ...) column gives each record a cursor of its own, which
 // another record set reads.
-TEST_P(RecordSetTest, CursorColumnsOpenAsRecordSetsOfTheirOwn) {
+TEST_P(RecordSetOCI8Test, CursorColumnsOpenAsRecordSetsOfTheirOwn) {
   AddRows(3);
   for (const bool RowByRow : {false, true}) {
     SCOPED_TRACE(RowByRow ? "row by row" : "block");
@@ -417,7 +420,7 @@ TEST_P(RecordSetTest, StatementsWithoutRowsHaveNoFieldsOrRaise) {
 // A failure after the rows of a block arrived (here the filter's, on the
 // fifth row) keeps the rows linked before it, gives the rest back with their
 // values and ends the fetch.
-TEST_P(RecordSetTest, FailureAfterTheRowsArrivedKeepsTheRowsLinkedBeforeIt) {
+TEST_P(RecordSetOCI8Test, FailureAfterTheRowsArrivedKeepsTheRowsLinkedBeforeIt) {
   Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
   for (int Id = 1; Id <= 12; ++Id)
     Exec(*FConnection, "INSERT INTO DOCS VALUES (" + std::to_string(Id) + ", 'texto')");
@@ -465,6 +468,7 @@ TEST_P(RecordSetTest, ConnectionMakesRecordSetsOfItsOwn) {
   EXPECT_EQ(Walk(*Oracle), Range(1, 2));
 }
 
-INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetTest, ::testing::ValuesIn(RecordSetCallStyles), CallStyleName);
+INSTANTIATE_TEST_SUITE_P(CallRoads, RecordSetTest, ::testing::ValuesIn(AllCallRoads), CallRoadName);
+INSTANTIATE_TEST_SUITE_P(CallRoads, RecordSetOCI8Test, ::testing::ValuesIn(OCI8Road), CallRoadName);
 
 } // namespace

@@ -367,9 +367,7 @@ TEST_P(RecordSetObjectTest, ComplexFieldsAreMadeCopiedAndFreed) {
     EXPECT_EQ(SlotOf<TSharedObject>(*RecordSet, Source.Get(), Name), nullptr) << Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetLobTest, ::testing::ValuesIn(RecordSetCallStyles),
-                         CallStyleName);
-INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetObjectTest, ::testing::ValuesIn(RecordSetCallStyles),
-                         CallStyleName);
+INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetLobTest, ::testing::ValuesIn(OCI8Road), CallRoadName);
+INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetObjectTest, ::testing::ValuesIn(OCI8Road), CallRoadName);
 
 } // namespace

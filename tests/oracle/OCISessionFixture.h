@@ -12,6 +12,7 @@
 #include "oci-emulator/oci/TestHook.h"
 #include "tests/oracle/OracleClientFixture.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -36,6 +37,25 @@ template <typename T> struct TReleased {
   T* Object;
 };
 
+// The roads the layer's calls take to the server: OCI 8 calls; OCI 7 calls on
+// an OCI 7 logon; and OCI 7 commands on an OCI 8 logon to a server that
+// introduces itself as an Oracle 7 one.
+enum class TCallRoad { OCI8, OCI7Logon, Oracle7Server };
+
+inline const TCallRoad AllCallRoads[] = {TCallRoad::OCI8, TCallRoad::OCI7Logon, TCallRoad::Oracle7Server};
+inline const TCallRoad OCI8Road[] = {TCallRoad::OCI8};
+
+inline std::string CallRoadName(const ::testing::TestParamInfo<TCallRoad>& Info) {
+  switch (Info.param) {
+  case TCallRoad::OCI7Logon:
+    return "OCI7";
+  case TCallRoad::Oracle7Server:
+    return "Oracle7Server";
+  default:
+    return "OCI8";
+  }
+}
+
 class OCISessionTest : public OracleClientTest {
 protected:
   void SetUp() override {
@@ -50,7 +70,18 @@ protected:
 
   void TearDown() override {
     FConnections.clear();
+    ::unsetenv("OCIEMU_BANNER");
     OracleClientTest::TearDown();
+  }
+
+  // A connection of the test database by that road, connected. The Oracle 7
+  // server stays so for every later connection of the test.
+  TOCIConnection& ConnectedBy(TCallRoad road) {
+    if (road == TCallRoad::Oracle7Server) ::setenv("OCIEMU_BANNER", "Oracle7", 1);
+    TOCIConnection& connection = NewConnection();
+    if (road == TCallRoad::OCI7Logon) connection.SetOCICallStyle(OCI73);
+    connection.Connect("");
+    return connection;
   }
 
   static int Admin(const std::string& arguments) {
@@ -76,12 +107,20 @@ protected:
   // Prepares and executes one statement on an OCI 8 connection, its statuses
   // through the connection's error check.
   static void Exec(TOCIConnection& connection, const std::string& sql) {
+    if (connection.OCICallStyle() == OCI73) {
+      Cda_Def area{};
+      Execute7(connection, area, sql);
+      connection.Check(OCIEntryPoints.oclose(&area));
+      return;
+    }
     TCursorHolder holder;
     Execute(connection, holder.Cursor->GetOCIStmt(), sql, 1);
   }
 
   // The rows of SETORES that the connection sees.
   static int CountRows(TOCIConnection& connection) {
+    if (connection.OCICallStyle() == OCI73)
+      return std::stoi(Answer(connection, "SELECT COUNT(*) FROM SETORES"));
     TCursorHolder holder;
     OCIStmt* statement = holder.Cursor->GetOCIStmt();
     sb4 count = -1;
@@ -96,10 +135,20 @@ protected:
 
   // The first column of a query's first row as text ("<null>" for NULL).
   static std::string Answer(TOCIConnection& connection, const std::string& sql) {
-    TCursorHolder holder;
-    OCIStmt* statement = holder.Cursor->GetOCIStmt();
     char text[4001] = {};
     sb2 indicator = 0;
+    if (connection.OCICallStyle() == OCI73) {
+      auto& oci = OCIEntryPoints;
+      Cda_Def area{};
+      Execute7(connection, area, sql);
+      connection.Check(oci.odefin(&area, 1, reinterpret_cast<ub1*>(text), sizeof text, SQLT_STR, -1,
+                                  &indicator, nullptr, -1, -1, nullptr, nullptr));
+      connection.Check(oci.ofen(&area, 1));
+      connection.Check(oci.oclose(&area));
+      return indicator < 0 ? "<null>" : text;
+    }
+    TCursorHolder holder;
+    OCIStmt* statement = holder.Cursor->GetOCIStmt();
     OCIDefine* define = nullptr;
     auto& oci = OCIEntryPoints;
     Execute(connection, statement, sql, 0);
@@ -160,11 +209,14 @@ protected:
                                         nullptr, nullptr, OCI_DEFAULT));
   }
 
-  // The emulator's fault injection on a connection's service context.
+  // The emulator's fault injection on a connection's service context (which
+  // an OCI 7 logon's data area names).
   static void Inject(TOCIConnection& connection, int kind, int number) {
     auto* inject = reinterpret_cast<ociemu_inject_t*>(GetProcAddress(OCILibHandle, "ociemu_inject"));
     ASSERT_NE(inject, nullptr);
-    ASSERT_EQ(inject(connection.GetSvcCtx(), kind, number), OCI_SUCCESS);
+    void* service =
+        connection.OCICallStyle() == OCI73 ? connection.GetLDA()->ClientState : connection.GetSvcCtx();
+    ASSERT_EQ(inject(service, kind, number), OCI_SUCCESS);
   }
 
   std::string FDatabase;
@@ -179,6 +231,15 @@ private:
     connection.Check(OCIEntryPoints.OCIStmtPrepare(
         statement, connection.ErrorHandle(), reinterpret_cast<const OraText*>(sql.c_str()),
         static_cast<ub4>(sql.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT));
+  }
+
+  // Opens, parses and executes one statement on an OCI 7 logon's area.
+  static void Execute7(TOCIConnection& connection, Cda_Def& area, const std::string& sql) {
+    auto& oci = OCIEntryPoints;
+    connection.Check(oci.oopen(&area, connection.GetLDA(), nullptr, -1, -1, nullptr, -1));
+    connection.Check(oci.oparse(&area, reinterpret_cast<OraText*>(const_cast<char*>(sql.c_str())),
+                                static_cast<sb4>(sql.size() + 1), 0, 2));
+    connection.Check(oci.oexn(&area, 1, 0));
   }
 
   static void Execute(TOCIConnection& connection, OCIStmt* statement, const std::string& sql, ub4 iters) {
