@@ -250,7 +250,10 @@ void TOCICommand::EndInternalExecute() {
 sword TOCICommand::Exec() {
   CheckLobDirections();
   sword Status = InternalExecute(OCI_DEFAULT);
-  if (FOCICallStyle == OCI80) Status = PollPieces(Status);
+  if (FOCICallStyle == OCI80)
+    Status = PollPieces(Status);
+  else if (Status != OCI_SUCCESS)
+    Status = TransferPieces7(Status);
   if (Status != OCI_SUCCESS) return Status;
   // A LONG output came into pieces of PieceSize; their unused tails go.
   for (int i = 0; i < ParamCount(); ++i) {
@@ -393,6 +396,10 @@ void TOCICommand::CheckInactive() {
 
 void TOCICommand::CheckOCI() const {
   CheckCallStyle(FOCICallStyle);
+}
+
+void TOCICommand::CheckOCI73() const {
+  if (FOCICallStyle != OCI73) RaiseError("Need Oracle 7.3 Call Interface");
 }
 
 void TOCICommand::CheckOCI80() const {

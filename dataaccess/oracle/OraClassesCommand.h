@@ -51,9 +51,11 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
+class TBlob;
 class TOraParamDesc;
 
 // Statement function codes (SQLType) the rest of the layer tests.
@@ -109,7 +111,10 @@ public:
   // OCI_SUCCESS or OCI_NEED_DATA; errors raise.
   sword InternalExecute(ub4 Mode);
   // One execute with LONG pieces polled for, the LOB parameters written or
-  // read and the auto-commit.
+  // read and the auto-commit. Under OCI 7 a LONG or LONG RAW parameter whose
+  // direction disagrees with what the statement does with it is warned of in
+  // a box ("Too many Input params", "Not enough Input params" and their
+  // Output twins), and the execute goes on.
   sword Exec();
   // Interrupts a running execute or fetch.
   void BreakExec();
@@ -135,6 +140,10 @@ public:
   void KeepCallbackError() noexcept { FCallbackError = std::current_exception(); }
   // Raises a kept failure, once.
   void RaiseCallbackError();
+  // The same under OCI 7, by polling: the fetch of a row stops for each piece
+  // (FetchPiece, GetPieceInfo, SetPieceInfo); Buffer is what the piece
+  // requests name.
+  void DefineDynamic(TFieldDesc& Field, void* Buffer, sb2* Indicator);
   // The rows this call fetched (those delivered with the end of data too).
   int Fetch(int Rows);
   // One row that may stop for pieces: OCI_SUCCESS, OCI_NEED_DATA or
@@ -143,6 +152,28 @@ public:
   sword FetchPiece();
   // FetchPiece's status at the end of the data, in this command's style.
   bool IsEndOfData(sword Status) const;
+  // A status of a call stopped for a piece: OCI_NEED_DATA, or under OCI 7
+  // V2NeedInputPiece and V2NeedOutputPiece.
+  bool WantsPiece(sword Status) const;
+
+  // What the client asks for when it polls for a piece.
+  struct TPieceRequest {
+    void* Handle = nullptr;
+    ub1 InOut = 0;
+    ub4 Iteration = 0;
+    ub4 Index = 0;
+    ub1 Piece = 0;
+  };
+  TPieceRequest AskedPiece();
+  // Sends Blob's pieces to the execute until the client asks for another
+  // value; the execute's last status.
+  sword SendPieces(TBlob& Blob, TPieceRequest& Request);
+  // Takes pieces of the blob's PieceSize into the cleared Blob (the short last
+  // one compressed) from a call that stops for each piece, Next (the execute
+  // or the row fetch), until the client offers another value; the last call's
+  // status.
+  sword ReceivePieces(TBlob& Blob, TPieceRequest& Request, ub4 HandleType, sb2* Indicator,
+                      const std::function<sword()>& Next);
   // Piece is passed on as OCI_FIRST_PIECE, OCI_NEXT_PIECE or 0.
   void GetPieceInfo(void*& Handle, ub1& InOut, ub4& Iteration, ub4& Index, ub1& Piece);
   void SetPieceInfo(void* Handle, ub4 HandleType, sb2* Indicator, ub4& Length, void* Buffer, ub1 Piece);
@@ -215,23 +246,12 @@ private:
 
   // --- LONG pieces (OraClassesLongPieces.cpp) ---
 
-  // What the client asks for when it polls for a piece.
-  struct TPieceRequest {
-    void* Handle = nullptr;
-    ub1 InOut = 0;
-    ub4 Iteration = 0;
-    ub4 Index = 0;
-    ub1 Piece = 0;
-  };
   // The parameter bound with a bind handle; an internal assertion for none,
   // or for one without a blob.
   TOraParamDesc& PieceParam(const void* BindHandle) const;
-  TPieceRequest AskedPiece();
   // Answers the client's piece requests while an execute asks for them
   // (OCI_NEED_DATA); the execute's last status.
   sword PollPieces(sword Status);
-  sword SendPieces(TPieceRequest& Request);
-  sword ReceivePieces(TPieceRequest& Request);
   static sb4 InBindCallback(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index, void** Buffer,
                             ub4* Length, ub1* Piece, void** Indicator);
   static sb4 OutBindCallback(void* Context, OCIBind* Bind, ub4 Iteration, ub4 Index, void** Buffer,
@@ -260,6 +280,9 @@ private:
   sword FetchPiece7();
   void Cancel7();
   void Close7();
+  // The piece requests of an OCI 7 execute, answered from the LONG and LONG
+  // RAW parameters in order; the status they end with.
+  sword TransferPieces7(sword Status);
   // Rows of this fetch from the cursor's cumulative count.
   int CountFetched(ub4 Count);
 
@@ -267,6 +290,7 @@ private:
   void CheckActive();
   void CheckInactive();
   void CheckOCI() const;
+  void CheckOCI73() const;
   void CheckOCI80() const;
 
   TOraCursor* FCursor;

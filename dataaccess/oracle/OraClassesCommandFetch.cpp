@@ -284,10 +284,16 @@ bool TOCICommand::IsEndOfData(sword Status) const {
 }
 
 void TOCICommand::GetPieceInfo(void*& Handle, ub1& InOut, ub4& Iteration, ub4& Index, ub1& Piece) {
-  CheckOCI80();
+  CheckOCI();
   ub4 HandleType = 0;
   ub1 Asked = 0;
-  {
+  if (FOCICallStyle == OCI73) {
+    TBusyScope Busy(*FOCIConnection);
+    void* Context = nullptr;
+    Check(OCIEntryPoints.ogetpi(FCursorRef->GetCDA(), &Asked, &Context, &Iteration, &Index));
+    Handle = nullptr;
+    InOut = 0;
+  } else {
     TBusyScope Busy(*FOCIConnection);
     Check(OCIEntryPoints.OCIStmtGetPieceInfo(FCursorRef->GetOCIStmt(), ErrorHandle(), &Handle, &HandleType, &InOut,
                                              &Iteration, &Index, &Asked));
@@ -297,8 +303,12 @@ void TOCICommand::GetPieceInfo(void*& Handle, ub1& InOut, ub4& Iteration, ub4& I
 
 void TOCICommand::SetPieceInfo(void* Handle, ub4 HandleType, sb2* Indicator, ub4& Length, void* Buffer,
                                ub1 Piece) {
-  CheckOCI80();
+  CheckOCI();
   TBusyScope Busy(*FOCIConnection);
+  if (FOCICallStyle == OCI73) {
+    Check(OCIEntryPoints.osetpi(FCursorRef->GetCDA(), Piece, Buffer, &Length));
+    return;
+  }
   Check(OCIEntryPoints.OCIStmtSetPieceInfo(Handle, HandleType, ErrorHandle(), Buffer, &Length, Piece, Indicator,
                                            nullptr));
 }

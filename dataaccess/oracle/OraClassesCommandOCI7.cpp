@@ -6,11 +6,31 @@
 
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClassesParam.h"
+#include "framework/base/Dialogs.h"
 #include "framework/base/Exceptions.h"
+#include "framework/win/MainThread.h"
+#include "framework/win/System.h"
 
 #include <cstring>
 
 namespace {
+
+// The buffer an output piece no parameter takes is read into.
+constexpr ub4 ScratchPieceSize = 100;
+
+// A box the execute goes on after; from a worker it is shown on the main
+// thread.
+void Warn(const std::string& Text) {
+  auto Show = [Text] { MessageDlg(Text, mtWarning, mbOK, "Warning"); };
+  if (IsMainThread())
+    Show();
+  else
+    PostToMainThread(Show);
+}
+
+bool IsLong(const TOraParamDesc& Param) {
+  return (Param.GetDataType() == dtBlob || Param.GetDataType() == dtMemo) && !Param.GetIsTable();
+}
 
 // The client's buffer for a column name.
 constexpr sb4 ColumnNameSize = 50;
@@ -57,12 +77,17 @@ void TOCICommand::Prepare7(const std::string& Text) {
 
 void TOCICommand::BindParam7(TOraParamDesc& Param, ub2 Type, void* Value, sb4 Size) {
   const std::uint16_t DataType = Param.GetDataType();
-  if (DataType == dtBlob || DataType == dtMemo)
-    RaiseError("LONG and LONG RAW parameters are not supported yet (" + Param.GetName() + ")");
   CheckArrayLength(Param);
   auto& oci = OCIEntryPoints;
   Cda_Def* const Area = FCursorRef->GetCDA();
   const std::string Name = ":" + Param.GetName();
+  // A LONG or LONG RAW value goes in and comes out in pieces at the execute.
+  if ((DataType == dtBlob || DataType == dtMemo) && !Param.GetIsTable()) {
+    Param.SetActualLength(1);
+    Check(oci.obindps(Area, OCI7_PIECEWISE, AsOraText(Name), -1, nullptr, MaxLongValueSize, Type, 0,
+                      Param.GetIndicatorPtr(), nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0));
+    return;
+  }
   if (!Param.GetIsTable()) {
     Param.SetActualLength(1);
     Check(oci.obndrv(Area, AsOraText(Name), -1, static_cast<ub1*>(Value), Size, Type, DefaultScale,
@@ -181,4 +206,70 @@ void TOCICommand::Close7() {
   FCursorRef->FreeCursor();
   SetCursorState(csInactive);
   Check(Status);
+}
+
+void TOCICommand::DefineDynamic(TFieldDesc& Field, void* Buffer, sb2* Indicator) {
+  CheckOCI73();
+  TBusyScope Busy(*FOCIConnection);
+  Check(OCIEntryPoints.odefinps(FCursorRef->GetCDA(), OCI7_PIECEWISE, Field.ActualFieldNo,
+                                static_cast<ub1*>(Buffer), MaxLongValueSize,
+                                GetOraType(Field.DataType, Field.SubDataType), 0, Indicator, nullptr, 0, 0,
+                                nullptr, nullptr, 0, 0, 0, 0));
+}
+
+// Inputs first, in parameter order: each not-null LONG parameter the
+// statement reads sends its pieces when the server asks for one; then the
+// outputs receive theirs. A request no parameter answers gets empty last
+// pieces (input) or a scratch buffer (output) until the server moves on.
+sword TOCICommand::TransferPieces7(sword Status) {
+  TPieceRequest Request;
+  for (int i = 0; i < ParamCount(); ++i) {
+    TOraParamDesc& P = *Param(i);
+    if (!IsLong(P) || P.GetNull() || (P.GetParamType() != ptInput && P.GetParamType() != ptInputOutput))
+      continue;
+    if (Status != V2NeedInputPiece) {
+      Warn("Too many Input params");
+      break;
+    }
+    Request = AskedPiece();
+    TBlob* Blob = P.GetBlob();
+    QV_ASSERT(Blob != nullptr, "OraClasses");
+    Status = SendPieces(*Blob, Request);
+  }
+  if (Status == V2NeedInputPiece) {
+    Warn("Not enough Input params");
+    TBlob Empty;
+    while (Status == V2NeedInputPiece) {
+      Request = AskedPiece();
+      Status = SendPieces(Empty, Request);
+    }
+  }
+  for (int i = 0; i < ParamCount(); ++i) {
+    TOraParamDesc& P = *Param(i);
+    if (!IsLong(P) || (P.GetParamType() != ptOutput && P.GetParamType() != ptInputOutput)) continue;
+    if (Status != V2NeedOutputPiece) {
+      Warn("Too many Output params");
+      break;
+    }
+    // An output parameter without a value yet gets one to receive it.
+    if (P.GetBlob() == nullptr) {
+      auto* Blob = new TBlob;
+      P.SetObject(Blob);
+      Blob->Release();
+    }
+    Request = AskedPiece();
+    Status = ReceivePieces(*P.GetBlob(), Request, OCI_HTYPE_BIND, nullptr,
+                           [this] { return InternalExecute(OCI_DEFAULT); });
+  }
+  if (Status == V2NeedOutputPiece) {
+    Warn("Not enough Output params");
+    char Scratch[ScratchPieceSize];
+    while (Status == V2NeedOutputPiece) {
+      AskedPiece();
+      ub4 Length = ScratchPieceSize;
+      SetPieceInfo(nullptr, OCI_HTYPE_BIND, nullptr, Length, Scratch, OCI_LAST_PIECE);
+      Status = InternalExecute(OCI_DEFAULT);
+    }
+  }
+  return Status;
 }

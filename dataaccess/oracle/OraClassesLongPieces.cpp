@@ -140,20 +140,28 @@ TOCICommand::TPieceRequest TOCICommand::AskedPiece() {
 sword TOCICommand::PollPieces(sword Status) {
   if (Status != OCI_NEED_DATA) return Status;
   TPieceRequest Request = AskedPiece();
-  while (Status == OCI_NEED_DATA)
-    Status = Request.InOut == OCI_PARAM_IN ? SendPieces(Request) : ReceivePieces(Request);
+  while (Status == OCI_NEED_DATA) {
+    TBlob& Blob = *PieceParam(Request.Handle).GetBlob();
+    Status = Request.InOut == OCI_PARAM_IN ? SendPieces(Blob, Request)
+                                           : ReceivePieces(Blob, Request, OCI_HTYPE_BIND, nullptr,
+                                                           [this] { return InternalExecute(OCI_DEFAULT); });
+  }
   return Status;
 }
 
-// Sends the blob's pieces until the client asks for another value.
-sword TOCICommand::SendPieces(TPieceRequest& Request) {
-  TBlob& Blob = *PieceParam(Request.Handle).GetBlob();
+bool TOCICommand::WantsPiece(sword Status) const {
+  if (FOCICallStyle == OCI73) return Status == V2NeedInputPiece || Status == V2NeedOutputPiece;
+  return Status == OCI_NEED_DATA;
+}
+
+// An empty blob sends one empty last piece.
+sword TOCICommand::SendPieces(TBlob& Blob, TPieceRequest& Request) {
   TPieceHeader* Piece = Blob.GetFirstPiece();
   if (Piece == nullptr) {
     ub4 Length = 0;
     SetPieceInfo(Request.Handle, OCI_HTYPE_BIND, nullptr, Length, &EmptyPiece, OCI_LAST_PIECE);
     const sword Status = InternalExecute(OCI_DEFAULT);
-    if (Status == OCI_NEED_DATA) Request = AskedPiece();
+    if (WantsPiece(Status)) Request = AskedPiece();
     return Status;
   }
   sword Status = OCI_NEED_DATA;
@@ -162,16 +170,15 @@ sword TOCICommand::SendPieces(TPieceRequest& Request) {
     SetPieceInfo(Request.Handle, OCI_HTYPE_BIND, nullptr, Length, PieceData(Piece),
                  Piece->Next == nullptr ? OCI_LAST_PIECE : Request.Piece);
     Status = InternalExecute(OCI_DEFAULT);
-    if (Status != OCI_NEED_DATA) break;
+    if (!WantsPiece(Status)) break;
     Request = AskedPiece();
     if (Request.Piece == OCI_FIRST_PIECE || Request.Piece == OCI_ONE_PIECE) break;
   }
   return Status;
 }
 
-// Takes pieces into the cleared blob until the client offers another value.
-sword TOCICommand::ReceivePieces(TPieceRequest& Request) {
-  TBlob& Blob = *PieceParam(Request.Handle).GetBlob();
+sword TOCICommand::ReceivePieces(TBlob& Blob, TPieceRequest& Request, ub4 HandleType, sb2* Indicator,
+                                 const std::function<sword()>& Next) {
   Blob.Clear();
   sword Status;
   do {
@@ -179,8 +186,8 @@ sword TOCICommand::ReceivePieces(TPieceRequest& Request) {
     Blob.AllocPiece(Piece, Blob.PieceSize);
     ub4 Length = Blob.PieceSize;
     try {
-      SetPieceInfo(Request.Handle, OCI_HTYPE_BIND, nullptr, Length, PieceData(Piece), Request.Piece);
-      Status = InternalExecute(OCI_DEFAULT);
+      SetPieceInfo(Request.Handle, HandleType, Indicator, Length, PieceData(Piece), Request.Piece);
+      Status = Next();
     } catch (...) {
       Blob.FreePiece(Piece);
       throw;
@@ -188,8 +195,8 @@ sword TOCICommand::ReceivePieces(TPieceRequest& Request) {
     Piece->Used = Length;
     if (Length < Blob.PieceSize) Blob.CompressPiece(Piece);
     if (Piece != nullptr) Blob.AppendPiece(Piece);
-    if (Status == OCI_NEED_DATA) Request = AskedPiece();
-  } while (Status == OCI_NEED_DATA && Request.Piece != OCI_FIRST_PIECE && Request.Piece != OCI_ONE_PIECE);
+    if (WantsPiece(Status)) Request = AskedPiece();
+  } while (WantsPiece(Status) && Request.Piece != OCI_FIRST_PIECE && Request.Piece != OCI_ONE_PIECE);
   return Status;
 }
 

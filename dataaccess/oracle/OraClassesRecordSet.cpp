@@ -158,6 +158,16 @@ void TOCIRecordSet::InternalInitFields() {
 
 // --- Opening and closing -------------------------------------------------------------------
 
+void TOCIRecordSet::InternalOpen() {
+  FPieceFetch = false;
+  if (FOCICommand->OCICallStyle() == OCI73)
+    for (int i = 0; i < GetFieldCount(); ++i) {
+      const TFieldDesc& Field = *Fields()[i];
+      if ((Field.DataType == dtBlob || Field.DataType == dtMemo) && Field.Length == 0) FPieceFetch = true;
+    }
+  TCRRecordSet::InternalOpen();
+}
+
 void TOCIRecordSet::InternalClose() {
   StopWorkers();
   ReleaseOtherCursor();

@@ -33,7 +33,8 @@
 // items, so bookmarks into the replaced block are dead.
 //
 // With OCIRowByRow (OraCall.h) rows arrive one per call instead, each defined
-// into its own item.
+// into its own item; so do the rows of an OCI 7 result with LONG or LONG RAW
+// columns, whose values come piece by piece into the field's blob.
 //
 // LONG and LONG RAW columns (not long strings) arrive in pieces, in block and
 // row fetches alike: the client hands each row's value to the define
@@ -59,8 +60,6 @@
 // of the rows; the main thread holds it in every override below that reads or
 // changes the list (navigation, RecordCount, bookmarks, inserts, updates and
 // deletes). The main thread waits for the worker's rows only outside it.
-//
-// Not yet served: the OCI 7 call style.
 
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/core/MemData.h"
@@ -85,6 +84,8 @@ public:
   // cursor can be described only once the block has run.
   void InternalPrepare() override;
   void InternalUnPrepare() override;
+  // Under OCI 7 a result with LONG or LONG RAW columns is fetched row by row.
+  void InternalOpen() override;
   // The statement drops back to prepared, so that the next open executes it
   // again without parsing.
   void InternalClose() override;
@@ -218,6 +219,9 @@ private:
   // The client's dynamic-define callback; Context is the record set.
   static sb4 DefineCallback(void* Context, OCIDefine* Define, ub4 Iteration, void** Buffer, ub4** Length,
                             ub1* Piece, void** Indicator, ub2** ReturnCode);
+  // The LONG and LONG RAW values of the row being fetched into Record, while
+  // the fetch stops for their pieces; the status it ends with.
+  sword FetchPieces(char* Record, sword Status);
 
   // --- Workers (OraClassesRecordSetAsync.cpp) ---
 
@@ -242,6 +246,7 @@ private:
   bool FLongStrings = true;                 // long character columns stay strings
   bool FAutoClose = false;                  // release the statement at the end of the data
   bool FDeferredLobRead = false;            // LOBs and files are read when first used
+  bool FPieceFetch = false;                 // rows come one by one, LONG values in pieces
   TOraCursor* FFetchCursor = nullptr;       // the statement rows come from; not held
   std::unique_ptr<char[]> FFetchBuffer;     // FetchRows side-buffer rows
   std::uint32_t FFetchBufferRowSize = 0;

@@ -39,7 +39,7 @@ bool TOCIRecordSet::Fetch() {
   if (State == csInactive || State == csFetched) return false;
   const bool Notify = State != csFetchingAll && FOnFetch;
   if (Notify) FOnFetch(true);
-  const bool Result = OCIRowByRow ? FetchRow() : FetchBlock();
+  const bool Result = FPieceFetch || OCIRowByRow ? FetchRow() : FetchBlock();
   if (Notify) FOnFetch(false);
   if (FOCICommand->GetCursorState() == csFetched && FAutoClose) {
     InternalUnPrepare();
@@ -349,6 +349,10 @@ void TOCIRecordSet::DefineRow(TItemHeader* Item) {
     TFieldDesc& Field = *Fields()[i];
     if (Field.HasParent()) continue;
     void* Value = Record + Field.Offset;
+    if (IsLong(Field) && FOCICommand->OCICallStyle() == OCI73) {
+      FOCICommand->DefineDynamic(Field, Value, IndicatorPtr(Record, Field));
+      continue;
+    }
     if (IsLong(Field)) {
       FOCICommand->DefineDynamic(Field, this, DefineCallback);
       continue;
@@ -391,6 +395,19 @@ void TOCIRecordSet::DefineRow(TItemHeader* Item) {
   }
 }
 
+sword TOCIRecordSet::FetchPieces(char* Record, sword Status) {
+  TOCICommand& Command = *FOCICommand;
+  for (int i = 0; i < GetFieldCount() && Command.WantsPiece(Status); ++i) {
+    TFieldDesc& Field = *Fields()[i];
+    if (Field.HasParent() || !IsLong(Field)) continue;
+    TOCICommand::TPieceRequest Request = Command.AskedPiece();
+    QV_ASSERT(Request.Piece == OCI_FIRST_PIECE || Request.Piece == OCI_ONE_PIECE, "OraClasses");
+    Status = Command.ReceivePieces(*Slot<TBlob>(Record, Field), Request, OCI_HTYPE_DEFINE,
+                                   IndicatorPtr(Record, Field), [&Command] { return Command.FetchPiece(); });
+  }
+  return Status;
+}
+
 bool TOCIRecordSet::FetchRow() {
   TOCICommand& Command = *FOCICommand;
   if (Command.GetCursorState() < csBound) return false;
@@ -404,7 +421,7 @@ bool TOCIRecordSet::FetchRow() {
     CreateComplexFields(Record, true);
     DefineRow(Item);
     FFetchItem = Item;
-    Status = Command.FetchPiece();
+    Status = FetchPieces(Record, Command.FetchPiece());
   } catch (...) {
     FreeItemWithValues(Item);
     throw;

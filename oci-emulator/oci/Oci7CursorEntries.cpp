@@ -1,5 +1,6 @@
 // The exported OCI 7 calls of a cursor data area: open, parse, bind, execute,
-// describe, define, fetch, cancel and close (Oci7Cursors.h).
+// describe, define, fetch, cancel and close (Oci7Cursors.h), and the piece
+// calls of LONG values (Oci7Pieces.h).
 //
 // A query is parsed at oparse, executed by oexn and fetched by ofen; odescr
 // describes a parsed query before it runs. The external types are those of
@@ -136,6 +137,9 @@ sword oparse(Cda_Def* cursor, OraText* sqlstm, sb4 sqllen, sword /*defflg*/, ub4
     if (text.empty()) throw EOciError(OraInvalidSql);
     statement.Prepare(text);
     statement.RanAtParse = false;
+    statement.PieceBinds.clear();
+    statement.PieceDefines.clear();
+    statement.Transfer = {};
     cursor->FunctionType = statement.ParsedFunctionCode();
     try {
       TSvcCtxHandle& service = statement.LiveService();
@@ -164,7 +168,11 @@ sword obindps(Cda_Def* cursor, ub1 opcode, OraText* sqlvar, sb4 sqlvl, ub1* pvct
               sword /*fmtt*/) {
   return CursorCall(cursor, [&](TOci7Cursor& statement) {
     const std::string name = PlaceholderArgument(sqlvar, sqlvl);
-    if (opcode != OCI7_ARRAY_OF_STRUCT) throw EOciError(OraBadMode, "piecewise binds are not supported");
+    if (opcode == OCI7_PIECEWISE) {
+      BindPieces(statement, name, pvctx, ftype, indp);
+      return;
+    }
+    if (opcode != OCI7_ARRAY_OF_STRUCT) throw InvalidArgument("opcode");
     if (pv_skip < 0 || ind_skip < 0 || alen_skip < 0) throw InvalidArgument("skip");
     BindValue(statement, cursor, name, pvctx, progvl, ftype, indp);
     TBindHandle& bind = statement.BindByName(name);
@@ -186,6 +194,11 @@ sword oexn(Cda_Def* cursor, sword iters, sword rowoff) {
     cursor->RowsProcessed = 0;
     if (statement.RanAtParse) {
       statement.RanAtParse = false;
+      return;
+    }
+    if (!statement.PieceBinds.empty()) {
+      ExecuteWithPieces(statement, cursor, static_cast<ub4>(iters));
+      cursor->FunctionType = statement.FunctionCode();
       return;
     }
     // A query runs here and is fetched by ofen.
@@ -231,7 +244,12 @@ sword odefinps(Cda_Def* cursor, ub1 opcode, sword pos, ub1* bufctx, sb4 bufl, sw
                sb2* indp, OraText* /*fmt*/, sb4 /*fmtl*/, sword /*fmtt*/, ub2* rlen, ub2* rcode, sb4 pv_skip,
                sb4 ind_skip, sb4 alen_skip, sb4 rc_skip) {
   return CursorCall(cursor, [&](TOci7Cursor& statement) {
-    if (opcode != OCI7_ARRAY_OF_STRUCT) throw EOciError(OraBadMode, "piecewise defines are not supported");
+    if (opcode == OCI7_PIECEWISE) {
+      if (pos <= 0) throw EOciError(OraNotInSelectList);
+      DefinePieces(statement, static_cast<ub4>(pos), bufctx, ftype, indp);
+      return;
+    }
+    if (opcode != OCI7_ARRAY_OF_STRUCT) throw InvalidArgument("opcode");
     if (pv_skip < 0 || ind_skip < 0 || alen_skip < 0 || rc_skip < 0) throw InvalidArgument("skip");
     TDefineHandle& define = DefineColumn(statement, pos, bufctx, bufl, ftype, indp, rlen, rcode);
     define.ValueSkip = static_cast<ub4>(pv_skip);
@@ -244,6 +262,10 @@ sword odefinps(Cda_Def* cursor, ub1 opcode, sword pos, ub1* bufctx, sb4 bufl, sw
 sword ofen(Cda_Def* cursor, sword nrows) {
   return CursorCall(cursor, [&](TOci7Cursor& statement) {
     if (nrows <= 0) throw InvalidArgument("nrows");
+    if (!statement.PieceDefines.empty()) {
+      FetchWithPieces(statement, cursor, static_cast<ub4>(nrows));
+      return;
+    }
     const sword status = statement.Fetch(static_cast<ub4>(nrows));
     ReportRows(cursor, statement);
     if (status == OCI_SUCCESS_WITH_INFO) cursor->WarningFlags = AnyWarning | TruncationWarning;
@@ -252,7 +274,19 @@ sword ofen(Cda_Def* cursor, sword nrows) {
 }
 
 sword ocan(Cda_Def* cursor) {
-  return CursorCall(cursor, [&](TOci7Cursor& statement) { statement.Cancel(); });
+  return CursorCall(cursor, [&](TOci7Cursor& statement) {
+    statement.Transfer = {};
+    statement.Cancel();
+  });
+}
+
+sword ogetpi(Cda_Def* cursor, ub1* piecep, void** ctxpp, ub4* iterp, ub4* indexp) {
+  return CursorCall(cursor,
+                    [&](TOci7Cursor& statement) { GetPieceInfo(statement, piecep, ctxpp, iterp, indexp); });
+}
+
+sword osetpi(Cda_Def* cursor, ub1 piece, void* bufp, ub4* lenp) {
+  return CursorCall(cursor, [&](TOci7Cursor& statement) { SetPieceInfo(statement, piece, bufp, lenp); });
 }
 
 } // extern "C"

@@ -10,9 +10,11 @@
 // function code, the cumulative row count, the parse-error offset and the
 // ROWID of the last row processed, besides the return codes of Oci7Areas.h.
 
+#include "oci-emulator/oci/Oci7Pieces.h"
 #include "oci-emulator/oci/Statement.h"
 
 #include <string>
+#include <vector>
 
 struct TOci7Cursor : TStmtHandle {
   TOci7Cursor(TEnvHandle* env, TSvcCtxHandle& service) : TStmtHandle(env), Service(&service) {}
@@ -27,6 +29,11 @@ struct TOci7Cursor : TStmtHandle {
   // A DDL statement runs when it is parsed, as Oracle's does; the execute
   // after that parse has nothing left to do.
   bool RanAtParse = false;
+  // LONG and LONG RAW values moved piece by piece (Oci7Pieces.h): binds in
+  // the order bound, defines in select-list order.
+  std::vector<TPolledValue> PieceBinds;
+  std::vector<TPolledValue> PieceDefines;
+  TPollTransfer Transfer;
 };
 
 // The live cursor an area names; ORA-01001 for an area that names none.

@@ -106,5 +106,7 @@ OCIEMU_EXPORT odefin_t odefin;
 OCIEMU_EXPORT odefinps_t odefinps;
 OCIEMU_EXPORT ofen_t ofen;
 OCIEMU_EXPORT ocan_t ocan;
+OCIEMU_EXPORT ogetpi_t ogetpi;
+OCIEMU_EXPORT osetpi_t osetpi;
 OCIEMU_EXPORT ociemu_inject_t ociemu_inject;
 }

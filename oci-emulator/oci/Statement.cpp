@@ -419,6 +419,16 @@ sword TStmtHandle::Fetch(ub4 rows) {
   return status;
 }
 
+bool TStmtHandle::RowValue(ub4 position, std::string& value) const {
+  if (FStmt == nullptr || position == 0 || position > FParams.size()) throw EOciError(OraNotInSelectList);
+  const TConnectionLock lock(FStmt);
+  sqlite3_value* const column = sqlite3_column_value(FStmt, static_cast<int>(position - 1));
+  if (sqlite3_value_type(column) == SQLITE_NULL) return false;
+  const auto* bytes = static_cast<const char*>(sqlite3_value_blob(column));
+  value.assign(bytes == nullptr ? "" : bytes, static_cast<std::size_t>(sqlite3_value_bytes(column)));
+  return true;
+}
+
 void TStmtHandle::Cancel() {
   FRowPending = false;
   FEndOfData = true;

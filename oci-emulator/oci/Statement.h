@@ -55,6 +55,9 @@ struct TStmtHandle : THandle {
   // Ends the fetch of an executed query: the next fetch is ORA-01002 until
   // the next execute.
   void Cancel();
+  // Column `position` of the row the last fetch delivered, as its stored
+  // bytes; false for NULL.
+  bool RowValue(ub4 position, std::string& value) const;
   // Prepares and executes query on this handle for a PL/SQL block's OPEN
   // ... FOR, its placeholders read through source now and translated as
   // bindTypes says.

@@ -181,9 +181,9 @@ TEST(OciLibrary, CarriesFileVersion817) {
 }
 
 // The OCI 7 calls the library exports besides the OCI ones.
-const std::set<std::string> Oci7Exports = {"opinit", "olog",   "ologof", "ocom",     "orol",   "obreak",
-                                           "oerhms", "oopen",  "oclose", "oparse",   "obndrv", "obindps",
-                                           "oexn",   "odescr", "odefin", "odefinps", "ofen",   "ocan"};
+const std::set<std::string> Oci7Exports = {
+    "opinit", "olog",    "ologof", "ocom",   "orol",   "obreak",   "oerhms", "oopen", "oclose", "oparse",
+    "obndrv", "obindps", "oexn",   "odescr", "odefin", "odefinps", "ofen",   "ocan",  "ogetpi", "osetpi"};
 
 TEST(OciLibrary, ExportsTheEntryPointsAndNothingElse) {
   void* library = dlopen(OCI_LIBRARY, RTLD_NOW | RTLD_LOCAL);

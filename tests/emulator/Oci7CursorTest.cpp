@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -262,6 +263,111 @@ TEST_F(Oci7CursorTest, CursorsOnASessionBorrowedFromOci8) {
   Cda_Def closed{};
   EXPECT_EQ(Parse("SELECT 1 FROM DUAL", closed), -1001);
   EXPECT_EQ(closed.ReturnCode, 1001);
+}
+
+// Pieces of LONG values by polling: the call that wants one answers -3129 or
+// -3130, ogetpi names the value and piece, osetpi gives it.
+class Oci7PieceTest : public Oci7CursorTest {
+protected:
+  // Sends value in pieces of at most size bytes (one empty last piece for
+  // an empty value) while oexn asks for them; oexn's final result.
+  sword SendPieces(const std::string& value, std::size_t size, void* expectedContext) {
+    sword status = oexn(&FCda, 1, 0);
+    std::size_t sent = 0;
+    while (status == V2NeedInputPiece) {
+      ub1 piece = 99;
+      void* context = nullptr;
+      ub4 iteration = 9, index = 9;
+      EXPECT_EQ(ogetpi(&FCda, &piece, &context, &iteration, &index), 0);
+      EXPECT_EQ(piece, sent == 0 ? OCI_FIRST_PIECE : OCI_NEXT_PIECE);
+      EXPECT_EQ(context, expectedContext);
+      EXPECT_EQ(iteration, 0u);
+      ub4 length = static_cast<ub4>(std::min(size, value.size() - sent));
+      const bool last = sent + length == value.size();
+      EXPECT_EQ(osetpi(&FCda, last ? OCI_LAST_PIECE : OCI_NEXT_PIECE, const_cast<char*>(value.data() + sent),
+                       &length),
+                0);
+      sent += length;
+      status = oexn(&FCda, 1, 0);
+    }
+    return status;
+  }
+
+  // Receives a value in buffers of size bytes while call asks for pieces.
+  std::string ReceivePieces(sword status, std::size_t size, const std::function<sword()>& call) {
+    std::string value;
+    std::vector<char> buffer(size);
+    while (status == V2NeedOutputPiece) {
+      ub1 piece = 99;
+      void* context = nullptr;
+      EXPECT_EQ(ogetpi(&FCda, &piece, &context, nullptr, nullptr), 0);
+      EXPECT_EQ(piece, value.empty() ? OCI_FIRST_PIECE : OCI_NEXT_PIECE);
+      ub4 length = static_cast<ub4>(size);
+      EXPECT_EQ(osetpi(&FCda, piece, buffer.data(), &length), 0);
+      status = call();
+      value.append(buffer.data(), length);
+    }
+    EXPECT_EQ(status, 0);
+    return value;
+  }
+};
+
+TEST_F(Oci7PieceTest, LongValuesGoInAndComeOutInPieces) {
+  Run("CREATE TABLE NOTES (ID NUMBER(4), BODY LONG)");
+  int context = 0;
+  const std::string values[] = {"", "a", std::string(10, 'b'), std::string(31, 'c')};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    SCOPED_TRACE(values[i].size());
+    ASSERT_EQ(Parse("INSERT INTO NOTES VALUES (" + std::to_string(i) + ", :BODY)"), 0);
+    sb2 indicator = 0;
+    ASSERT_EQ(obindps(&FCda, OCI7_PIECEWISE, Chars(":BODY"), -1, reinterpret_cast<ub1*>(&context), 2147483647,
+                      SQLT_LNG, 0, &indicator, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0),
+              0);
+    EXPECT_EQ(SendPieces(values[i], 10, &context), 0);
+    EXPECT_EQ(FCda.RowsProcessed, 1u);
+  }
+  ASSERT_EQ(Parse("SELECT BODY, ID FROM NOTES ORDER BY ID"), 0);
+  ASSERT_EQ(oexn(&FCda, 1, 0), 0);
+  std::int32_t id = -1;
+  sb2 indicator = 5;
+  ASSERT_EQ(odefin(&FCda, 2, reinterpret_cast<ub1*>(&id), sizeof id, SQLT_INT, -1, nullptr, nullptr, -1, -1,
+                   nullptr, nullptr),
+            0);
+  ASSERT_EQ(odefinps(&FCda, OCI7_PIECEWISE, 1, reinterpret_cast<ub1*>(&context), 2147483647, SQLT_LNG, 0,
+                     &indicator, nullptr, 0, 0, nullptr, nullptr, 0, 0, 0, 0),
+            0);
+  EXPECT_EQ(ofen(&FCda, 2), -21560) << "a row of pieces comes alone";
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    SCOPED_TRACE(values[i].size());
+    EXPECT_EQ(ReceivePieces(ofen(&FCda, 1), 10, [&] { return ofen(&FCda, 1); }), values[i]);
+    EXPECT_EQ(id, static_cast<std::int32_t>(i));
+    EXPECT_EQ(indicator, i == 0 ? -1 : 0) << "'' is NULL";
+  }
+  EXPECT_EQ(ofen(&FCda, 1), V2NoDataFound);
+}
+
+TEST_F(Oci7PieceTest, ABlockReadsAndWritesLongVariables) {
+  ASSERT_EQ(Parse("BEGIN :OUT := :IN || '!'; END;"), 0);
+  int in = 0, out = 0;
+  sb2 inNull = 0, outNull = 7;
+  ASSERT_EQ(obindps(&FCda, OCI7_PIECEWISE, Chars(":IN"), -1, reinterpret_cast<ub1*>(&in), 2147483647,
+                    SQLT_LNG, 0, &inNull, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0),
+            0);
+  ASSERT_EQ(obindps(&FCda, OCI7_PIECEWISE, Chars(":OUT"), -1, reinterpret_cast<ub1*>(&out), 2147483647,
+                    SQLT_LNG, 0, &outNull, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, 0, 0),
+            0);
+  const std::string value(25, 'x');
+  const sword status = SendPieces(value, 10, &in);
+  EXPECT_EQ(status, V2NeedOutputPiece) << "the input went in, the output wants buffers";
+  EXPECT_EQ(ReceivePieces(status, 10, [&] { return oexn(&FCda, 1, 0); }), value + "!");
+  EXPECT_EQ(outNull, 0);
+
+  // A NULL input is not asked for.
+  inNull = -1;
+  EXPECT_EQ(ReceivePieces(oexn(&FCda, 1, 0), 10, [&] { return oexn(&FCda, 1, 0); }), "!");
+  // Longer than a PL/SQL variable holds.
+  inNull = 0;
+  EXPECT_EQ(SendPieces(std::string(40000, 'y'), 20000, &in), -6502);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
-// LONG and LONG RAW values in pieces against the emulator: parameters in and
-// out, columns in block and row fetches beside a long string kept as memo,
-// and a callback that fails inside the client library.
+// LONG and LONG RAW values in pieces against the emulator, by callbacks under
+// OCI 8 and by polling under OCI 7: parameters in and out, columns in block
+// and row fetches beside a long string kept as memo, a callback that fails
+// inside the client library, and the warnings of polled parameters.
 
 #include "tests/oracle/OCIRecordSetFixture.h"
 
 #include "dataaccess/oracle/OraClassesCommand.h"
 #include "dataaccess/oracle/OraClassesParam.h"
+#include "framework/base/Dialogs.h"
 #include "framework/base/Exceptions.h"
 
 #include <cstring>
@@ -202,7 +204,72 @@ TEST_P(LongTest, AnInputOutputLongGoesInAndComesBack) {
   EXPECT_EQ(blob.AsString(), value + "fim");
 }
 
-INSTANTIATE_TEST_SUITE_P(CallStyles, LongTest, ::testing::ValuesIn(RecordSetCallStyles), CallStyleName);
+INSTANTIATE_TEST_SUITE_P(CallRoads, LongTest, ::testing::ValuesIn(AllCallRoads), CallRoadName);
+
+// Under OCI 7 the client is polled for pieces: the rows of a result with a
+// LONG column come one per call, and a parameter whose direction disagrees
+// with what the statement does with its value is warned of.
+class LongPollingTest : public LongTest {};
+
+TEST_P(LongPollingTest, ARowWithALongColumnComesAlone) {
+  for (int id = 1; id <= 3; ++id)
+    InsertLong(LongTables[0], id, ValueOf(10, false));
+  auto recordSet = NewRecordSet("SELECT ID, TEXTO FROM NOTAS ORDER BY ID");
+  recordSet->Open();
+  for (int rows = 1; rows <= 3; ++rows) {
+    ASSERT_TRUE(recordSet->Fetch());
+    EXPECT_EQ(recordSet->GetRecordCount(), rows);
+  }
+  EXPECT_FALSE(recordSet->Fetch());
+}
+
+// A box the execute goes on after, recorded.
+class TRecordedBoxes : public TMessageService {
+public:
+  TRecordedBoxes() : FPrevious(SetMessageService(this)) {}
+  ~TRecordedBoxes() override { SetMessageService(FPrevious); }
+  TModalResult Show(const TMessageBox& box) override {
+    EXPECT_EQ(box.Kind, mtWarning);
+    EXPECT_EQ(box.Buttons, mbOK);
+    Shown.push_back(box.Caption + ": " + box.Text);
+    return mrOk;
+  }
+  std::vector<std::string> Shown;
+
+private:
+  TMessageService* FPrevious;
+};
+
+// A LONG parameter whose direction disagrees with what the statement does
+// with it is warned of, and the statement runs all the same.
+TEST_P(LongPollingTest, ALongParameterOfTheWrongDirectionIsWarnedOf) {
+  struct TCase {
+    const char* SQL;
+    TParamType Direction;
+    std::vector<std::string> Boxes;
+  };
+  const TCase cases[] = {
+      {"BEGIN :L := 'escrito'; END;",
+       ptInput,
+       {"Warning: Too many Input params", "Warning: Not enough Output params"}},
+      {"INSERT INTO NOTAS (ID, TEXTO) VALUES (1, :L)",
+       ptOutput,
+       {"Warning: Not enough Input params", "Warning: Too many Output params"}},
+      {"INSERT INTO NOTAS (ID, TEXTO) VALUES (1, :L)", ptInputOutput, {"Warning: Too many Output params"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.SQL);
+    TRecordedBoxes boxes;
+    auto command = NewCommand(c.SQL);
+    SetLong(*command, "L", dtMemo, c.Direction, "lido", 16);
+    command->Execute(1);
+    EXPECT_EQ(boxes.Shown, c.Boxes);
+  }
+  EXPECT_EQ(Answer(*FConnection, "SELECT COUNT(*) || ':' || MAX(TEXTO) FROM NOTAS"), "2:lido");
+}
+
+INSTANTIATE_TEST_SUITE_P(CallRoads, LongPollingTest,
+                         ::testing::Values(TCallRoad::OCI7Logon, TCallRoad::Oracle7Server), CallRoadName);
 
 // The callbacks run inside the client library: a failure in one reaches the
 // caller once the client call has returned, as itself, and leaves the command
@@ -251,6 +318,6 @@ TEST_P(LongCallbackTest, ADefineCallbackFailureReachesTheCallerAndTheRecordSetOp
 }
 
 // Only the OCI 8 client calls back.
-INSTANTIATE_TEST_SUITE_P(CallStyles, LongCallbackTest, ::testing::Values(OCI80), CallStyleName);
+INSTANTIATE_TEST_SUITE_P(CallRoads, LongCallbackTest, ::testing::ValuesIn(OCI8Road), CallRoadName);
 
 } // namespace

@@ -367,7 +367,7 @@ TEST_P(RecordSetObjectTest, ComplexFieldsAreMadeCopiedAndFreed) {
     EXPECT_EQ(SlotOf<TSharedObject>(*RecordSet, Source.Get(), Name), nullptr) << Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetLobTest, ::testing::ValuesIn(OCI8Road), CallRoadName);
-INSTANTIATE_TEST_SUITE_P(CallStyles, RecordSetObjectTest, ::testing::ValuesIn(OCI8Road), CallRoadName);
+INSTANTIATE_TEST_SUITE_P(CallRoads, RecordSetLobTest, ::testing::ValuesIn(OCI8Road), CallRoadName);
+INSTANTIATE_TEST_SUITE_P(CallRoads, RecordSetObjectTest, ::testing::ValuesIn(OCI8Road), CallRoadName);
 
 } // namespace
