@@ -264,7 +264,6 @@ TEST_P(NonBlockingTest, CloseAndDestructionStopARunningWorker) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CallStyles, NonBlockingTest, ::testing::ValuesIn(RecordSetCallStyles),
-                         CallStyleName);
+INSTANTIATE_TEST_SUITE_P(CallRoads, NonBlockingTest, ::testing::ValuesIn(AllCallRoads), CallRoadName);
 
 } // namespace
