@@ -205,6 +205,13 @@ EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode) {
     constexpr int DeleteCode = 9;
     return EOciError(sqlFunctionCode == DeleteCode ? OraChildRecordFound : OraParentKeyNotFound);
   }
+  // INSERT with more or fewer values than columns: "table T has 2 columns but
+  // 3 values were supplied", or "3 values for 2 columns" with a column list.
+  int columns = 0;
+  int values = 0;
+  if (std::sscanf(message, "table %*s has %d columns but %d values were supplied", &columns, &values) == 2 ||
+      std::sscanf(message, "%d values for %d columns", &values, &columns) == 2)
+    return EOciError(values > columns ? OraTooManyValues : OraNotEnoughValues);
   if (std::strstr(message, "already exists")) return EOciError(OraNameInUse);
   if (std::strstr(message, "syntax error") || StartsWith(message, "incomplete input")) {
     // An unknown verb, an expression missing before a keyword or at the end,
