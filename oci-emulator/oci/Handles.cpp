@@ -146,8 +146,16 @@ void TServerHandle::CheckConnected() {
   throw EOciError(number);
 }
 
-void TServerHandle::RowsFetched() {
+ub4 TServerHandle::FetchLimit(ub4 rows) const {
+  return Fault.Kind == OciEmuFailInFetch && rows > 1 ? 1 : rows;
+}
+
+void TServerHandle::RowsFetched(bool cutShort) {
   if (Fault.Kind == OciEmuFailAfterFetch) Fault.Armed = true;
+  if (!cutShort) return;
+  const int number = Fault.Number;
+  Fault = {};
+  throw EOciError(number);
 }
 
 void TServerHandle::LoseConnection() {

@@ -77,8 +77,12 @@ struct TServerHandle : THandle {
   // error, and the connection is lost from then on; an armed fault after a
   // fetch is this call's error alone.
   void CheckConnected();
-  // A fetch delivered rows: a fault waiting for them is armed.
-  void RowsFetched();
+  // The rows a fetch that asks for rows may hand out: one while a fetch of
+  // several is to be cut short (OciEmuFailInFetch).
+  ub4 FetchLimit(ub4 rows) const;
+  // A fetch delivered rows: a fault waiting for them is armed, and a fetch
+  // that was cut short fails with its number now.
+  void RowsFetched(bool cutShort);
   void LoseConnection();
 
   std::string DatabasePath; // empty while not attached

@@ -248,7 +248,8 @@ sword ociemu_inject(void* handle, int kind, int errorNumber) {
   }
   if (kind == OciEmuLoseConnection)
     server->Fault = {kind, errorNumber != 0 ? errorNumber : OraEndOfFile};
-  else if (kind == OciEmuSuccessWithInfo || (kind == OciEmuFailAfterFetch && errorNumber != 0))
+  else if (kind == OciEmuSuccessWithInfo ||
+           ((kind == OciEmuFailAfterFetch || kind == OciEmuFailInFetch) && errorNumber != 0))
     server->Fault = {kind, errorNumber};
   else
     return OCI_ERROR;

@@ -414,8 +414,9 @@ sword TStmtHandle::Fetch(ub4 rows) {
   if (FFetchedToEnd) throw EOciError(OraFetchOutOfSequence);
   const TRunningCall running(*FDatabase);
   const ub4 before = FRowCount;
-  const sword status = FetchRows(rows);
-  if (FRowCount != before) FService->Server->RowsFetched();
+  const ub4 limit = FService->Server->FetchLimit(rows);
+  const sword status = FetchRows(limit);
+  if (FRowCount != before) FService->Server->RowsFetched(limit < rows);
   return status;
 }
 

@@ -18,6 +18,14 @@
 //     must not be 0); the connection stays, and the call after it runs as
 //     usual. So a test can make a LOB read or an object pin fail after a
 //     block of rows arrived. The fetch that arms it does not fail.
+//   ociemu_inject(handle, OciEmuFailInFetch, number)
+//     The next OCIStmtFetch on this connection that asks for two rows or more
+//     is cut short: it hands out its first row, counts it in
+//     OCI_ATTR_ROW_COUNT and then fails with ORA-<number> (which must not be
+//     0). The cursor stays open and loses no row: the next fetch goes on
+//     with the row after the one handed out. So a test can meet a fetch that
+//     fails after some of its rows arrived, while the cursor goes on. A fetch
+//     that finds no row leaves the fault waiting.
 //
 // handle is a service context or a server handle. The result is OCI_SUCCESS,
 // OCI_INVALID_HANDLE for anything else, or OCI_ERROR for an unknown kind.
@@ -44,6 +52,7 @@ enum : int {
   OciEmuLoseConnection = 1,
   OciEmuSuccessWithInfo = 2,
   OciEmuFailAfterFetch = 3,
+  OciEmuFailInFetch = 4,
 };
 
 constexpr const char* OciEmuLongQuery =

@@ -1,5 +1,6 @@
 // The test hook: a connection lost on its next call, an execute that
-// succeeds with information, and a call that fails after rows arrived.
+// succeeds with information, a call that fails after rows arrived, and a
+// fetch cut short after its first row.
 
 #include "EmuFixture.h"
 
@@ -104,10 +105,46 @@ TEST_F(EmuTest, TheCallAfterAFetchWithRowsCanFailAndTheConnectionStays) {
     OCIDescriptorFree(locator, OCI_DTYPE_LOB);
 }
 
+TEST_F(EmuTest, AFetchCutShortCountsItsFirstRowAndTheCursorGoesOn) {
+  TLogon logon = LogonOk();
+  Run(logon, "CREATE TABLE T (N NUMBER(5))");
+  for (int n = 1; n <= 6; ++n)
+    Run(logon, "INSERT INTO T VALUES (" + std::to_string(n) + ")");
+  ASSERT_EQ(ociemu_inject(logon.Service, OciEmuFailInFetch, 1476), OCI_SUCCESS);
+  std::int32_t values[3] = {};
+  OCIDefine* define = nullptr;
+
+  // Neither a fetch that finds no row nor a fetch of one row is cut.
+  OCIStmt* empty = Prepare("SELECT N FROM T WHERE N > 6");
+  ASSERT_EQ(Execute(logon, empty), OCI_SUCCESS) << ErrorText();
+  OCIDefineByPos(empty, &define, FError, 1, values, sizeof values[0], SQLT_INT, nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(OCIStmtFetch(empty, FError, 3, OCI_FETCH_NEXT, 0), OCI_NO_DATA);
+  OCIStmt* query = Prepare("SELECT N FROM T ORDER BY N");
+  ASSERT_EQ(Execute(logon, query), OCI_SUCCESS) << ErrorText();
+  OCIDefineByPos(query, &define, FError, 1, values, sizeof values[0], SQLT_INT, nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(OCIStmtFetch(query, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(values[0], 1);
+
+  EXPECT_EQ(OCIStmtFetch(query, FError, 3, OCI_FETCH_NEXT, 0), OCI_ERROR);
+  EXPECT_EQ(ErrorCode(), 1476);
+  EXPECT_EQ(values[0], 2);
+  EXPECT_EQ(Attribute<ub4>(query, OCI_ATTR_ROW_COUNT), 2u);
+
+  // Once only; no row is lost or handed out twice.
+  ASSERT_EQ(OCIStmtFetch(query, FError, 3, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(values[0], 3);
+  EXPECT_EQ(values[2], 5);
+  EXPECT_EQ(Attribute<ub4>(query, OCI_ATTR_ROW_COUNT), 5u);
+  EXPECT_EQ(OCIStmtFetch(query, FError, 3, OCI_FETCH_NEXT, 0), OCI_NO_DATA);
+  EXPECT_EQ(values[0], 6);
+  EXPECT_EQ(Attribute<ub4>(query, OCI_ATTR_ROW_COUNT), 6u);
+}
+
 TEST_F(EmuTest, TheHookRefusesWhatItDoesNotKnow) {
   TLogon logon = LogonOk();
   EXPECT_EQ(ociemu_inject(logon.Session, OciEmuLoseConnection, 0), OCI_INVALID_HANDLE);
   EXPECT_EQ(ociemu_inject(logon.Service, 99, 0), OCI_ERROR);
   // A failure after a fetch needs its number.
   EXPECT_EQ(ociemu_inject(logon.Service, OciEmuFailAfterFetch, 0), OCI_ERROR);
+  EXPECT_EQ(ociemu_inject(logon.Service, OciEmuFailInFetch, 0), OCI_ERROR);
 }
