@@ -145,6 +145,8 @@ public:
   // requests name.
   void DefineDynamic(TFieldDesc& Field, void* Buffer, sb2* Indicator);
   // The rows this call fetched (those delivered with the end of data too).
+  // A call that fails after some rows arrived still counts them in
+  // FetchedRows before it raises.
   int Fetch(int Rows);
   // One row that may stop for pieces: OCI_SUCCESS, OCI_NEED_DATA or
   // OCI_NO_DATA (state csFetched); under OCI 7 0, V2NeedOutputPiece or

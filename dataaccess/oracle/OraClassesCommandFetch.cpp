@@ -244,8 +244,18 @@ int TOCICommand::Fetch(int Rows) {
   {
     TBusyScope Busy(*FOCIConnection);
     const sword Status = oci.OCIStmtFetch(Statement, Error, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT);
-    RaiseCallbackError();
-    if (Status != OCI_NO_DATA) Check(Status);
+    try {
+      RaiseCallbackError();
+      if (Status != OCI_NO_DATA) Check(Status);
+    } catch (...) {
+      // The rows before the one that failed arrived and the cursor goes on
+      // after them: they are this call's, not the next one's. The count is
+      // read only now, as a call before the check would clear the error.
+      if (oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Error) ==
+          OCI_SUCCESS)
+        FFetchedRows = static_cast<std::int32_t>(Count);
+      throw;
+    }
     Check(oci.OCIAttrGet(Statement, OCI_HTYPE_STMT, &Count, nullptr, OCI_ATTR_ROW_COUNT, Error));
     if (Status == OCI_NO_DATA) Cancel();
   }

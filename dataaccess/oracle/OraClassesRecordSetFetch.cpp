@@ -10,6 +10,7 @@
 #include "framework/base/Exceptions.h"
 
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -299,7 +300,9 @@ bool TOCIRecordSet::FetchBlock() {
     for (std::uint32_t r = 0; r < Count; ++r)
       std::memset(ItemRecord(BlockItem(Block, r, FRecordSize)), 0, FRecordSize);
 
+  const std::int32_t CountBefore = Command.FetchedRows();
   int Rows = 0;
+  std::exception_ptr FetchError;
   try {
     if (Complex) {
       AllocFetchBuffer();
@@ -309,8 +312,15 @@ bool TOCIRecordSet::FetchBlock() {
     FFetchItem = BlockItem(Block, 0, FRecordSize);
     Rows = Command.Fetch(FFetchRows);
   } catch (...) {
-    GiveBlockBack(Block);
-    throw;
+    // A fetch that failed on a row still brought the rows before it, and the
+    // command counted them: they are linked as any fetched rows, and the
+    // failure reaches the caller after that. The cursor goes on after them.
+    Rows = Command.FetchedRows() - CountBefore;
+    if (Rows <= 0) {
+      GiveBlockBack(Block);
+      throw;
+    }
+    FetchError = std::current_exception();
   }
   if (Rows <= 0) {
     GiveBlockBack(Block);
@@ -330,9 +340,12 @@ bool TOCIRecordSet::FetchBlock() {
   } catch (...) {
     ReleaseBlockItems(Block, Linked, Count);
     CancelAfterFailure();
+    // The fetch's own failure came first.
+    if (FetchError) std::rethrow_exception(FetchError);
     throw;
   }
   if (Fetched < Count) ReleaseBlockItems(Block, Fetched, Count);
+  if (FetchError) std::rethrow_exception(FetchError);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // The describe, define and fetch half of TOCICommand against the emulator:
 // which internal type and record size each declared column type gets, and
-// block fetches that run into the end of the rows.
+// block fetches that run into the end of the rows or fail after some of them.
 
 #include "dataaccess/oracle/OraObjects.h"
 #include "tests/oracle/OCICommandFixture.h"
@@ -162,6 +162,38 @@ TEST_P(CommandFetchTest, ALargeBlockCountsEveryRow) {
   command->DefineArray(field, values.data(), indicators.data(), sizeof values[0], sizeof indicators[0]);
   EXPECT_EQ(command->Fetch(static_cast<int>(values.size())), 90000);
   EXPECT_EQ(command->FetchedRows(), 90000);
+}
+
+// A fetch that fails on a row after the rows before it arrived counts them,
+// as the client does: the next fetch brings only its own rows.
+TEST_F(CommandFetchOCI8Test, AFetchThatFailsAfterSomeRowsCountsThem) {
+  InsertRows(8);
+  auto command = Executed("SELECT CODIGO FROM SETORES ORDER BY CODIGO");
+  TFieldDesc field;
+  ASSERT_TRUE(command->Describe(1, field, false));
+  std::int32_t codes[3] = {};
+  sb2 indicators[3] = {};
+  command->DefineArray(field, codes, indicators, sizeof codes[0], sizeof indicators[0]);
+  EXPECT_EQ(command->Fetch(3), 3);
+
+  Inject(*FConnection, OciEmuFailInFetch, 1476);
+  try {
+    command->Fetch(3);
+    ADD_FAILURE() << "the failed fetch raised nothing";
+  } catch (const EOraError& e) {
+    EXPECT_EQ(e.ErrorCode(), 1476);
+  }
+  EXPECT_EQ(codes[0], 4);
+  EXPECT_EQ(command->FetchedRows(), 4);
+  TPropValue rows;
+  command->GetProp(prRowsProcessed, rows);
+  EXPECT_EQ(rows.AsInteger(), 4);
+  EXPECT_EQ(command->GetCursorState(), csFetching);
+
+  EXPECT_EQ(command->Fetch(3), 3);
+  EXPECT_EQ(codes[0], 5);
+  EXPECT_EQ(command->Fetch(3), 1);
+  EXPECT_EQ(command->FetchedRows(), 8);
 }
 
 TEST_P(CommandFetchTest, AnExecuteStartsTheRowCountAgain) {

@@ -457,6 +457,56 @@ TEST_P(RecordSetOCI8Test, FailureAfterTheRowsArrivedKeepsTheRowsLinkedBeforeIt) 
   }
 }
 
+// A block fetch that fails on a row keeps the rows that arrived before it,
+// and a caller that goes on fetching gets each row after them once. Plain
+// columns go straight into the block, a CLOB through the side buffer.
+TEST_P(RecordSetTest, ABlockFetchThatFailsOnARowKeepsTheRowsBeforeIt) {
+  Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
+  for (int Id = 1; Id <= 10; ++Id)
+    Exec(*FConnection,
+         "INSERT INTO DOCS VALUES (" + std::to_string(Id) + ", 'texto " + std::to_string(Id) + "')");
+  for (const char* Sql : {"SELECT ID FROM DOCS ORDER BY ID", "SELECT ID, BODY FROM DOCS ORDER BY ID"}) {
+    for (const bool UniDirectional : {false, true}) {
+      SCOPED_TRACE(std::string(Sql) + (UniDirectional ? ", unidirectional" : ""));
+      auto RecordSet = NewRecordSet(Sql, 3);
+      RecordSet->SetProp(prUniDirectional, UniDirectional);
+      RecordSet->Open();
+      // The list holds rows First .. Last (a UniDirectional one the last
+      // block's alone), and Last rows were counted.
+      const auto ExpectRows = [&](int First, int Last) {
+        std::vector<int> Listed;
+        for (TItemHeader* Item = RecordSet->FirstItem(); Item; Item = Item->Next)
+          Listed.push_back(IntegerOf(*RecordSet, ItemRecord(Item), 1));
+        EXPECT_EQ(Listed, Range(UniDirectional ? First : 1, Last));
+        EXPECT_EQ(RecordSet->GetRecordCount(), Last);
+      };
+      ASSERT_TRUE(RecordSet->Fetch());
+      ExpectRows(1, 3);
+
+      Inject(*FConnection, OciEmuFailInFetch, 1476);
+      try {
+        RecordSet->Fetch();
+        ADD_FAILURE() << "the failed fetch raised nothing";
+      } catch (const EOraError& E) {
+        EXPECT_EQ(E.ErrorCode(), 1476);
+      }
+      ExpectRows(4, 4);
+      if (RecordSet->GetFieldCount() > 1) {
+        TItemHeader* Fourth = RecordSet->FirstItem();
+        while (Fourth->Next)
+          Fourth = Fourth->Next;
+        EXPECT_EQ(RecordSet->GetBlob(2, ItemRecord(Fourth))->AsString(), "texto 4");
+      }
+
+      EXPECT_TRUE(RecordSet->Fetch());
+      ExpectRows(5, 7);
+      EXPECT_TRUE(RecordSet->Fetch());
+      ExpectRows(8, 10);
+      EXPECT_FALSE(RecordSet->Fetch());
+    }
+  }
+}
+
 TEST_P(RecordSetTest, ConnectionMakesRecordSetsOfItsOwn) {
   AddRows(2);
   std::unique_ptr<TCRRecordSet> RecordSet = FConnection->CreateRecordSet();
