@@ -96,6 +96,12 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
       Size = sizeof(OCIStmt*);
     }
   }
+  const bool IsLong = (DataType == dtBlob || DataType == dtMemo) && !Param.GetIsTable();
+  // A LONG parameter holds one blob, no value per iteration: bound for an
+  // array, each row would get nothing and be written as NULL.
+  if (IsLong && FIters > 1)
+    RaiseError(
+        Format("%s parameter of type LONG or LONG RAW cannot be used in array DML", Param.GetName().c_str()));
   // The types of OCI 8 alone are refused above, as GetOraType's "Unknown data
   // type".
   if (FOCICallStyle == OCI73) {
@@ -127,7 +133,7 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
   const bool IsArrayDML = !Param.GetIsTable() && FIters > 1;
   // A LONG value travels in pieces through the callbacks, sized by its
   // blob when it only goes in.
-  if ((DataType == dtBlob || DataType == dtMemo) && !Param.GetIsTable() && !IsArrayDML) {
+  if (IsLong) {
     if (Param.GetBlob() == nullptr) HoldNew(Param, new TBlob);
     TBlob& Blob = *Param.GetBlob();
     if (Param.GetParamType() == ptOutput) Blob.Clear();

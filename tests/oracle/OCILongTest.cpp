@@ -204,6 +204,30 @@ TEST_P(LongTest, AnInputOutputLongGoesInAndComesBack) {
   EXPECT_EQ(blob.AsString(), value + "fim");
 }
 
+// A LONG parameter holds one value, none per iteration: array DML with one
+// is refused before the server runs anything, instead of writing NULLs, and
+// the command runs again as a single execute.
+TEST_P(LongTest, ArrayDMLRefusesALongParameter) {
+  for (const TLongTable& table : LongTables) {
+    SCOPED_TRACE(table.Column);
+    auto insert = NewCommand(std::string("INSERT INTO ") + table.Table + " (ID, " + table.Column +
+                             ") VALUES (:ID, :V)");
+    TOraParamDesc& ids = Param(*insert, "ID");
+    ids.SetDataType(dtInteger);
+    ids.SetTableLength(2);
+    ids.SetItemAsInteger(1, 1);
+    ids.SetItemAsInteger(2, 2);
+    SetLong(*insert, "V", table.DataType, ptInput, "valor");
+    Param(*insert, "V").SetTableLength(2);
+    EXPECT_EQ(PlainMessageOf([&] { insert->Execute(2); }),
+              "V parameter of type LONG or LONG RAW cannot be used in array DML");
+    const std::string count = std::string("SELECT COUNT(*) FROM ") + table.Table;
+    EXPECT_EQ(Answer(*FConnection, count), "0");
+    insert->Execute(1);
+    EXPECT_EQ(Answer(*FConnection, count), "1");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(CallRoads, LongTest, ::testing::ValuesIn(AllCallRoads), CallRoadName);
 
 // Under OCI 7 the client is polled for pieces: the rows of a result with a

@@ -460,7 +460,7 @@ TEST_P(RecordSetOCI8Test, FailureAfterTheRowsArrivedKeepsTheRowsLinkedBeforeIt) 
 // A block fetch that fails on a row keeps the rows that arrived before it,
 // and a caller that goes on fetching gets each row after them once. Plain
 // columns go straight into the block, a CLOB through the side buffer.
-TEST_P(RecordSetTest, ABlockFetchThatFailsOnARowKeepsTheRowsBeforeIt) {
+TEST_P(RecordSetOCI8Test, ABlockFetchThatFailsOnARowKeepsTheRowsBeforeIt) {
   Exec(*FConnection, "CREATE TABLE DOCS (ID NUMBER(5), BODY CLOB)");
   for (int Id = 1; Id <= 10; ++Id)
     Exec(*FConnection,
