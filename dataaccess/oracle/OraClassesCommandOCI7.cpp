@@ -168,8 +168,16 @@ int TOCICommand::Fetch7(int Rows) {
   {
     TBusyScope Busy(*FOCIConnection);
     const sword Status = OCIEntryPoints.ofen(Area, Rows);
-    if (Status != V2NoDataFound) Check(Status);
     Count = Area->RowsProcessed;
+    if (Status != V2NoDataFound) {
+      try {
+        Check(Status);
+      } catch (...) {
+        // The rows before the one that failed arrived and are this call's.
+        FFetchedRows = static_cast<std::int32_t>(Count);
+        throw;
+      }
+    }
     if (Status == V2NoDataFound) Cancel();
   }
   return CountFetched(Count);

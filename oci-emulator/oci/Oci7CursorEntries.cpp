@@ -266,7 +266,14 @@ sword ofen(Cda_Def* cursor, sword nrows) {
       FetchWithPieces(statement, cursor, static_cast<ub4>(nrows));
       return;
     }
-    const sword status = statement.Fetch(static_cast<ub4>(nrows));
+    sword status = OCI_SUCCESS;
+    try {
+      status = statement.Fetch(static_cast<ub4>(nrows));
+    } catch (...) {
+      // The rows before the one that failed were delivered and are counted.
+      cursor->RowsProcessed = statement.RowCount();
+      throw;
+    }
     ReportRows(cursor, statement);
     if (status == OCI_SUCCESS_WITH_INFO) cursor->WarningFlags = AnyWarning | TruncationWarning;
     if (status == OCI_NO_DATA) throw EOciError(OraNoDataFound);

@@ -166,7 +166,7 @@ TEST_P(CommandFetchTest, ALargeBlockCountsEveryRow) {
 
 // A fetch that fails on a row after the rows before it arrived counts them,
 // as the client does: the next fetch brings only its own rows.
-TEST_F(CommandFetchOCI8Test, AFetchThatFailsAfterSomeRowsCountsThem) {
+TEST_P(CommandFetchTest, AFetchThatFailsAfterSomeRowsCountsThem) {
   InsertRows(8);
   auto command = Executed("SELECT CODIGO FROM SETORES ORDER BY CODIGO");
   TFieldDesc field;
