@@ -177,12 +177,7 @@ TEST_P(CommandFetchTest, AFetchThatFailsAfterSomeRowsCountsThem) {
   EXPECT_EQ(command->Fetch(3), 3);
 
   Inject(*FConnection, OciEmuFailInFetch, 1476);
-  try {
-    command->Fetch(3);
-    ADD_FAILURE() << "the failed fetch raised nothing";
-  } catch (const EOraError& e) {
-    EXPECT_EQ(e.ErrorCode(), 1476);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { command->Fetch(3); }), 1476);
   EXPECT_EQ(codes[0], 4);
   EXPECT_EQ(command->FetchedRows(), 4);
   TPropValue rows;

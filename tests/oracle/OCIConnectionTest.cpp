@@ -6,7 +6,6 @@
 
 #include "framework/base/Exceptions.h"
 
-#include <functional>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -14,15 +13,6 @@
 namespace {
 
 using OCIConnectionTest = OCISessionTest;
-
-int ErrorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EOraError& e) {
-    return e.ErrorCode();
-  }
-  return 0;
-}
 
 TEST_F(OCIConnectionTest, LogsOnAndOff) {
   TOCIConnection& connection = Connected();

@@ -484,12 +484,7 @@ TEST_P(RecordSetOCI8Test, ABlockFetchThatFailsOnARowKeepsTheRowsBeforeIt) {
       ExpectRows(1, 3);
 
       Inject(*FConnection, OciEmuFailInFetch, 1476);
-      try {
-        RecordSet->Fetch();
-        ADD_FAILURE() << "the failed fetch raised nothing";
-      } catch (const EOraError& E) {
-        EXPECT_EQ(E.ErrorCode(), 1476);
-      }
+      EXPECT_EQ(ErrorNumberOf([&] { RecordSet->Fetch(); }), 1476);
       ExpectRows(4, 4);
       if (RecordSet->GetFieldCount() > 1) {
         TItemHeader* Fourth = RecordSet->FirstItem();

@@ -128,12 +128,7 @@ TEST_P(RecordSetLobTest, FailedLobReadAfterTheRowsArrivedEndsTheFetch) {
     auto RecordSet = NewRecordSet("SELECT ID, BODY FROM DOCS ORDER BY ID", 10);
     RecordSet->Open();
     Inject(*FConnection, OciEmuFailAfterFetch, 22275);
-    try {
-      RecordSet->Fetch();
-      ADD_FAILURE() << "the failed read was lost";
-    } catch (const EOraError& E) {
-      EXPECT_EQ(E.ErrorCode(), 22275);
-    }
+    EXPECT_EQ(ErrorNumberOf([&] { RecordSet->Fetch(); }), 22275) << "the failed read was lost";
     EXPECT_EQ(RecordSet->OCICommand()->GetCursorState(), csFetched);
     EXPECT_FALSE(RecordSet->Fetch());
     EXPECT_EQ(RecordSet->GetRecordCount(), 0);
@@ -323,12 +318,7 @@ TEST_P(RecordSetObjectTest, FailedPinAfterTheRowsArrivedEndsTheFetch) {
   auto RecordSet = NewRecordSet("SELECT ID, WHO FROM CONTACTS ORDER BY ID");
   RecordSet->Open();
   Inject(*FConnection, OciEmuFailAfterFetch, 1013);
-  try {
-    RecordSet->Fetch();
-    ADD_FAILURE() << "the failed pin was lost";
-  } catch (const EOraError& E) {
-    EXPECT_EQ(E.ErrorCode(), 1013);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { RecordSet->Fetch(); }), 1013) << "the failed pin was lost";
   EXPECT_EQ(RecordSet->GetRecordCount(), 0);
   EXPECT_EQ(RecordSet->BlockManager().FirstBlock(), nullptr);
   EXPECT_FALSE(RecordSet->Fetch());

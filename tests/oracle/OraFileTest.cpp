@@ -104,19 +104,9 @@ TEST_F(OraFileTest, NamesComeBackWholeOrRaise) {
   // A name longer than the layer's buffer is the client's error, not a cut.
   Fetch(*file, "DOCS", std::string(256, 'n'));
   EXPECT_EQ(file->FileDir(), "DOCS");
-  try {
-    file->FileName();
-    FAIL() << "a 256-byte name came back";
-  } catch (const EOraError& e) {
-    EXPECT_EQ(e.ErrorCode(), 22298);
-  }
-
-  try {
-    Exec(*FConnection, "CREATE DIRECTORY " + directory + "X AS '/tmp'");
-    FAIL() << "a 31-byte directory name was taken";
-  } catch (const EOraError& e) {
-    EXPECT_EQ(e.ErrorCode(), 972);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { file->FileName(); }), 22298) << "a 256-byte name came back";
+  EXPECT_EQ(ErrorNumberOf([&] { Exec(*FConnection, "CREATE DIRECTORY " + directory + "X AS '/tmp'"); }), 972)
+      << "a 31-byte directory name was taken";
 }
 
 TEST_F(OraFileTest, CheckValueReadsPiecesAndClosesTheFile) {

@@ -110,12 +110,7 @@ TEST_F(OraObjectsRefTest, RefWhoseObjectIsGoneReadsNull) {
 TEST_F(OraObjectsRefTest, PinMeetingALostConnectionIsRaised) {
   TReleased<TOraRef> ref(RefTo("Ana"));
   Inject(*FConnection, OciEmuLoseConnection, 0);
-  try {
-    ref->ReadObject();
-    FAIL() << "no error";
-  } catch (const EOraError& e) {
-    EXPECT_EQ(e.ErrorCode(), 3113);
-  }
+  EXPECT_EQ(ErrorNumberOf([&] { ref->ReadObject(); }), 3113);
   EXPECT_FALSE(ref->Invalid());
   EXPECT_EQ(ref->Instance(), nullptr);
 }

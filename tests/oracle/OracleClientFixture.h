@@ -98,6 +98,16 @@ protected:
     return "no exception";
   }
 
+  // The Oracle error number of what the action raises; 0 when it raises none.
+  template <typename Action> static int ErrorNumberOf(Action action) {
+    try {
+      action();
+    } catch (const EOraError& e) {
+      return e.ErrorCode();
+    }
+    return 0;
+  }
+
   std::filesystem::path FFolder;
 
 private:
