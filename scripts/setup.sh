@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake make g++ clang libclang-rt-14-dev pkg-config
-  qt6-base-dev libsqlite3-dev libssl-dev libjpeg-dev
+  qt6-base-dev libqt6sql6-sqlite libsqlite3-dev libssl-dev libjpeg-dev
   libgtest-dev libbenchmark-dev
   qt6-translations-l10n fonts-dejavu-core
 )
