@@ -49,8 +49,7 @@ const std::vector<TRow>& SourceRows() {
   return Rows;
 }
 
-// A record store with the benchmark's four fields, which can tell the bytes its
-// blocks take.
+// A record store with the benchmark's four fields.
 class TBenchStore : public TMemData {
 public:
   void InternalInitFields() override {
@@ -58,13 +57,6 @@ public:
     AddField("N", dtInteger, 4, 0);
     AddField("AMOUNT", dtFloat, 8, 0);
     AddField("DAY", dtDate, 8, 0);
-  }
-
-  std::size_t BlockBytes() const {
-    std::size_t Bytes = 0;
-    for (const TBlockHeader* Block = FBlockManager->FirstBlock(); Block; Block = Block->Next)
-      Bytes += BlockSize(Block->ItemCount, RecordSize());
-    return Bytes;
   }
 
 private:

@@ -17,8 +17,6 @@
 #include <sqlite3.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -55,39 +53,6 @@ const TDatabase<TEmulatorCalls>& Database() {
     AddAccount(Path, User, Password);
   });
   return Instance;
-}
-
-// The same query with sqlite3_step, every column read (text copied out, as a
-// define copies it); the same checksum.
-std::int64_t FetchThroughSqlite(sqlite3* Db, int& Rows) {
-  sqlite3_stmt* Stmt = nullptr;
-  sqlite3_prepare_v2(Db, Query, -1, &Stmt, nullptr);
-  TRow Row;
-  std::int64_t Sum = 0;
-  Rows = 0;
-  char* const Texts[] = {Row.Name, Row.Room, Row.Extension, Row.Alias};
-  const int Sizes[] = {41, 11, 9, 31};
-  char Dates[2][20];
-  while (sqlite3_step(Stmt) == SQLITE_ROW) {
-    Row.Id = sqlite3_column_int(Stmt, 0);
-    Row.Quantity = sqlite3_column_int(Stmt, 1);
-    Row.Price = sqlite3_column_double(Stmt, 2);
-    Row.Rate = sqlite3_column_double(Stmt, 3);
-    for (int c = 0; c < 4; ++c) {
-      const char* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, 4 + c));
-      std::strncpy(Texts[c], Text ? Text : "", Sizes[c] - 1);
-      Texts[c][Sizes[c] - 1] = '\0';
-    }
-    for (int c = 0; c < 2; ++c) {
-      const char* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, 8 + c));
-      std::strncpy(Dates[c], Text ? Text : "", sizeof Dates[c] - 1);
-      Dates[c][sizeof Dates[c] - 1] = '\0';
-    }
-    Sum += RowChecksum(Row.Id, Row.Name[0], std::atoi(Dates[1] + 8));
-    ++Rows;
-  }
-  sqlite3_finalize(Stmt);
-  return Sum;
 }
 
 void FetchBenchmark(benchmark::State& State, ub4 BlockRows) {

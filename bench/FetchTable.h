@@ -1,6 +1,7 @@
 #pragma once
-// The table the fetch benchmarks read, 100,000 rows of 10 columns, and the
-// raw OCI 8 fetch loop over it that they measure against.
+// The table the fetch benchmarks read, 100,000 rows of 10 columns, the raw
+// OCI 8 fetch loop over it and the bare sqlite3_step loop over its database
+// file that they measure against.
 //
 // The OCI calls are made through a table of entry points passed in (Calls),
 // any type whose members are named as the client's exports: the emulator's
@@ -10,8 +11,11 @@
 
 #include "dataaccess/oracle/OciDefs.h"
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -250,6 +254,40 @@ template <class TCalls> std::int64_t FetchThroughOci(TSession<TCalls>& Session, 
   }
   Oci.OCIHandleFree(Stmt, OCI_HTYPE_STMT);
   Rows = static_cast<int>(Fetched);
+  return Sum;
+}
+
+// The query with sqlite3_step over the emulator's database file, every column
+// read (text copied out, as a define copies it); the checksum of the fetches
+// through the client. The floor of the embedded engine.
+inline std::int64_t FetchThroughSqlite(sqlite3* Db, int& Rows) {
+  sqlite3_stmt* Stmt = nullptr;
+  sqlite3_prepare_v2(Db, Query, -1, &Stmt, nullptr);
+  TRow Row;
+  std::int64_t Sum = 0;
+  Rows = 0;
+  char* const Texts[] = {Row.Name, Row.Room, Row.Extension, Row.Alias};
+  const int Sizes[] = {41, 11, 9, 31};
+  char Dates[2][20];
+  while (sqlite3_step(Stmt) == SQLITE_ROW) {
+    Row.Id = sqlite3_column_int(Stmt, 0);
+    Row.Quantity = sqlite3_column_int(Stmt, 1);
+    Row.Price = sqlite3_column_double(Stmt, 2);
+    Row.Rate = sqlite3_column_double(Stmt, 3);
+    for (int c = 0; c < 4; ++c) {
+      const char* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, 4 + c));
+      std::strncpy(Texts[c], Text ? Text : "", Sizes[c] - 1);
+      Texts[c][Sizes[c] - 1] = '\0';
+    }
+    for (int c = 0; c < 2; ++c) {
+      const char* Text = reinterpret_cast<const char*>(sqlite3_column_text(Stmt, 8 + c));
+      std::strncpy(Dates[c], Text ? Text : "", sizeof Dates[c] - 1);
+      Dates[c][sizeof Dates[c] - 1] = '\0';
+    }
+    Sum += RowChecksum(Row.Id, Row.Name[0], std::atoi(Dates[1] + 8));
+    ++Rows;
+  }
+  sqlite3_finalize(Stmt);
   return Sum;
 }
 

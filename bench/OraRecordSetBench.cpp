@@ -11,45 +11,17 @@
 #include "dataaccess/oracle/OraClasses.h"
 #include "dataaccess/oracle/OraClassesRecordSet.h"
 
-#include "bench/FetchTable.h"
+#include "bench/LayerDatabase.h"
 #include "bench/Ratio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 
 namespace {
 
 using namespace FetchTable;
-
-void RunAdmin(const std::string& Arguments) {
-  if (std::system((std::string(OCI_ADMIN) + " " + Arguments + " >/dev/null").c_str()) != 0)
-    throw std::runtime_error("oci-admin " + Arguments + " failed");
-}
-
-// The emulator of the build's Oracle home, loaded as the layer loads its
-// client.
-const TOCIEntryPoints& LoadedClient() {
-  setenv("QUADRIVIO_REGISTRY", EMULATOR_HOME "/registry.reg", 1);
-  InitOCI();
-  return OCIEntryPoints;
-}
-
-void CreateWithAdmin(const std::string& Path, const std::string& Folder) {
-  const std::string Script = Folder + "/schema.sql";
-  std::ofstream(Script) << Schema << "\n";
-  RunAdmin("create " + Path + " " + Script);
-  RunAdmin("adduser " + Path + " " + User + " " + Password);
-}
-
-const TDatabase<TOCIEntryPoints>& Database() {
-  static const TDatabase<TOCIEntryPoints> Instance(LoadedClient(), CreateWithAdmin);
-  return Instance;
-}
 
 // Every row through the record set, each copied into a record buffer as the
 // dataset's moves copy it; the checksum of FetchTable.h.
@@ -80,7 +52,7 @@ std::int64_t FetchThroughRecordSet(TOCIConnection& Connection, int FetchRows, in
 }
 
 void RecordSetBenchmark(benchmark::State& State, int FetchRows) {
-  const std::string& Path = Database().Path();
+  const std::string& Path = LayerDatabase().Path();
   TSession<TOCIEntryPoints> Raw(OCIEntryPoints, Path);
   TOCIConnection Connection;
   Connection.SetUsername(User);

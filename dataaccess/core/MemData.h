@@ -998,6 +998,11 @@ public:
 
   std::int32_t RefreshIteration() const { return FRefreshIteration; }
 
+  // Bytes of the item blocks now allocated (item and block headers, null
+  // indicators and padding; not what malloc adds to each block): the memory
+  // the records take.
+  std::size_t BlockBytes() const;
+
 protected:
   // Link a new item, before the current one or after the last, and return it;
   // neither makes it current.

@@ -657,6 +657,13 @@ bool TMemData::Fetch() {
   return false;
 }
 
+std::size_t TMemData::BlockBytes() const {
+  std::size_t Bytes = 0;
+  for (const TBlockHeader* Block = FBlockManager->FirstBlock(); Block; Block = Block->Next)
+    Bytes += BlockSize(Block->ItemCount, FBlockManager->RecordSize());
+  return Bytes;
+}
+
 // ---------------------------------------------------------------------------
 // Bookmarks
 
