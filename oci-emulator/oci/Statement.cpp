@@ -8,6 +8,7 @@
 #include "oci-emulator/oci/ResultColumns.h"
 #include "oci-emulator/server/AlterSession.h"
 #include "oci-emulator/server/ColumnChecks.h"
+#include "oci-emulator/server/ForeignKeySide.h"
 #include "oci-emulator/sql/PlSqlBlocks.h"
 #include "oci-emulator/server/RowLocks.h"
 #include "oci-emulator/server/SchemaStatements.h"
@@ -211,7 +212,10 @@ bool TStmtHandle::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  const EOciError error = SqliteError(FDatabase->Handle(), rc, FClass.FunctionCode);
+  EOciError error = SqliteError(FDatabase->Handle(), rc, FClass.FunctionCode);
+  constexpr int UpdateCode = 5;
+  if (error.Number() == OraParentKeyNotFound && FClass.FunctionCode == UpdateCode)
+    error = EOciError(ForeignKeyErrorOfUpdate(FDatabase->Handle(), FStmt));
   sqlite3_reset(FStmt);
   FDatabase->CheckBreak();
   throw error;

@@ -529,6 +529,42 @@ TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
   EXPECT_EQ(ErrorText(), "ORA-01400: cannot insert NULL into (\"SETORES\".\"CODIGO\")");
 }
 
+// SQLite reports both sides of a foreign key alike; an UPDATE is told apart
+// by whether the rows it broke are its own, and leaves every row as it was.
+TEST_F(StatementTest, AnUpdateThatBreaksAForeignKeySaysWhichSide) {
+  Run(FLogon, "CREATE TABLE UNIDADES (ID NUMBER PRIMARY KEY)");
+  Run(FLogon, "CREATE TABLE SETORES2 (ID NUMBER PRIMARY KEY, UNIDADE NUMBER REFERENCES UNIDADES (ID), "
+              "SUPERIOR NUMBER REFERENCES SETORES2 (ID))");
+  Run(FLogon, "CREATE TABLE APELIDOS (SETOR NUMBER REFERENCES SETORES2 (ID), NOME VARCHAR2(10))");
+  Run(FLogon, "INSERT INTO UNIDADES VALUES (1)");
+  Run(FLogon, "INSERT INTO SETORES2 VALUES (1, 1, NULL)");
+  Run(FLogon, "INSERT INTO SETORES2 VALUES (2, 1, 1)");
+  Run(FLogon, "INSERT INTO SETORES2 VALUES (3, 1, NULL)");
+  Run(FLogon, "INSERT INTO APELIDOS VALUES (3, 'x')");
+  struct TCase {
+    const char* Sql;
+    int Error;
+  };
+  const TCase cases[] = {
+      {"UPDATE SETORES2 SET UNIDADE = 9 WHERE ID = 3", 2291},  // a missing parent
+      {"UPDATE SETORES2 SET SUPERIOR = 9 WHERE ID = 1", 2291}, // of its own table
+      {"UPDATE SETORES2 SET ID = 30 WHERE ID = 3", 2292},      // a child in another table
+      {"UPDATE SETORES2 SET ID = 10 WHERE ID = 1", 2292},      // a child in its own table
+      {"UPDATE UNIDADES SET ID = 2", 2292},
+      {"UPDATE APELIDOS SET SETOR = 4", 2291},
+  };
+  for (const TCase& c : cases) {
+    const auto [status, error] = Try(FLogon, c.Sql);
+    EXPECT_EQ(status, OCI_ERROR) << c.Sql;
+    EXPECT_EQ(error, c.Error) << c.Sql << ": " << ErrorText();
+  }
+  EXPECT_EQ(Answer(FLogon, "SELECT ID, UNIDADE, SUPERIOR FROM SETORES2 ORDER BY ID"),
+            "1|1|<null>;2|1|1;3|1|<null>");
+  EXPECT_EQ(Answer(FLogon, "SELECT SETOR FROM APELIDOS"), "3");
+  Run(FLogon, "UPDATE SETORES2 SET SUPERIOR = 3 WHERE ID = 2");
+  EXPECT_EQ(Answer(FLogon, "SELECT SUPERIOR FROM SETORES2 WHERE ID = 2"), "3");
+}
+
 TEST_F(StatementTest, RowidsNameTheRowsADmlProcessed) {
   Run(FLogon, "INSERT INTO SETORES (CODIGO, NOME) VALUES (1, 'um')");
   Run(FLogon, "INSERT INTO SETORES (CODIGO, NOME) VALUES (2, 'dois')");
