@@ -532,13 +532,12 @@ void TStmtHandle::LockRows(TDatabase& database, const TBindSource& source) {
   if (rc != SQLITE_DONE) throw SqliteError(database.Handle(), rc, FClass.FunctionCode);
   // Locked rows belong to a transaction, as in Oracle: it opens first, so a
   // lock that fails registers no rows, and a transaction opened here for
-  // nothing ends again.
-  const bool opened = !database.InTransaction();
+  // nothing ends again, its savepoints kept.
   database.BeginWork(FLockedRows.NoWait);
   try {
     ::LockRows(database, FLockedRows.Table, rowids, FLockedRows.NoWait);
   } catch (...) {
-    if (opened) database.Rollback();
+    database.EndIdleWork();
     throw;
   }
 }

@@ -9,6 +9,7 @@
 #include "oci-emulator/server/Sequences.h"
 #include "oci-emulator/server/Storage.h"
 
+#include <algorithm>
 #include <chrono>
 
 TDatabase::TDatabase(const std::string& path) : FSequences(std::make_unique<TSequenceStore>(path)) {
@@ -48,6 +49,14 @@ TDatabase::~TDatabase() {
   sqlite3_close_v2(FDb);
 }
 
+// SQLite compares savepoint names without regard to case and takes fewer
+// characters in them than Oracle, so each name goes under its bytes in hex.
+namespace {
+std::string SqliteSavepoint(const std::string& name) {
+  return "SP_" + HexText(name.data(), name.size());
+}
+} // namespace
+
 void TDatabase::BeginWork(bool noWait) {
   if (InTransaction()) return;
   // IMMEDIATE takes the write lock now, waiting for it (WaitForLock); a
@@ -61,37 +70,58 @@ void TDatabase::BeginWork(bool noWait) {
     throw;
   }
   FNoWait = false;
+  FChangesAtBegin = sqlite3_total_changes64(FDb);
+  const std::vector<std::string> waiting = std::move(FWaitingSavepoints);
+  FWaitingSavepoints.clear();
+  FSavepointsAtBegin = waiting.size();
+  for (const std::string& name : waiting)
+    Execute("SAVEPOINT " + SqliteSavepoint(name));
 }
 
 void TDatabase::Commit() {
   if (InTransaction()) Execute("COMMIT");
+  FWaitingSavepoints.clear();
   ReleaseRowLocks(*this);
 }
 
 void TDatabase::Rollback() {
   if (InTransaction()) Execute("ROLLBACK");
+  FWaitingSavepoints.clear();
   ReleaseRowLocks(*this);
 }
 
-// SQLite compares savepoint names without regard to case and takes fewer
-// characters in them than Oracle, so each name goes under its bytes in hex.
-namespace {
-std::string SqliteSavepoint(const std::string& name) {
-  return "SP_" + HexText(name.data(), name.size());
-}
-} // namespace
-
 void TDatabase::Savepoint(const std::string& name) {
-  BeginWork();
-  Execute("SAVEPOINT " + SqliteSavepoint(name));
+  if (InTransaction())
+    Execute("SAVEPOINT " + SqliteSavepoint(name));
+  else
+    FWaitingSavepoints.push_back(name);
   MarkSavepoint(*this, name);
 }
 
 void TDatabase::RollbackTo(const std::string& name) {
-  if (!InTransaction() || !RollbackToSavepoint(*this, name))
+  const auto waiting = std::find(FWaitingSavepoints.rbegin(), FWaitingSavepoints.rend(), name);
+  const bool known = InTransaction() || waiting != FWaitingSavepoints.rend();
+  if (!known || !RollbackToSavepoint(*this, name))
     throw EOciError(OraUnknownSavepoint,
                     "savepoint '" + name + "' never established in this session or is invalid");
+  if (!InTransaction()) {
+    // Nothing was done since; the savepoints set after it go.
+    FWaitingSavepoints.erase(waiting.base(), FWaitingSavepoints.end());
+    return;
+  }
   Execute("ROLLBACK TO " + SqliteSavepoint(name));
+  EndIdleWork();
+}
+
+void TDatabase::EndIdleWork() {
+  if (!InTransaction() || HoldsRowLocks(*this)) return;
+  std::vector<std::string> savepoints = SavepointsOf(*this);
+  // Back at a savepoint set when the transaction began, or nothing changed at all.
+  const bool unchanged =
+      savepoints.size() <= FSavepointsAtBegin || sqlite3_total_changes64(FDb) == FChangesAtBegin;
+  if (!unchanged) return;
+  Execute("ROLLBACK");
+  FWaitingSavepoints = std::move(savepoints);
 }
 
 void TDatabase::Execute(const std::string& sql, int sqlFunctionCode) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 constexpr int WriteLockWaitMs = 3000;
 
@@ -51,11 +52,20 @@ public:
   // Both end the transaction and release its row locks (RowLocks.h).
   void Commit();
   void Rollback();
-  // SAVEPOINT name opens the transaction when none is open; ROLLBACK TO
-  // keeps it open and releases the row locks taken since. An unknown name is
-  // ORA-01086. name is an identifier the caller checked.
+  // A savepoint set while no transaction is open waits for the transaction
+  // (BeginWork sets it first): a session that only names a savepoint holds
+  // nothing another session must wait for, as in Oracle. ROLLBACK TO
+  // releases the row locks taken since; when the transaction is then left
+  // with no change and no row lock, it ends and its savepoints wait for the
+  // next one (EndIdleWork). An unknown name is ORA-01086. name is an
+  // identifier the caller checked.
   void Savepoint(const std::string& name);
   void RollbackTo(const std::string& name);
+  // Ends an open transaction that has changed no row and holds no row lock,
+  // keeping its savepoints for the next one; SQLite's write lock, which
+  // stands for the whole transaction, would otherwise keep every other
+  // session from locking or writing.
+  void EndIdleWork();
 
   // Runs a statement, outside the statement engine (the administration
   // tool's scripts); its SQL function code picks the words of an error
@@ -86,6 +96,9 @@ private:
   bool FCallRunning = false;                        // a client's call runs on the session
   std::atomic<bool> FBreak{false};                  // read by the progress handler while a call runs
   bool FNoWait = false;                             // BeginWork(noWait) runs: the lock is not waited for
+  std::vector<std::string> FWaitingSavepoints;      // set with no transaction open, oldest first
+  sqlite3_int64 FChangesAtBegin = 0;                // sqlite3_total_changes64 when the transaction began
+  std::size_t FSavepointsAtBegin = 0;               // the waiting savepoints the transaction began with
   std::chrono::steady_clock::time_point FWaitStart; // of the lock wait under way
 };
 

@@ -97,3 +97,22 @@ void ReleaseRowLocks(const TDatabase& session) {
   for (auto row = registry.Rows.begin(); row != registry.Rows.end();)
     row = row->second.Owner == &session ? registry.Rows.erase(row) : std::next(row);
 }
+
+std::vector<std::string> SavepointsOf(const TDatabase& session) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  std::vector<std::string> names;
+  const auto it = registry.Savepoints.find(&session);
+  if (it == registry.Savepoints.end()) return names;
+  for (const auto& [name, sequence] : it->second)
+    names.push_back(name);
+  return names;
+}
+
+bool HoldsRowLocks(const TDatabase& session) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  for (const auto& [row, lock] : registry.Rows)
+    if (lock.Owner == &session) return true;
+  return false;
+}

@@ -32,3 +32,6 @@ void MarkSavepoint(const TDatabase& session, const std::string& name);
 bool RollbackToSavepoint(const TDatabase& session, const std::string& name);
 // Commit, rollback and close: every lock and savepoint of the session goes.
 void ReleaseRowLocks(const TDatabase& session);
+// The session's savepoints, oldest first.
+std::vector<std::string> SavepointsOf(const TDatabase& session);
+bool HoldsRowLocks(const TDatabase& session);

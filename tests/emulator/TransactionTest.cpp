@@ -146,3 +146,32 @@ TEST_F(TransactionTest, ASavepointOfACommittedTransactionIsGoneFromTheNextOne) {
   Run(FFirst, "COMMIT");
   EXPECT_EQ(Value(FSecond, "SELECT COUNT(*) FROM T"), "4");
 }
+
+// A session that has only named a savepoint, or has rolled back to one all it
+// did after it, holds nothing: the other session locks and writes freely.
+TEST_F(TransactionTest, ASavepointAloneHoldsNothing) {
+  Run(FFirst, "SAVEPOINT A");
+  EXPECT_EQ(Try(FSecond, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 0);
+  Run(FSecond, "ROLLBACK");
+  EXPECT_EQ(Try(FFirst, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 0);
+  EXPECT_EQ(Try(FSecond, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 54);
+  Run(FFirst, "ROLLBACK TO A");
+  EXPECT_EQ(Try(FSecond, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 0);
+  // A lock that fails keeps the savepoints set before it.
+  EXPECT_EQ(Try(FFirst, "SELECT * FROM T WHERE ID = 1 FOR UPDATE NOWAIT").second, 54);
+  Run(FSecond, "ROLLBACK");
+  Run(FFirst, "ROLLBACK TO A");
+  // The savepoint stays for the work that comes after it.
+  Run(FFirst, "INSERT INTO T VALUES (3, 'tres')");
+  Run(FFirst, "SAVEPOINT B");
+  Run(FFirst, "INSERT INTO T VALUES (4, 'quatro')");
+  Run(FFirst, "ROLLBACK TO B");
+  EXPECT_EQ(Value(FFirst, "SELECT COUNT(*) FROM T"), "3");
+  Run(FFirst, "ROLLBACK TO A");
+  EXPECT_EQ(Value(FFirst, "SELECT COUNT(*) FROM T"), "2");
+  EXPECT_EQ(Try(FFirst, "ROLLBACK TO B").second, 1086);
+  Run(FSecond, "INSERT INTO T VALUES (5, 'cinco')");
+  Run(FSecond, "COMMIT");
+  Run(FFirst, "COMMIT");
+  EXPECT_EQ(Try(FFirst, "ROLLBACK TO A").second, 1086);
+}
