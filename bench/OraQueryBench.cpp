@@ -16,6 +16,8 @@
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/oracle/OraModule.h"
 #include "dataaccess/oracle/OraSession.h"
+#include "framework/base/DateTime.h"
+#include "framework/data/Fields.h"
 
 #include "bench/LayerDatabase.h"
 #include "bench/Ratio.h"
@@ -113,6 +115,34 @@ TOpened OpenToLast(TCustomDADataSet& DataSet) {
   return Opened;
 }
 
+// Every row of the open dataset, read through its fields; the checksum of
+// FetchTable.h.
+std::int64_t WalkChecksum(TCustomDADataSet& DataSet, int& Rows) {
+  TField* const Id = DataSet.FieldByName("ID");
+  TField* const Name = DataSet.FieldByName("NOME");
+  TField* const Changed = DataSet.FieldByName("ALTERADO");
+  std::int64_t Sum = 0;
+  Rows = 0;
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+    const std::string Text = Name->AsString();
+    int Year = 0, Month = 0, Day = 0;
+    DecodeDate(Changed->AsDateTime(), Year, Month, Day);
+    Sum += RowChecksum(Id->AsInteger(), Text.empty() ? '\0' : Text.front(), Day);
+    ++Rows;
+  }
+  return Sum;
+}
+
+// The query reads what the bare loop reads: checked once, untimed, since the
+// timed runs only go to the last row.
+bool QueryAgrees(TCustomDADataSet& DataSet, sqlite3* Db) {
+  int QueryRows = 0, SqliteRows = 0;
+  DataSet.Open();
+  const std::int64_t QuerySum = WalkChecksum(DataSet, QueryRows);
+  DataSet.Close();
+  return QueryRows == RowCount && QuerySum == FetchThroughSqlite(Db, SqliteRows) && SqliteRows == RowCount;
+}
+
 void QueryBenchmark(benchmark::State& State, int FetchRows) {
   const std::string& Path = LayerDatabase().Path();
   TOraSession Session(nullptr);
@@ -126,6 +156,7 @@ void QueryBenchmark(benchmark::State& State, int FetchRows) {
   DataSet->SetFetchRows(FetchRows);
   sqlite3* Db = nullptr;
   sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
+  if (!QueryAgrees(*DataSet, Db)) State.SkipWithError("the query read other rows than the bare loop");
   {
     TQtConnection Qt(Path);
     TRatio VsSqlite("ratio_vs_sqlite");
