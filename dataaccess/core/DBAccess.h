@@ -644,6 +644,10 @@ public:
       FBits |= 1u << Type;
   }
   constexpr bool Contains(TStatementType Type) const { return (FBits >> Type & 1u) != 0; }
+  // Holds a statement that writes rows.
+  constexpr bool ChangesRows() const {
+    return Contains(stInsert) || Contains(stUpdate) || Contains(stDelete);
+  }
   friend constexpr bool operator==(TStatementTypes, TStatementTypes) = default;
 
 private:
@@ -887,6 +891,13 @@ protected:
   // Makes Value the internal SQL component: it gets the record set's command
   // and its SQL, Params and Macros become the dataset's.
   void SetCommand(std::unique_ptr<TCustomDASQL> Value);
+  // The statements of this dataset go to the SQL monitor (it is no UpdateQuery).
+  bool IsTraced() const;
+  // The internal dataset that runs the update statements, made on first use.
+  TCustomDADataSet& UpdateQuery();
+  // Writes a value the database gave back into a field of the row being
+  // posted or applied, read-only or not.
+  void WriteFieldValue(TField* Field, const Variant& Value);
 
 private:
   friend class TCustomDASQL;
@@ -908,9 +919,7 @@ private:
   void ConnectChange(bool Connecting);
   void RegisterWith(TCustomDAConnection* Value);
   TCRConnection* DriverConnection() const;
-  bool IsTraced() const;
   // PerformSQL's parts (DBAccessUpdates.cpp).
-  TCustomDADataSet& UpdateQuery();
   void BindUpdateParams(TCustomDADataSet& Query, TStatementTypes StatementTypes);
   void ReadBackRow(TCustomDADataSet& Query, TStatementTypes StatementTypes);
   void ExecuteUpdate(TCustomDADataSet& Query, TStatementTypes StatementTypes);
@@ -918,7 +927,6 @@ private:
   // Into the fields while a post or an apply holds the row; otherwise into
   // the stored record, whose pending cached change a refresh drops first.
   void WriteBack(const std::vector<TReadBackValue>& Values, bool Refresh);
-  void WriteFieldValue(TField* Field, const Variant& Value);
 
   TCustomDAConnection* FConnection = nullptr; // not owned
   int FFetchRows = 25;

@@ -33,11 +33,6 @@ bool IsOldValueName(const std::string& Name) {
   return Name.size() >= 4 && SameText(Name.substr(0, 4), "OLD_");
 }
 
-bool ChangesRows(TStatementTypes StatementTypes) {
-  return StatementTypes.Contains(stInsert) || StatementTypes.Contains(stUpdate) ||
-         StatementTypes.Contains(stDelete);
-}
-
 // Fields whose values a parameter cannot carry back.
 bool TakesReturnedValue(TFieldType Type) {
   switch (Type) {
@@ -243,7 +238,7 @@ void TCustomDADataSet::ExecuteUpdate(TCustomDADataSet& Query, TStatementTypes St
   TCustomDAConnection* Used = UsedConnection();
   TCRConnection* Driver = Used->IConnection();
   const bool Commits =
-      ChangesRows(StatementTypes) && FAutoCommit && Used->AutoCommit() && !Used->InTransaction();
+      StatementTypes.ChangesRows() && FAutoCommit && Used->AutoCommit() && !Used->InTransaction();
   if (Commits) Driver->Savepoint(UpdateSavepoint);
   Query.Execute();
   FRowsProcessed = Query.RowsProcessed();

@@ -2,6 +2,7 @@
 
 #include "dataaccess/oracle/OraModule.h"
 
+#include "dataaccess/oracle/OraDataSetFields.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "dataaccess/oracle/OraSqlArrow.h"
 
@@ -11,6 +12,7 @@
 void StartOraModule() {
   ClearSessions();
   InstallSqlArrowCursor();
+  RegisterOraFieldClasses();
 }
 
 void EndOraModule() {

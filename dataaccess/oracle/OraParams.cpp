@@ -60,48 +60,6 @@ Variant ElementOne(const Variant& Array) {
 
 } // namespace
 
-// --- Field-type maps --------------------------------------------------------------
-
-TFieldType OraDataTypeToFieldType(std::uint16_t DataType) {
-  switch (DataType) {
-  case dtCursor:
-    return ftCursor;
-  case dtOraBlob:
-    return ftOraBlob;
-  case dtOraClob:
-    return ftOraClob;
-  case dtBFile:
-    return ftBFile;
-  case dtLabel:
-    return ftLabel;
-  case dtFixedChar:
-    return ftFixedChar;
-  default:
-    return DataTypeToFieldType(DataType);
-  }
-}
-
-std::uint16_t OraFieldTypeToDataType(TFieldType FieldType) {
-  // The label type lies past the framework's enumerators, out of a switch's reach.
-  if (FieldType == ftLabel) return dtLabel;
-  switch (FieldType) {
-  case ftBFile:
-    return dtBFile;
-  case ftFixedChar:
-    return dtFixedChar;
-  case ftBoolean:
-    return dtBoolean;
-  case ftCursor:
-    return dtCursor;
-  case ftOraBlob:
-    return dtOraBlob;
-  case ftOraClob:
-    return dtOraClob;
-  default:
-    return FieldTypeToDataType(FieldType);
-  }
-}
-
 bool IsBlobKind(TFieldType DataType) {
   return DataType == ftBlob || DataType == ftMemo || DataType == ftOraBlob || DataType == ftOraClob ||
          DataType == ftBFile;

@@ -25,6 +25,7 @@
 // A PL/SQL table (Table) or a parameter of Length above 1 holds an array of
 // variants with bounds 1..Length as its framework value.
 
+#include "dataaccess/oracle/OraDataSetFields.h"
 #include "framework/data/FieldTypes.h"
 #include "framework/data/Params.h"
 
@@ -39,18 +40,6 @@ class TOraNestTable;
 class TOraObject;
 class TSharedObject;
 class TStream;
-
-// The Oracle layer's field types beyond the framework's list.
-constexpr TFieldType ftBFile = static_cast<TFieldType>(ftFieldTypeCount);
-constexpr TFieldType ftLabel = static_cast<TFieldType>(ftFieldTypeCount + 1);
-
-// The field type of an internal data type code of the Oracle layer: cursors,
-// LOBs, BFILEs, labels and fixed chars besides the record store's own codes;
-// ftUnknown for a code without one.
-TFieldType OraDataTypeToFieldType(std::uint16_t DataType);
-// The internal data type code a parameter of that field type binds as; 0 for
-// a type without one.
-std::uint16_t OraFieldTypeToDataType(TFieldType FieldType);
 
 // The blob kinds hold their value as the value object's content.
 bool IsBlobKind(TFieldType DataType);

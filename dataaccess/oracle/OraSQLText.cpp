@@ -218,3 +218,34 @@ int GetTables(const std::string& SQL, std::vector<TTableInfo>& Tables) {
   }
   return static_cast<int>(Tables.size());
 }
+
+namespace {
+
+// Whether the statement's own rows are not the rows of its FROM list: a
+// DISTINCT, a GROUP BY, or a second query joined by UNION, INTERSECT or MINUS.
+bool CombinesRows(const std::string& SQL) {
+  TOraParser Parser(SQL.c_str());
+  Parser.OmitComment = true;
+  if (Parser.ToLexem(lxSELECT) != lxSELECT) return false;
+  TNesting Nesting;
+  std::string Lexem;
+  int Code;
+  while ((Code = Parser.GetNext(Lexem)) != lcEnd) {
+    Nesting.Track(Code, Lexem);
+    if (!Nesting.Outer()) continue;
+    if (Code == lxGROUP || Code == lxUNION) return true;
+    if (Code == lcIdent &&
+        (SameText(Lexem, "DISTINCT") || SameText(Lexem, "INTERSECT") || SameText(Lexem, "MINUS")))
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+std::string RecordCountSQL(const std::string& SQL) {
+  const std::string Unordered = SetOrderBy(SQL, "");
+  if (!CombinesRows(Unordered)) return SetSelectList(Unordered, "Count(*)");
+  // The statement may end in a line comment: the parenthesis goes on a line of its own.
+  return "SELECT Count(*) FROM (" + Unordered + "\r)";
+}

@@ -40,3 +40,9 @@ constexpr int MaxTables = 30;
 // Fills Tables with the tables of the FROM list, in order, and returns their
 // number (0 without SELECT or FROM).
 int GetTables(const std::string& SQL, std::vector<TTableInfo>& Tables);
+
+// A statement that counts the rows SQL yields: SQL without its ORDER BY and
+// with "Count(*)" as its select list; a statement with DISTINCT, GROUP BY,
+// UNION, INTERSECT or MINUS of its own (whose rows are not those of its FROM
+// list) is counted whole, as a sub-select.
+std::string RecordCountSQL(const std::string& SQL);

@@ -5,6 +5,7 @@
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraParams.h"
 #include "dataaccess/oracle/OraParser.h"
 #include "dataaccess/oracle/OraSQL.h"
@@ -309,6 +310,12 @@ void TOraSession::SetConnectString(const std::string& Value) {
 
 const TDASQLMonitorClass& TOraSession::SQLMonitorClass() const {
   return TOraSQLMonitor::MonitorClass();
+}
+
+std::unique_ptr<TCustomDADataSet> TOraSession::CreateDataSet() {
+  auto DataSet = std::make_unique<TOraDataSet>(nullptr);
+  DataSet->SetSession(this);
+  return DataSet;
 }
 
 std::unique_ptr<TCustomDASQL> TOraSession::CreateSQL() {

@@ -104,8 +104,8 @@ public:
   // first "@"; the parts not given are empty.
   void SetConnectString(const std::string& Value) override;
   const TDASQLMonitorClass& SQLMonitorClass() const override;
-  // A TOraSQL on this session. (Its datasets, CreateDataSet, are the base
-  // dataset until the Oracle dataset exists.)
+  // A TOraDataSet / TOraSQL on this session.
+  std::unique_ptr<TCustomDADataSet> CreateDataSet() override;
   std::unique_ptr<TCustomDASQL> CreateSQL() override;
 
   // Runs Text (the statement already there when empty) on the internal

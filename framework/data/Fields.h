@@ -422,7 +422,7 @@ public:
   bool IsBlob() const override { return true; }
   void Clear() override;
   TBlobType BlobType() const { return FBlobType; }
-  void SetBlobType(TBlobType Value) { FBlobType = Value; }
+  virtual void SetBlobType(TBlobType Value) { FBlobType = Value; }
   // Set when a blob stream wrote to the field since the record was read.
   bool Modified() const { return FModified; }
   void SetModified(bool Value) { FModified = Value; }

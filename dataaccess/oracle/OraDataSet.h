@@ -1,0 +1,207 @@
+#pragma once
+// TOraDataSet: the Oracle dataset. It is the SQL dataset (DBAccess.h) over a
+// TOCIRecordSet, with a TOraSQL as its internal statement and Oracle
+// parameters. On top of the SQL dataset it
+//   - hands its Oracle options (OptionsDS) to the record set and its command;
+//   - fires BeforeFetch and AfterFetch around every block the record set
+//     fetches, with the SQL-wait cursor up while the block comes;
+//   - counts rows (QueryRecCount) with a "Count(*)" form of its statement;
+//   - fills field origins and default values from the data dictionary
+//     (FieldsOrigin, DefaultValues);
+//   - keeps the ROWID of the row its last update statement touched, writes it
+//     into the ROWID field of an inserted row, and hides a ROWID column of the
+//     fields it makes itself;
+//   - adds FilterSQL to its statement as a WHERE condition;
+//   - holds the row locks of its descendants (the query): a savepoint named by
+//     the lock name before a lock statement runs, and a rollback to it when a
+//     delete or a delayed update fails.
+//
+// The connection it runs on is its Session, else the process-wide default
+// session (OraSession.h).
+//
+// Locks. With a LockMode other than lmNone a delete, and with lmLockDelayed an
+// update, first takes the row's lock (LockCurrentRecord): the session sets the
+// savepoint LockName, then the lock statement (GetLockSQL, empty here) runs
+// for the current row. A write that fails rolls back to that savepoint, which
+// releases the lock and undoes the write, and then the write's own error
+// passes on, whatever the rollback did. A rollback that finds the savepoint
+// gone (ORA-01086: a commit of another statement ended the transaction, and
+// with it the lock) has nothing left to undo.
+
+#include "dataaccess/core/DBAccess.h"
+#include "dataaccess/oracle/OraDataSetFields.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class TOCICommand;
+class TOCIRecordSet;
+class TOraDataSet;
+class TOraParam;
+class TOraParams;
+class TOraSQL;
+class TOraSession;
+
+// When a row of a query is locked on the server: never, as it goes into edit
+// mode, or just before its change is written.
+enum TLockMode { lmNone, lmLockImmediate, lmLockDelayed };
+
+class TOraDataSetOptions : public TDADataSetOptions {
+public:
+  explicit TOraDataSetOptions(TOraDataSet* Owner);
+
+  // Each setter hands its value to the record set (or its command) at once.
+
+  // Character columns longer than 255 bytes stay strings instead of memos.
+  bool LongStrings() const { return FLongStrings; }
+  void SetLongStrings(bool Value);
+  // The statement stays prepared when the dataset closes.
+  bool KeepPrepared() const { return FKeepPrepared; }
+  void SetKeepPrepared(bool Value);
+  // The statement is released once the last row has been fetched.
+  bool AutoClose() const { return FAutoClose; }
+  void SetAutoClose(bool Value);
+  // Fields get their origin (table and column) from the statement's text.
+  bool FieldsOrigin() const { return FFieldsOrigin; }
+  void SetFieldsOrigin(bool Value) { FFieldsOrigin = Value; }
+  // Fields get their default expression from the data dictionary.
+  bool DefaultValues() const { return FDefaultValues; }
+  void SetDefaultValues(bool Value) { FDefaultValues = Value; }
+  // Every column is fetched as text.
+  bool FieldsAsString() const { return FFieldsAsString; }
+  void SetFieldsAsString(bool Value);
+  // LOBs and files are read when first used, not as their rows arrive.
+  bool DeferredLobRead() const { return FDeferredLobRead; }
+  void SetDeferredLobRead(bool Value);
+
+protected:
+  // To other options: the base options, then LongStrings, KeepPrepared,
+  // AutoClose, FieldsOrigin, DefaultValues and FieldsAsString.
+  void AssignTo(TPersistent* Dest) const override;
+
+private:
+  TOraDataSet* FOwner;
+  bool FLongStrings = true;
+  bool FKeepPrepared = false;
+  bool FAutoClose = false;
+  bool FFieldsOrigin = false;
+  bool FDefaultValues = false;
+  bool FFieldsAsString = false;
+  bool FDeferredLobRead = false;
+};
+
+class TOraDataSet : public TCustomDADataSet {
+public:
+  explicit TOraDataSet(TComponent* AOwner);
+  // Closes with this class's overrides (the lock rollback, the errors of a
+  // lost connection), which the base destructor no longer reaches.
+  ~TOraDataSet() override;
+
+  TOraSession* Session() const;
+  void SetSession(TOraSession* Value);
+
+  TOraParams& Params() const;
+  // The parameter of that name; "Parameter '<name>' not found" when none.
+  TOraParam* ParamByName(const std::string& Name) const;
+  TOraParam* FindParam(const std::string& Name) const;
+
+  // A condition added to the statement's WHERE clause (trimmed). A change
+  // closes, unprepares and reopens the dataset when it was active.
+  const std::string& FilterSQL() const { return FFilterSQL; }
+  void SetFilterSQL(const std::string& Value);
+  TLockMode LockMode() const { return FLockMode; }
+  void SetLockMode(TLockMode Value) { FLockMode = Value; }
+  TOraDataSetOptions& OptionsDS() const;
+  void SetOptionsDS(const TOraDataSetOptions& Value);
+  // The statement runs and fetches on workers of the connection; passed to
+  // the command at once.
+  void SetNonBlocking(bool Value);
+
+  // The first table of the statement's FROM list, upper-cased; empty when
+  // there is none.
+  std::string TableName();
+
+  TOCIRecordSet* OCIRecordSet() const { return FOCIRecordSet; }
+  TOCICommand* OCICommand() const { return FOCICommand; }
+  TOraSQL& OraSQL() const;
+
+  // Around each block of rows the record set fetches; not fired while
+  // NonBlocking is on.
+  TDataSetNotifyEvent BeforeFetch;
+  TDataSetNotifyEvent AfterFetch;
+
+  // --- Overrides of TCustomDADataSet, in its slot order ---
+
+  void CreateCommand() override;
+  std::unique_ptr<TDADataSetOptions> CreateOptions() override;
+  TCustomDAConnection* UsedConnection() const override;
+  void SQLChanged() override;
+  int GetRecCount() override;
+  bool PerformSQL(const std::string& SQL, TStatementTypes StatementTypes) override;
+  void AssignFieldValue(TParam* Param, TField* Field, bool Old) override;
+  void UpdateInsertedKey() override;
+  bool IsQuery() override;
+  std::string FinalSQL() override;
+
+  // While the dataset is being read only remembers the value.
+  void SetActive(bool Value) override;
+
+  // --- Virtual operations added, in slot order ---
+
+  // The statement that locks the current row; none here.
+  virtual std::string GetLockSQL() { return ""; }
+  // Runs GetLockSQL for the current row as a lock statement.
+  virtual void LockRecordSQL();
+
+protected:
+  // Opens the dataset when Active was set while it was being read, unless
+  // its session never connects from a stream.
+  void Loaded() override;
+  void CreateIRecordSet() override;
+  void SetIRecordSet(std::unique_ptr<TData> Value) override;
+  TFieldType GetFieldType(std::uint16_t DataType) override;
+  // With a LockMode the row is locked first; a failed delete rolls back to
+  // the lock savepoint.
+  bool PerformDelete() override;
+  // With lmLockDelayed the row is locked first; a failed update rolls back
+  // to the lock savepoint.
+  bool PerformUpdate() override;
+  // The base open, then a ROWID column of the dataset's own fields made
+  // invisible.
+  void OpenCursor(bool InfoQuery) override;
+  // A lost connection (ORA-00028, ORA-01012, ORA-03113) raised while the
+  // base closes is swallowed: the rows are gone with the session anyway.
+  void InternalClose() override;
+  // Active nested datasets follow the new current row.
+  void DoAfterScroll() override;
+  TFieldClass GetFieldClass(TFieldType FieldType) override;
+  // To another TOraDataSet: the base copy, then FilterSQL, NonBlocking and
+  // LockMode.
+  void AssignTo(TPersistent* Dest) const override;
+
+  // "LOCK_" + Name, of which only the last 25 characters when it is longer.
+  std::string LockName() const;
+  // Unless the dataset is at its end: the cursor on the active record, the
+  // lock savepoint set, and the lock statement run for the current row.
+  void LockCurrentRecord();
+  // Rolls back to the lock savepoint; a savepoint already gone (ORA-01086)
+  // is no error.
+  void RollbackToLockSavepoint();
+  // The session the dataset runs on; "Connection is not defined" when it
+  // runs on no Oracle session.
+  TOraSession& UsedSession() const;
+
+private:
+  void DoOnFetch(bool Before);
+  // Runs Write, after the row's lock when Locked; when the write fails
+  // then, rolls back to the lock savepoint and passes Write's error on.
+  bool WriteUnderLock(bool Locked, const std::function<bool()>& Write);
+
+  std::string FFilterSQL;
+  TLockMode FLockMode = lmNone;
+  bool FStreamedActive = false;
+  TOCIRecordSet* FOCIRecordSet = nullptr; // the record set, typed
+  TOCICommand* FOCICommand = nullptr;     // its command, typed
+  std::string FRowId;                     // of the row the last update statement touched
+};
