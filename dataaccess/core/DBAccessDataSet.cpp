@@ -244,7 +244,13 @@ void TCustomDADataSet::Prepare() {
   if (IsTraced()) UsedConnection()->SQLMonitorClass().SQLPrepare(this, FinalSQL(), FAutoPrepared, &Params());
   SetCursor(crSQLWait);
   FCommand->WriteParamValues();
-  TMemDataSet::Prepare();
+  try {
+    TMemDataSet::Prepare();
+  } catch (const EAbort&) {
+    // A statement that returns no rows has no fields: the driver ends their
+    // description silently, and the statement stays prepared to be executed.
+    if (!Prepared()) throw;
+  }
 }
 
 void TCustomDADataSet::UnPrepare() {
