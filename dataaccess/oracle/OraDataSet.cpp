@@ -250,6 +250,7 @@ TFieldClass TOraDataSet::GetFieldClass(TFieldType FieldType) {
 
 void TOraDataSet::OpenCursor(bool InfoQuery) {
   TCustomDADataSet::OpenCursor(InfoQuery);
+  if (OptionsDS().FieldsOrigin() || OptionsDS().DefaultValues()) ReadDictionary();
   if (!DefaultFields()) return;
   if (TField* RowId = FindField("ROWID")) RowId->SetVisible(false);
 }

@@ -167,8 +167,8 @@ protected:
   // With lmLockDelayed the row is locked first; a failed update rolls back
   // to the lock savepoint.
   bool PerformUpdate() override;
-  // The base open, then a ROWID column of the dataset's own fields made
-  // invisible.
+  // The base open, then origins and defaults from the dictionary, and a
+  // ROWID column of the dataset's own fields made invisible.
   void OpenCursor(bool InfoQuery) override;
   // A lost connection (ORA-00028, ORA-01012, ORA-03113) raised while the
   // base closes is swallowed: the rows are gone with the session anyway.
@@ -194,6 +194,8 @@ protected:
 
 private:
   void DoOnFetch(bool Before);
+  // Origins and default values of the fields (OraDataSetDictionary.cpp).
+  void ReadDictionary();
   // Runs Write, after the row's lock when Locked; when the write fails
   // then, rolls back to the lock savepoint and passes Write's error on.
   bool WriteUnderLock(bool Locked, const std::function<bool()>& Write);
