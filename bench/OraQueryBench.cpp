@@ -1,7 +1,8 @@
-// The headline figure: an Oracle query of the fetch table (100,000 rows of 10
-// columns, FetchTable.h) opened and moved to its last row, so that every row
-// is fetched into the dataset, at FetchRows 25 and 1,000, against two
-// references over the same database file in the same iteration:
+// The headline figure: a TOraQuery over all columns of the fetch table
+// (100,000 rows of 10 columns, FetchTable.h), opened and moved to its last
+// row so that every row is fetched into the dataset, at FetchRows 25 and
+// 1,000, against two references over the same database file in the same
+// iteration:
 //
 //   ratio_vs_sqlite  the bare sqlite3_step loop, the floor of the embedded engine;
 //   ratio_vs_qt      a forward-only QSqlQuery on Qt's SQLite driver reading
@@ -12,9 +13,9 @@
 // share the system's SQLite. Only the open, the fetch and the close are timed.
 // The memory the record store takes for the rows is reported beside it.
 
-#include "dataaccess/core/DBAccess.h"
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/oracle/OraModule.h"
+#include "dataaccess/oracle/OraQuery.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "framework/base/DateTime.h"
 #include "framework/data/Fields.h"
@@ -33,7 +34,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace {
@@ -103,7 +103,7 @@ struct TOpened {
 };
 
 // Opens the query and goes to its last row; what it holds then.
-TOpened OpenToLast(TCustomDADataSet& DataSet) {
+TOpened OpenToLast(TOraQuery& DataSet) {
   DataSet.Open();
   DataSet.Last();
   TOpened Opened;
@@ -117,7 +117,7 @@ TOpened OpenToLast(TCustomDADataSet& DataSet) {
 
 // Every row of the open dataset, read through its fields; the checksum of
 // FetchTable.h.
-std::int64_t WalkChecksum(TCustomDADataSet& DataSet, int& Rows) {
+std::int64_t WalkChecksum(TOraQuery& DataSet, int& Rows) {
   TField* const Id = DataSet.FieldByName("ID");
   TField* const Name = DataSet.FieldByName("NOME");
   TField* const Changed = DataSet.FieldByName("ALTERADO");
@@ -135,7 +135,7 @@ std::int64_t WalkChecksum(TCustomDADataSet& DataSet, int& Rows) {
 
 // The query reads what the bare loop reads: checked once, untimed, since the
 // timed runs only go to the last row.
-bool QueryAgrees(TCustomDADataSet& DataSet, sqlite3* Db) {
+bool QueryAgrees(TOraQuery& DataSet, sqlite3* Db) {
   int QueryRows = 0, SqliteRows = 0;
   DataSet.Open();
   const std::int64_t QuerySum = WalkChecksum(DataSet, QueryRows);
@@ -151,12 +151,13 @@ void QueryBenchmark(benchmark::State& State, int FetchRows) {
   Session.SetPassword(Password);
   Session.SetServer(Path);
   Session.Connect();
-  const std::unique_ptr<TCustomDADataSet> DataSet = Session.CreateDataSet();
-  DataSet->SQL().SetText(Query);
-  DataSet->SetFetchRows(FetchRows);
+  TOraQuery DataSet(nullptr);
+  DataSet.SetSession(&Session);
+  DataSet.SQL().SetText(Query);
+  DataSet.SetFetchRows(FetchRows);
   sqlite3* Db = nullptr;
   sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr);
-  if (!QueryAgrees(*DataSet, Db)) State.SkipWithError("the query read other rows than the bare loop");
+  if (!QueryAgrees(DataSet, Db)) State.SkipWithError("the query read other rows than the bare loop");
   {
     TQtConnection Qt(Path);
     TRatio VsSqlite("ratio_vs_sqlite");
@@ -165,8 +166,8 @@ void QueryBenchmark(benchmark::State& State, int FetchRows) {
     for (auto _ : State) {
       int SqliteRows = 0, QtRows = 0;
       std::int64_t SqliteSum = 0, QtSum = 0;
-      double QueryTime = Seconds([&] { Opened = OpenToLast(*DataSet); });
-      QueryTime += Seconds([&] { DataSet->Close(); });
+      double QueryTime = Seconds([&] { Opened = OpenToLast(DataSet); });
+      QueryTime += Seconds([&] { DataSet.Close(); });
       const double SqliteTime = Seconds([&] { SqliteSum = FetchThroughSqlite(Db, SqliteRows); });
       const double QtTime = Seconds([&] { QtSum = FetchThroughQt(Qt.Database(), QtRows); });
       if (Opened.Rows != RowCount || !Opened.LastRowRead || SqliteRows != RowCount || QtRows != RowCount ||
