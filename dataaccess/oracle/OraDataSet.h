@@ -94,8 +94,8 @@ private:
 class TOraDataSet : public TCustomDADataSet {
 public:
   explicit TOraDataSet(TComponent* AOwner);
-  // Closes with this class's overrides (the lock rollback, the errors of a
-  // lost connection), which the base destructor no longer reaches.
+  // Closes with this class's overrides (a lost session's errors swallowed),
+  // which the base destructor no longer reaches.
   ~TOraDataSet() override;
 
   TOraSession* Session() const;

@@ -8,8 +8,10 @@
 #include "dataaccess/oracle/OraClassesRecordSet.h"
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraSession.h"
+#include "tests/oracle/MainThreadLog.h"
 #include "tests/oracle/OraDataSetFixture.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +38,24 @@ TEST_F(OraDataSetTest, OpensAndFetchesEveryRowInBlocksWithAnEventPairPerBlock) {
   // Three blocks of at most ten rows, a pair of events each.
   const std::vector<std::string> pairs = {"before", "after", "before", "after", "before", "after"};
   EXPECT_EQ(events, pairs);
+}
+
+TEST_F(OraDataSetTest, ANonBlockingDataSetFiresNoFetchEvents) {
+  TOraSession& session = SessionWithSectors(25);
+  TRecordingBackend backend;
+  const auto data = NewDataSet(session, "SELECT CODIGO FROM SETORES");
+  data->SetFetchRows(10);
+  data->SetNonBlocking(true);
+  // Blocks arrive on workers of the connection, where no event may run.
+  std::atomic<int> events{0};
+  data->BeforeFetch = [&](TDataSet*) { ++events; };
+  data->AfterFetch = [&](TDataSet*) { ++events; };
+  data->Open();
+  ASSERT_TRUE(backend.WaitForPosted(1));
+  backend.RunAll();
+  data->Last();
+  EXPECT_EQ(data->RecordCount(), 25);
+  EXPECT_EQ(events, 0);
 }
 
 TEST_F(OraDataSetTest, TheServerCountsTheRowsTheStatementYields) {
@@ -181,6 +201,22 @@ TEST_F(OraDataSetTest, ALostSessionWhileClosingIsNoErrorOfTheClose) {
     else
       EXPECT_NO_THROW(data->Close());
     EXPECT_FALSE(data->Active());
+  }
+}
+
+TEST_F(OraDataSetTest, AnActiveDataSetFromTheStreamOpensOnceLoadedUnlessItsSessionNeverConnects) {
+  TOraSession& session = SessionWithSectors(2);
+  for (const bool neverConnect : {false, true}) {
+    SCOPED_TRACE(neverConnect ? "NeverConnect" : "connects");
+    session.Options().SetNeverConnect(neverConnect);
+    TOraDataSet data(nullptr);
+    data.BeginLoading();
+    data.SetSession(&session);
+    data.SQL().SetText("SELECT CODIGO FROM SETORES");
+    data.SetActive(true);
+    EXPECT_FALSE(data.Active()) << "nothing opens while the properties come in";
+    data.EndLoading();
+    EXPECT_EQ(data.Active(), !neverConnect);
   }
 }
 

@@ -3,12 +3,13 @@
 #include "dataaccess/oracle/OraModule.h"
 
 #include "dataaccess/oracle/OraSqlArrow.h"
+#include "framework/base/ClassRegistry.h"
 #include "framework/base/Screen.h"
 #include "tests/oracle/OraSessionFixture.h"
 
 class OraModuleTest : public OraSessionTest {};
 
-TEST_F(OraModuleTest, StartUpForgetsTheSessionsAndInstallsTheLongWaitPicture) {
+TEST_F(OraModuleTest, StartUpForgetsTheSessionsInstallsTheLongWaitPictureAndRegistersTheFieldClasses) {
   TOraSession& session = NewSession();
   StartOraModule();
   EXPECT_TRUE(Sessions().empty());
@@ -17,6 +18,10 @@ TEST_F(OraModuleTest, StartUpForgetsTheSessionsAndInstallsTheLongWaitPicture) {
   ASSERT_TRUE(picture.has_value());
   EXPECT_EQ(picture->Pixels, SqlArrowCursor().Pixels);
   SetCursorPicture(crLongWait, {});
+  // Forms find the field classes of Oracle columns by name; a label has none.
+  for (const char* name : {"TCursorField", "TBFileField", "TOraDataSetField", "TOraReferenceField"})
+    EXPECT_NE(FindClass(name), nullptr) << name;
+  EXPECT_EQ(FindClass("TLabelField"), nullptr);
   FreeSession(session);
 }
 
