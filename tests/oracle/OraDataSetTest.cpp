@@ -14,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -217,6 +218,30 @@ TEST_F(OraDataSetTest, AnActiveDataSetFromTheStreamOpensOnceLoadedUnlessItsSessi
     EXPECT_FALSE(data.Active()) << "nothing opens while the properties come in";
     data.EndLoading();
     EXPECT_EQ(data.Active(), !neverConnect);
+  }
+}
+
+TEST_F(OraDataSetTest, TheOptionsReachTheRecordSetAndItsCommand) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TOraDataSetOptions&)> Set;
+    const char* Field;
+    TFieldType Type;
+  };
+  const TCase cases[] = {
+      {"long strings", [](TOraDataSetOptions&) {}, "NOTA", ftString},
+      {"long strings off", [](TOraDataSetOptions& o) { o.SetLongStrings(false); }, "NOTA", ftMemo},
+      {"numbers", [](TOraDataSetOptions&) {}, "CODIGO", ftInteger},
+      {"fields as strings", [](TOraDataSetOptions& o) { o.SetFieldsAsString(true); }, "CODIGO", ftString},
+  };
+  TOraSession& session = ConnectedSession();
+  session.ExecSQL("CREATE TABLE NOTAS (CODIGO NUMBER(4), NOTA VARCHAR2(1000))");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto data = NewDataSet(session, "SELECT CODIGO, NOTA FROM NOTAS");
+    c.Set(data->OptionsDS());
+    data->Open();
+    EXPECT_EQ(data->FieldByName(c.Field)->DataType(), c.Type);
   }
 }
 
