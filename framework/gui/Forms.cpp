@@ -271,12 +271,9 @@ bool TForm::PreviewKey(QWidget* receiver, QKeyEvent& event) {
   // being previewed again, and carries a replaced character.
   event.accept();
   if (consumed || !target) return true;
-  const QString text = ch == typed ? event.text() : QString::fromUcs4(&ch, 1);
-  QKeyEvent copy(QEvent::KeyPress, event.key(), event.modifiers(), event.nativeScanCode(),
-                 event.nativeVirtualKey(), event.nativeModifiers(), text, event.isAutoRepeat(),
-                 event.count());
+  const std::unique_ptr<QKeyEvent> copy = KeyEventTyping(event, ch == typed ? 0 : ch);
   const bool wasResending = std::exchange(FKeyFilter->Resending, true);
-  QCoreApplication::sendEvent(target, &copy);
+  QCoreApplication::sendEvent(target, copy.get());
   FKeyFilter->Resending = wasResending;
   return true;
 }

@@ -1,5 +1,11 @@
 #include "framework/gui/Keys.h"
 
+#include "framework/base/Application.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
+
 int VirtualKeyOf(const QKeyEvent& event) {
   const int key = event.key();
   if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)) return key;
@@ -67,4 +73,61 @@ char32_t KeyCharOf(const QKeyEvent& event) {
   }
   const QList<uint> text = event.text().toUcs4();
   return text.isEmpty() ? 0 : static_cast<char32_t>(text.front());
+}
+
+std::unique_ptr<QKeyEvent> KeyEventTyping(const QKeyEvent& Event, char32_t Key) {
+  const QString text = Key == 0 ? Event.text() : QString::fromUcs4(&Key, 1);
+  return std::make_unique<QKeyEvent>(QEvent::KeyPress, Event.key(), Event.modifiers(), Event.nativeScanCode(),
+                                     Event.nativeVirtualKey(), Event.nativeModifiers(), text,
+                                     Event.isAutoRepeat(), Event.count());
+}
+
+namespace {
+
+class TKeyPressHook : public QObject {
+public:
+  TKeyPressHook(QWidget& Widget, TPersistent* Sender, TKeyPressEvent Handler)
+      : QObject(&Widget), FSender(Sender), FHandler(std::move(Handler)) {
+    setObjectName(HookName);
+  }
+
+  static constexpr const char* HookName = "TKeyPressHook";
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress || FResending) return false;
+    auto& key = static_cast<QKeyEvent&>(*Event);
+    const char32_t typed = KeyCharOf(key);
+    if (typed == 0) return false;
+    char32_t ch = typed;
+    // A widget the handler freed, and this hook with it, gets nothing more.
+    QPointer<QObject> alive(Watched);
+    try {
+      FHandler(FSender, ch);
+    } catch (...) {
+      HandleException();
+      return true;
+    }
+    if (!alive) return true;
+    if (ch == typed) return false;
+    if (ch != 0) {
+      const std::unique_ptr<QKeyEvent> copy = KeyEventTyping(key, ch);
+      FResending = true;
+      QCoreApplication::sendEvent(Watched, copy.get());
+      if (alive) FResending = false;
+    }
+    return true;
+  }
+
+private:
+  TPersistent* FSender;
+  TKeyPressEvent FHandler;
+  bool FResending = false; // the replaced key is on its way to the widget
+};
+
+} // namespace
+
+void SetOnKeyPress(QWidget& Widget, TPersistent* Sender, TKeyPressEvent Handler) {
+  delete Widget.findChild<TKeyPressHook*>(TKeyPressHook::HookName, Qt::FindDirectChildrenOnly);
+  if (!Handler) return;
+  Widget.installEventFilter(new TKeyPressHook(Widget, Sender, std::move(Handler)));
 }

@@ -6,6 +6,12 @@
 
 #include <QKeyEvent>
 
+#include <functional>
+#include <memory>
+
+class QWidget;
+class TPersistent;
+
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
 constexpr int VK_RETURN = 0x0D;
@@ -31,3 +37,16 @@ int VirtualKeyOf(const QKeyEvent& event);
 TShiftState ShiftStateOf(const QKeyEvent& event);
 // The character the key types; 0 when it types none (a lone Shift, an arrow).
 char32_t KeyCharOf(const QKeyEvent& event);
+
+// A key-press handler: it sees the character typed; setting it to 0 consumes
+// the key, another character reaches the control in its place.
+using TKeyPressEvent = std::function<void(TPersistent* Sender, char32_t& Key)>;
+
+// The same key event typing Key instead of its own character.
+std::unique_ptr<QKeyEvent> KeyEventTyping(const QKeyEvent& Event, char32_t Key);
+
+// A control's own OnKeyPress: every key pressed in Widget that types a
+// character goes to Handler first, with Sender as the sender. An exception of
+// the handler goes to the exception handler and consumes the key. The hook
+// belongs to the widget; an empty handler removes it.
+void SetOnKeyPress(QWidget& Widget, TPersistent* Sender, TKeyPressEvent Handler);

@@ -62,7 +62,13 @@ TPanel::TPanel(QWidget* Parent) : QFrame(Parent) {
 
 TGroupBox::TGroupBox(QWidget* Parent, const std::string& Caption) : QGroupBox(Text(Caption), Parent) {}
 
-TButton::TButton(QWidget* Parent, const std::string& Caption) : QPushButton(Text(Caption), Parent) {}
+TButton::TButton(QWidget* Parent, const std::string& Caption) : QPushButton(Text(Caption), Parent) {
+  connect(this, &QPushButton::clicked, [this] {
+    Guarded([this] {
+      if (OnClick) OnClick(this);
+    });
+  });
+}
 
 TToolButton::TToolButton(QWidget* Parent, TAction* Action) : QToolButton(Parent) {
   setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

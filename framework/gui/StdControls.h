@@ -58,11 +58,15 @@ public:
   explicit TGroupBox(QWidget* Parent, const std::string& Caption = "");
 };
 
+// OnClick follows a click of the user's (or Qt's click()); its exceptions go to
+// the exception handler. A disabled button is not clicked.
 class TButton : public QPushButton, public TControl {
 public:
   explicit TButton(QWidget* Parent, const std::string& Caption = "");
   bool Flat() const { return isFlat(); }
   void SetFlat(bool Value) { setFlat(Value); }
+
+  TNotifyEvent OnClick;
 };
 
 // A flat button of a toolbar, bound to an action: its caption under its image,

@@ -1,3 +1,5 @@
+#include "framework/base/Application.h"
+#include "framework/base/Exceptions.h"
 #include "framework/gui/StdControls.h"
 
 #include <QTest>
@@ -56,4 +58,24 @@ TEST(StdControls, ATransparentImageShowsWhatLiesBehindIt) {
   const QImage shown = image.grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(Qt::red));
   EXPECT_NE(QColor(shown.pixel(1, 1)), QColor(Qt::green));
+}
+
+// A click reaches OnClick, an error of it the exception handler (never Qt's
+// event loop), and a disabled button is not clicked at all.
+TEST(StdControls, AButtonsClickRunsOnClickAndReportsItsError) {
+  TButton button(nullptr, "OK");
+  int clicks = 0;
+  button.OnClick = [&](TPersistent* sender) {
+    EXPECT_EQ(sender, &button);
+    if (++clicks == 2) throw Exception("second click refused");
+  };
+  std::string reported;
+  TExceptionHandler previous = SetExceptionHandler([&](std::exception_ptr e) { reported = ExceptionMessage(e); });
+  QTest::mouseClick(&button, Qt::LeftButton);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  button.setEnabled(false);
+  QTest::mouseClick(&button, Qt::LeftButton);
+  SetExceptionHandler(previous);
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(reported, "second click refused");
 }

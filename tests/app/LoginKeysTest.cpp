@@ -1,0 +1,76 @@
+// The program's name as the applications table knows it, and the keys of
+// the login window.
+
+#include "tests/app/LoginFixture.h"
+
+TEST(NomeExecutavel, TheLaunchersNameOrAnyOtherBecomesTheRegisteredOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"PROGRAMA.1234exe", "PROGRAMA.EXE"},
+      {"quadrivio.0042EXE", "QUADRIVIO.EXE"},
+      {"quadrivio", "QUADRIVIO.EXE"},
+      {"ação", "AçãO.EXE"},
+      {"exe", "EXE"},
+      {"quadrivio.exe.bak", "QUADRIVIO.EXE.BAK.EXE"},
+  };
+  for (const auto& [file, name] : cases)
+    EXPECT_EQ(NomeExecutavel(file), name) << file;
+}
+
+TEST_F(LoginTest, TheProgramIsAuthorisedByItsRegisteredName) {
+  SetProgramFileName("QUADRIVIO.0042exe");
+  EXPECT_TRUE(Login({Bruno}).Autenticado);
+  SetProgramFileName("outro");
+  Boxes.Answer(mrOk);
+  EXPECT_FALSE(Login({Bruno}).Autenticado);
+  EXPECT_EQ(BoxTexts(),
+            std::vector<std::string>{"O usuário Bruno Chefia\rnão está autorizado a utilizar aplicação!"});
+}
+
+// The registration takes digits and Backspace only; Enter in either field
+// logs in, Esc cancels, whatever the buttons' state.
+TEST_F(LoginTest, TheKeysOfTheLoginFields) {
+  std::string typed;
+  const TLoginResult result = RunLogin([&](TForm& form) {
+    auto& window = dynamic_cast<TFrmSenha&>(form);
+    QTest::keyClicks(window.edtMatricula, "1a0-0 2x3");
+    QTest::keyClick(window.edtMatricula, Qt::Key_Backspace);
+    typed = window.edtMatricula->text().toStdString();
+    window.Habilita(false);
+    window.edtSenha->setText("chefia22");
+    QTest::keyClick(window.edtSenha, Qt::Key_Return);
+  });
+  EXPECT_EQ(typed, "1002");
+  EXPECT_TRUE(result.Autenticado);
+
+  const TLoginResult cancelled = RunLogin([&](TForm& form) {
+    auto& window = dynamic_cast<TFrmSenha&>(form);
+    window.Habilita(false);
+    QTest::keyClick(window.edtMatricula, Qt::Key_Escape);
+    EXPECT_EQ(form.ModalResult(), mrCancel);
+  });
+  EXPECT_FALSE(cancelled.Autenticado);
+}
+
+// Enter in the new password's fields confirms the change, Esc drops it.
+TEST_F(LoginTest, TheKeysOfTheChangeFields) {
+  std::string stored;
+  RunLogin([&](TForm& form) {
+    auto& window = dynamic_cast<TFrmSenha&>(form);
+    auto startChange = [&] {
+      window.edtMatricula->setText("1002");
+      window.edtSenha->setText("chefia22");
+      window.btnAlterar->click();
+    };
+    startChange();
+    window.edtNovaSenha->setText("trocada");
+    QTest::keyClick(window.edtNovaSenha, Qt::Key_Escape);
+    EXPECT_TRUE(window.btnOK->isEnabled());
+    startChange();
+    window.edtNovaSenha->setText("trocada");
+    window.edtConfirmacao->setText("trocada");
+    QTest::keyClick(window.edtConfirmacao, Qt::Key_Return);
+    EXPECT_FALSE(window.PanelAlterar->isVisibleTo(window.Widget()));
+    stored = Scalar("PASSWORD", "TALM_USUARIOS WHERE CODUSUARIO = 1002");
+  });
+  EXPECT_EQ(stored, "trocada");
+}
