@@ -466,8 +466,12 @@ void TFrmSenha::btnSenhaOKClick() {
 }
 
 void TFrmSenha::btnSenhaCancClick() {
-  qryUsuario->Cancel();
-  qryUsuario->CancelUpdates();
+  // A connection lost while the change was written has closed the query; the
+  // user must still be able to leave the change.
+  if (qryUsuario->Active()) {
+    qryUsuario->Cancel();
+    qryUsuario->CancelUpdates();
+  }
   Habilita(true);
   PanelAlterar->hide();
   edtMatricula->setFocus();

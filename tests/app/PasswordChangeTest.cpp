@@ -1,5 +1,6 @@
 // Changing a password in the login window.
 
+#include "framework/base/Application.h"
 #include "tests/app/LoginFixture.h"
 
 // Too short and mismatched new passwords are refused and the change stays
@@ -74,4 +75,33 @@ TEST_F(LoginTest, WrongPairsForAChangeCountAsFailedAttempts) {
   EXPECT_FALSE(result.Autenticado);
   EXPECT_EQ(BoxTexts(),
             (std::vector<std::string>{"Matrícula / Senha Inválida!", "Matrícula / Senha Inválida!"}));
+}
+
+// A connection lost while the new password is written: the error reaches the
+// exception handler, the change stays open, nothing is written, and the
+// change can still be left.
+TEST_F(LoginTest, ALostConnectionWhileChangingLeavesTheChangeOpen) {
+  std::vector<std::string> reported;
+  TExceptionHandler previous =
+      SetExceptionHandler([&](std::exception_ptr e) { reported.push_back(ExceptionMessage(e)); });
+  const std::string before = Scalar("SENHA || ' ' || PASSWORD", "TALM_USUARIOS WHERE CODUSUARIO = 1002");
+  RunLogin([&](TForm& form) {
+    auto& window = dynamic_cast<TFrmSenha&>(form);
+    window.edtMatricula->setText("1002");
+    window.edtSenha->setText("chefia22");
+    window.btnAlterar->click();
+    window.edtNovaSenha->setText("nova-senha");
+    window.edtConfirmacao->setText("nova-senha");
+    LoseConnection(*window.ConexaoSenha);
+    window.btnSenhaOK->click();
+    EXPECT_TRUE(window.PanelAlterar->isVisibleTo(window.Widget()));
+    EXPECT_EQ(form.ModalResult(), mrNone);
+    window.btnSenhaCanc->click();
+    EXPECT_FALSE(window.PanelAlterar->isVisibleTo(window.Widget()));
+    EXPECT_TRUE(window.btnCancelar->isEnabled());
+  });
+  SetExceptionHandler(previous);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(reported[0].find("ORA-03113"), std::string::npos) << reported[0];
+  EXPECT_EQ(Scalar("SENHA || ' ' || PASSWORD", "TALM_USUARIOS WHERE CODUSUARIO = 1002"), before);
 }
