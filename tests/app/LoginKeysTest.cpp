@@ -3,6 +3,8 @@
 
 #include "tests/app/LoginFixture.h"
 
+#include <QApplication>
+
 TEST(NomeExecutavel, TheLaunchersNameOrAnyOtherBecomesTheRegisteredOne) {
   const std::pair<const char*, const char*> cases[] = {
       {"PROGRAMA.1234exe", "PROGRAMA.EXE"},
@@ -73,4 +75,36 @@ TEST_F(LoginTest, TheKeysOfTheChangeFields) {
     stored = Scalar("PASSWORD", "TALM_USUARIOS WHERE CODUSUARIO = 1002");
   });
   EXPECT_EQ(stored, "trocada");
+}
+
+// An empty field, at the login or at a change, takes the focus.
+TEST_F(LoginTest, AnEmptyFieldTakesTheFocus) {
+  for (int i = 0; i < 3; ++i)
+    Boxes.Answer(mrOk);
+  std::vector<std::string> focused;
+  RunLogin([&](TForm& form) {
+    auto& window = dynamic_cast<TFrmSenha&>(form);
+    auto noteFocus = [&] {
+      QWidget* widget = QApplication::focusWidget();
+      focused.push_back(widget == window.edtMatricula ? "edtMatricula"
+                        : widget == window.edtSenha   ? "edtSenha"
+                                                      : "elsewhere");
+    };
+    window.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.Widget()));
+    window.edtSenha->setFocus();
+    TypeAndConfirm(window, {"", "chefia22"});
+    noteFocus();
+    TypeAndConfirm(window, {"1002", ""});
+    noteFocus();
+    window.edtSenha->setFocus();
+    window.edtMatricula->clear();
+    window.btnAlterar->click();
+    noteFocus();
+    window.btnCancelar->click();
+  });
+  EXPECT_EQ(focused, (std::vector<std::string>{"edtMatricula", "edtSenha", "edtMatricula"}));
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"A Matrícula não foi Informada!", "A Senha não foi Informada!",
+                                      "A Matrícula não foi Informada!"}));
 }
