@@ -86,13 +86,16 @@ TEST_F(LoginTest, EachRefusalOrProfileEndsAsItShould) {
 // Profile "A" picks the unit in the dialog, which opens on the user's own.
 TEST_F(LoginTest, ProfileAPicksTheUnitInTheDialog) {
   std::string shown;
+  bool closed = false;
   const TLoginResult result = Login({Ana}, {[&](TForm& form) {
                                       auto& dialog = dynamic_cast<TForm_SelecionaUnidade&>(form);
                                       auto* units = dialog.DBLookupComboBoxUnidades;
                                       shown = units->currentText().toStdString();
                                       units->activated(units->findText("CAMPUS NORTE"));
-                                      dialog.btnOK->click();
+                                      QTest::keyClick(units, Qt::Key_Return);
+                                      closed = form.ModalResult() != mrNone;
                                     }});
+  EXPECT_TRUE(closed) << "Enter in the drop-down closes the dialog";
   EXPECT_EQ(shown, "REITORIA");
   EXPECT_TRUE(result.Autenticado);
   EXPECT_EQ(result.CodUsuario, 1001);
