@@ -14,7 +14,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -276,16 +275,6 @@ protected:
     T* value = new T(type.Get());
     value->SetSvcCtx(SvcCtx());
     return value;
-  }
-
-  // The message of the exception fn raises; empty when none.
-  template <typename E = Exception> static std::string Raised(const std::function<void()>& fn) {
-    try {
-      fn();
-    } catch (const E& e) {
-      return e.Message();
-    }
-    return {};
   }
 
   TOCIConnection* FConnection = nullptr;

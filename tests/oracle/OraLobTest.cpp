@@ -4,6 +4,7 @@
 
 #include "tests/oracle/OCISessionFixture.h"
 
+#include <functional>
 #include <vector>
 
 namespace {

@@ -98,6 +98,17 @@ protected:
     return "no exception";
   }
 
+  // The message of the exception of class E the action raises; empty when it
+  // raises none.
+  template <typename E = Exception, typename Action> static std::string Raised(Action action) {
+    try {
+      action();
+    } catch (const E& e) {
+      return e.Message();
+    }
+    return {};
+  }
+
   // The Oracle error number of what the action raises; 0 when it raises none.
   template <typename Action> static int ErrorNumberOf(Action action) {
     try {
