@@ -112,6 +112,29 @@ protected:
     return query;
   }
 
+  // The login's query of the user by registration and password digest, with
+  // the statements of the password change.
+  TOraQuery& Usuario() {
+    TOraQuery& usuario = Query(
+        ConexaoSenha, {"SELECT  A.CODUSUARIO,", "        A.NOME,", "        A.NUMMATRIC,", "        A.SENHA,",
+                       "        A.PASSWORD,", "        B.CODUNIDADE",
+                       "FROM    TALM_USUARIOS A, TALM_SERVIDORES B", "WHERE   A.CODUSUARIO = B.CODSERVIDOR",
+                       "AND A.NUMMATRIC = :pNUMMATRICULA", "AND A.SENHA = :pSENHA"});
+    SetLines(usuario.SQLUpdate(), {"UPDATE TALM_USUARIOS", "SET", "  SENHA = :SENHA,",
+                                   "  PASSWORD = :PASSWORD", "WHERE", "  CODUSUARIO = :OLD_CODUSUARIO"});
+    SetLines(usuario.SQLLock(),
+             {"SELECT * FROM TALM_USUARIOS", "WHERE", "  CODUSUARIO = :CODUSUARIO", "FOR UPDATE NOWAIT"});
+    SetLines(usuario.SQLRefresh(), {"WHERE", "  CODUSUARIO = :CODUSUARIO"});
+    return usuario;
+  }
+
+  static void LookUpUser(TOraQuery& usuario, const char* matricula, const char* senha) {
+    usuario.Close();
+    usuario.ParamByName("pNUMMATRICULA")->SetAsString(matricula);
+    usuario.ParamByName("pSENHA")->SetAsString(senha);
+    usuario.Open();
+  }
+
   // The pseudonyms of the sector current in the master's dataset.
   TOraQuery& Pseudonimos(TDataSource& master) {
     TOraQuery& query = Query(Conexao, {"select * from talm_setorapelidos", " where codsetor = :CODSETOR"});
@@ -179,6 +202,22 @@ protected:
                  "TALM_SETORES WHERE CODSETOR = " + std::to_string(setor));
   }
 
+  // A field's type and, for a string, its size, as a persistent field of the
+  // program declares them.
+  struct TFieldCase {
+    const char* Name;
+    TFieldType Type;
+    int Size;
+  };
+  template <std::size_t N> static void ExpectFields(TOraQuery& query, const TFieldCase (&cases)[N]) {
+    for (const TFieldCase& c : cases) {
+      TField* field = query.FindField(c.Name);
+      ASSERT_NE(field, nullptr) << c.Name;
+      EXPECT_EQ(field->DataType(), c.Type) << c.Name;
+      if (c.Size != 0) EXPECT_EQ(field->Size(), c.Size) << c.Name;
+    }
+  }
+
   // A column of every row of an open query, joined with ";".
   static std::string Column(TOraQuery& query, const char* name) {
     std::string text;
@@ -215,20 +254,10 @@ TEST_F(AppEndToEndTest, TheReadingQueriesOpenWithTheProgramsFields) {
        "       TO_NUMBER(TO_CHAR(SYSDATE,'SS'))ss", "", " from DUAL"});
   data.Open();
   ASSERT_EQ(data.RecordCount(), 1);
-  struct TFieldCase {
-    const char* Name;
-    TFieldType Type;
-    int Size;
-  };
   const TFieldCase dataFields[] = {{"SYSDATE", ftDateTime, 0}, {"MES", ftString, 9}, {"DD", ftFloat, 0},
                                    {"MM", ftFloat, 0},         {"YYYY", ftFloat, 0}, {"HH", ftFloat, 0},
                                    {"MI", ftFloat, 0},         {"SS", ftFloat, 0}};
-  for (const TFieldCase& c : dataFields) {
-    TField* field = data.FindField(c.Name);
-    ASSERT_NE(field, nullptr) << c.Name;
-    EXPECT_EQ(field->DataType(), c.Type) << c.Name;
-    if (c.Size != 0) EXPECT_EQ(field->Size(), c.Size) << c.Name;
-  }
+  ExpectFields(data, dataFields);
   int year = 0, month = 0, day = 0;
   DecodeDate(data.FieldByName("SYSDATE")->AsDateTime(), year, month, day);
   EXPECT_EQ(data.FieldByName("DD")->AsFloat(), day);
@@ -249,17 +278,12 @@ TEST_F(AppEndToEndTest, TheReadingQueriesOpenWithTheProgramsFields) {
 
   // The login: the user by registration and password digest, then the
   // authorisation by the executable's name in any case.
-  TOraQuery& usuario = Query(
-      ConexaoSenha,
-      {"SELECT  A.CODUSUARIO,", "        A.NOME,", "        A.NUMMATRIC,", "        A.SENHA,",
-       "        A.PASSWORD,", "        B.CODUNIDADE", "FROM    TALM_USUARIOS A, TALM_SERVIDORES B",
-       "WHERE   A.CODUSUARIO = B.CODSERVIDOR", "AND A.NUMMATRIC = :pNUMMATRICULA", "AND A.SENHA = :pSENHA"});
+  TOraQuery& usuario = Usuario();
   usuario.Open();
   EXPECT_TRUE(usuario.IsEmpty());
-  usuario.Close();
-  usuario.ParamByName("pNUMMATRICULA")->SetAsString("1001");
-  usuario.ParamByName("pSENHA")->SetAsString(AnaSenha);
-  usuario.Open();
+  LookUpUser(usuario, "1001", NovaSenha);
+  EXPECT_TRUE(usuario.IsEmpty());
+  LookUpUser(usuario, "1001", AnaSenha);
   ASSERT_EQ(usuario.RecordCount(), 1);
   EXPECT_EQ(usuario.FieldByName("NOME")->AsString(), "Ana Demonstração");
   EXPECT_EQ(usuario.FieldByName("CODUNIDADE")->AsFloat(), 1);
@@ -285,12 +309,7 @@ TEST_F(AppEndToEndTest, TheReadingQueriesOpenWithTheProgramsFields) {
     autoriza.Open();
     EXPECT_EQ(Column(autoriza, "PERFIL"), c.Perfil) << c.Executavel;
   }
-  for (const TFieldCase& c : autorizaFields) {
-    TField* field = autoriza.FindField(c.Name);
-    ASSERT_NE(field, nullptr) << c.Name;
-    EXPECT_EQ(field->DataType(), c.Type) << c.Name;
-    if (c.Size != 0) EXPECT_EQ(field->Size(), c.Size) << c.Name;
-  }
+  ExpectFields(autoriza, autorizaFields);
 
   TOraQuery& unidades =
       Query(ConexaoSenha, {"SELECT CODUNIDADE, SIGLA         ", "FROM TALM_UNIDADES", "ORDER BY CODUNIDADE"});
@@ -392,22 +411,10 @@ TEST_F(AppEndToEndTest, TheLoginsCachedUpdatesReachTheOtherSession) {
 
   // The password change: edited in the cache, applied through the update
   // statement by the old key.
-  TOraQuery& usuario = Query(
-      ConexaoSenha,
-      {"SELECT  A.CODUSUARIO,", "        A.NOME,", "        A.NUMMATRIC,", "        A.SENHA,",
-       "        A.PASSWORD,", "        B.CODUNIDADE", "FROM    TALM_USUARIOS A, TALM_SERVIDORES B",
-       "WHERE   A.CODUSUARIO = B.CODSERVIDOR", "AND A.NUMMATRIC = :pNUMMATRICULA", "AND A.SENHA = :pSENHA"});
-  SetLines(usuario.SQLUpdate(), {"UPDATE TALM_USUARIOS", "SET", "  SENHA = :SENHA,", "  PASSWORD = :PASSWORD",
-                                 "WHERE", "  CODUSUARIO = :OLD_CODUSUARIO"});
-  SetLines(usuario.SQLLock(),
-           {"SELECT * FROM TALM_USUARIOS", "WHERE", "  CODUSUARIO = :CODUSUARIO", "FOR UPDATE NOWAIT"});
-  SetLines(usuario.SQLRefresh(), {"WHERE", "  CODUSUARIO = :CODUSUARIO"});
+  TOraQuery& usuario = Usuario();
   usuario.Open();
   usuario.SetCachedUpdates(true);
-  usuario.Close();
-  usuario.ParamByName("pNUMMATRICULA")->SetAsString("1001");
-  usuario.ParamByName("pSENHA")->SetAsString(AnaSenha);
-  usuario.Open();
+  LookUpUser(usuario, "1001", AnaSenha);
   ASSERT_EQ(usuario.RecordCount(), 1);
   usuario.Edit();
   usuario.FieldByName("SENHA")->SetAsString(NovaSenha);
