@@ -69,6 +69,10 @@ void CreateDatabase(const std::string& path, const std::string& script) {
   if (rc != SQLITE_OK) throw EOciError(OraNotAvailable, "ORACLE not available: cannot create " + path);
   try {
     TDatabase database(path);
+    // Every DDL statement commits; waiting for the disk after each one makes
+    // a script of a few dozen tables take seconds. A creation cut short
+    // leaves no database anyway.
+    database.Execute("PRAGMA synchronous=OFF");
     CreateAccountCatalogue(database.Handle());
     for (const std::string& statement : SplitSqlScript(script))
       RunStatement(database, statement);
