@@ -63,7 +63,7 @@ TOCICommand::~TOCICommand() {
   } catch (...) {
     // A client unloaded or a session lost: the statement goes with the cursor.
   }
-  if (FCursorRef != FCursor) FCursorRef->Release();
+  if (!IsOwnCursor()) CursorRef()->Release();
   FCursor->Release();
 }
 
@@ -75,10 +75,10 @@ void TOCICommand::Prepare() {
   CheckInactive();
   FOCICallStyle = FOCIConnection->OCICallStyleCommand();
   CheckOCI();
-  FCursorRef->SetOCICallStyle(FOCICallStyle);
+  CursorRef()->SetOCICallStyle(FOCICallStyle);
   FSQLType = 0;
   FErrorOffset = 0;
-  FCursorRef->AllocCursor();
+  CursorRef()->AllocCursor();
 
   const std::string Text = ServerText(FSQL);
   if (FOCICallStyle == OCI73) {
@@ -86,7 +86,7 @@ void TOCICommand::Prepare() {
     SetCursorState(csPrepared);
     return;
   }
-  OCIStmt* Statement = FCursorRef->GetOCIStmt();
+  OCIStmt* Statement = CursorRef()->GetOCIStmt();
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
@@ -138,7 +138,7 @@ void TOCICommand::SetSQL(const std::string& Value) {
 }
 
 std::uint8_t TOCICommand::GetCursorState() {
-  return FCursorRef->State();
+  return CursorRef()->State();
 }
 
 TParamDesc* TOCICommand::AddParam() {
@@ -170,9 +170,11 @@ bool TOCICommand::GetProp(int Prop, TPropValue& Value) {
   case prSQLType:
     Value = FSQLType;
     return true;
-  case prRowsProcessed:
-    Value = FFetchedRows < 1 ? FRowsProcessed : FFetchedRows;
+  case prRowsProcessed: {
+    const std::int32_t Fetched = FFetchedRows;
+    Value = Fetched < 1 ? FRowsProcessed.load() : Fetched;
     return true;
+  }
   case prErrorOffset:
     Value = FErrorOffset;
     return true;
@@ -199,7 +201,7 @@ sword TOCICommand::InternalExecute(ub4 Mode) {
       if (Mode != OCI_DESCRIBE_ONLY) Status = InternalExecute7();
     } else {
       auto& oci = OCIEntryPoints;
-      OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+      OCIStmt* const Statement = CursorRef()->GetOCIStmt();
       const ub4 Iterations = FSQLType == SQLTypeSelect ? 0 : static_cast<ub4>(FIters);
       {
         TBusyScope Busy(*FOCIConnection);
@@ -242,7 +244,7 @@ sword TOCICommand::InternalExecute(ub4 Mode) {
 // a check: on the error path a second error would hide the first.
 void TOCICommand::EndInternalExecute() {
   if (FOCICallStyle == OCI80 && OCIVersion == OCI81 && FOCIConnection->GetConnected())
-    OCIEntryPoints.OCIAttrGet(FCursorRef->GetOCIStmt(), OCI_HTYPE_STMT, &FErrorOffset, nullptr,
+    OCIEntryPoints.OCIAttrGet(CursorRef()->GetOCIStmt(), OCI_HTYPE_STMT, &FErrorOffset, nullptr,
                               OCI_ATTR_PARSE_ERROR_OFFSET, ErrorHandle());
   FFetchedRows = 0;
 }
@@ -320,7 +322,7 @@ std::string TOCICommand::GetRowId() {
   // An area whose statement processed no row holds a ROWID of zeros, which
   // names no row.
   if (FOCICallStyle == OCI73) {
-    const Cda_RowId& RowId = FCursorRef->GetCDA()->RowId;
+    const Cda_RowId& RowId = CursorRef()->GetCDA()->RowId;
     const bool None = RowId.ObjectNo == 0 && RowId.FileNo == 0 && RowId.BlockNo == 0 && RowId.RowNo == 0;
     return None ? std::string() : RowId7ToString(&RowId);
   }
@@ -331,7 +333,7 @@ std::string TOCICommand::GetRowId() {
   std::string Result;
   try {
     const sword Status =
-        oci.OCIAttrGet(FCursorRef->GetOCIStmt(), OCI_HTYPE_STMT, RowId, nullptr, OCI_ATTR_ROWID, ErrorHandle());
+        oci.OCIAttrGet(CursorRef()->GetOCIStmt(), OCI_HTYPE_STMT, RowId, nullptr, OCI_ATTR_ROWID, ErrorHandle());
     if (Status != OCI_NO_DATA) {
       Check(Status);
       Result = RowIdDescriptorText(RowId);
@@ -357,24 +359,26 @@ std::string TOCICommand::RowIdDescriptorText(const OCIRowid* RowId) {
 
 void TOCICommand::SetCursorState(std::uint8_t Value) {
   TExecLockScope Lock(*this);
-  FCursorRef->SetState(Value);
+  CursorRef()->SetState(Value);
 }
 
 void TOCICommand::SetCursorRef(TOraCursor* Value) {
-  if (Value == FCursorRef) return;
-  if (FCursorRef != FCursor) FCursorRef->Release();
+  TExecLockScope Lock(*this);
+  TOraCursor* const Old = CursorRef();
+  if (Value == Old) return;
+  if (Old != FCursor) Old->Release();
   if (Value == nullptr || Value == FCursor) {
-    FCursorRef = FCursor;
+    FCursorRef.store(FCursor, std::memory_order_release);
     return;
   }
   Value->AddRef();
-  FCursorRef = Value;
   FOCICallStyle = Value->OCICallStyle();
   FFetchedRows = 0;
+  FCursorRef.store(Value, std::memory_order_release);
 }
 
 bool TOCICommand::RowsReturn() {
-  return FSQLType == SQLTypeSelect || (FCursorRef != FCursor && GetCursorState() >= csExecuted);
+  return FSQLType == SQLTypeSelect || (!IsOwnCursor() && GetCursorState() >= csExecuted);
 }
 
 void TOCICommand::CheckRowsReturn() {

@@ -202,11 +202,12 @@ public:
 
   bool NonBlocking() const { return FNonBlocking; }
   void SetCursorState(std::uint8_t Value);
-  TOraCursor* CursorRef() const { return FCursorRef; }
+  TOraCursor* CursorRef() const { return FCursorRef.load(std::memory_order_acquire); }
   // Works on Value (a cursor parameter's or field's) from now on; nullptr or
-  // the command's own cursor returns to that.
+  // the command's own cursor returns to that. Under the execution lock, so
+  // that a holder of the lock sees the cursor and its call style together.
   void SetCursorRef(TOraCursor* Value);
-  bool IsOwnCursor() const { return FCursorRef == FCursor; }
+  bool IsOwnCursor() const { return CursorRef() == FCursor; }
   // True for a query, and for a taken-over cursor that was executed.
   bool RowsReturn();
   // "SQL statement doesn't return rows" unless RowsReturn.
@@ -296,12 +297,16 @@ private:
   void CheckOCI80() const;
 
   TOraCursor* FCursor;
-  TOraCursor* FCursorRef;
+  // A worker of a non-blocking open switches it while the main thread may
+  // read the state through it without the execution lock, which the worker
+  // holds across a whole execute.
+  std::atomic<TOraCursor*> FCursorRef;
   std::uint8_t FOCICallStyle;
   bool FScanParams = true;
   std::uint16_t FSQLType = 0;
-  std::int32_t FRowsProcessed = 0;
-  std::int32_t FFetchedRows = 0;
+  // Counted by a worker while the main thread may read them (prRowsProcessed).
+  std::atomic<std::int32_t> FRowsProcessed{0};
+  std::atomic<std::int32_t> FFetchedRows{0};
   std::uint16_t FErrorOffset = 0;
   std::int32_t FIters = 1;
   bool FFieldsAsString = false;

@@ -127,7 +127,7 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
   }
 
   auto& oci = OCIEntryPoints;
-  OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+  OCIStmt* const Statement = CursorRef()->GetOCIStmt();
   OCIBind* Bind = nullptr;
   const std::string& Name = Param.GetName();
   const bool IsArrayDML = !Param.GetIsTable() && FIters > 1;

@@ -66,7 +66,7 @@ bool TOCICommand::Describe(int FieldNo, TFieldDesc& Field, bool LongStrings) {
   CheckActive();
   if (FOCICallStyle == OCI73) return Describe7(FieldNo, Field, LongStrings);
   auto& oci = OCIEntryPoints;
-  OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+  OCIStmt* const Statement = CursorRef()->GetOCIStmt();
   OCIError* const Error = ErrorHandle();
   TBusyScope Busy(*FOCIConnection);
 
@@ -193,7 +193,7 @@ void TOCICommand::Define(TFieldDesc& Field, void* Buffer, sb2* Indicator) {
   OCIError* const Error = ErrorHandle();
   OCIDefine* DefineHandle = nullptr;
   TBusyScope Busy(*FOCIConnection);
-  Check(oci.OCIDefineByPos(FCursorRef->GetOCIStmt(), &DefineHandle, Error, Field.ActualFieldNo,
+  Check(oci.OCIDefineByPos(CursorRef()->GetOCIStmt(), &DefineHandle, Error, Field.ActualFieldNo,
                            IsObject ? nullptr : Buffer, Size, Type, Indicator, nullptr, nullptr, OCI_DEFAULT));
   if (Field.DataType == dtString && FOCIConnection->CharsetId() != 0) {
     ub2 CharsetId = FOCIConnection->CharsetId();
@@ -224,7 +224,7 @@ void TOCICommand::DefineDynamic(TFieldDesc& Field, void* Context, OCICallbackDef
   OCIError* const Error = ErrorHandle();
   OCIDefine* DefineHandle = nullptr;
   TBusyScope Busy(*FOCIConnection);
-  Check(oci.OCIDefineByPos(FCursorRef->GetOCIStmt(), &DefineHandle, Error, Field.ActualFieldNo, nullptr,
+  Check(oci.OCIDefineByPos(CursorRef()->GetOCIStmt(), &DefineHandle, Error, Field.ActualFieldNo, nullptr,
                            MaxLongValueSize, GetOraType(Field.DataType, Field.SubDataType), nullptr, nullptr,
                            nullptr, OCI_DYNAMIC_FETCH));
   Check(oci.OCIDefineDynamic(DefineHandle, Error, Context, Callback));
@@ -238,7 +238,7 @@ int TOCICommand::Fetch(int Rows) {
   if (FOCICallStyle == OCI73) return Fetch7(Rows);
   CheckOCI80();
   auto& oci = OCIEntryPoints;
-  OCIStmt* const Statement = FCursorRef->GetOCIStmt();
+  OCIStmt* const Statement = CursorRef()->GetOCIStmt();
   OCIError* const Error = ErrorHandle();
   ub4 Count = 0;
   {
@@ -278,7 +278,7 @@ sword TOCICommand::FetchPiece() {
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
-    Status = OCIEntryPoints.OCIStmtFetch(FCursorRef->GetOCIStmt(), ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
+    Status = OCIEntryPoints.OCIStmtFetch(CursorRef()->GetOCIStmt(), ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
   }
   RaiseCallbackError();
   if (Status == OCI_NO_DATA)
@@ -300,12 +300,12 @@ void TOCICommand::GetPieceInfo(void*& Handle, ub1& InOut, ub4& Iteration, ub4& I
   if (FOCICallStyle == OCI73) {
     TBusyScope Busy(*FOCIConnection);
     void* Context = nullptr;
-    Check(OCIEntryPoints.ogetpi(FCursorRef->GetCDA(), &Asked, &Context, &Iteration, &Index));
+    Check(OCIEntryPoints.ogetpi(CursorRef()->GetCDA(), &Asked, &Context, &Iteration, &Index));
     Handle = nullptr;
     InOut = 0;
   } else {
     TBusyScope Busy(*FOCIConnection);
-    Check(OCIEntryPoints.OCIStmtGetPieceInfo(FCursorRef->GetOCIStmt(), ErrorHandle(), &Handle, &HandleType, &InOut,
+    Check(OCIEntryPoints.OCIStmtGetPieceInfo(CursorRef()->GetOCIStmt(), ErrorHandle(), &Handle, &HandleType, &InOut,
                                              &Iteration, &Index, &Asked));
   }
   Piece = Asked == OCI_FIRST_PIECE || Asked == OCI_NEXT_PIECE ? Asked : OCI_ONE_PIECE;
@@ -316,7 +316,7 @@ void TOCICommand::SetPieceInfo(void* Handle, ub4 HandleType, sb2* Indicator, ub4
   CheckOCI();
   TBusyScope Busy(*FOCIConnection);
   if (FOCICallStyle == OCI73) {
-    Check(OCIEntryPoints.osetpi(FCursorRef->GetCDA(), Piece, Buffer, &Length));
+    Check(OCIEntryPoints.osetpi(CursorRef()->GetCDA(), Piece, Buffer, &Length));
     return;
   }
   Check(OCIEntryPoints.OCIStmtSetPieceInfo(Handle, HandleType, ErrorHandle(), Buffer, &Length, Piece, Indicator,
@@ -334,15 +334,15 @@ void TOCICommand::Cancel() {
 void TOCICommand::Close() {
   CheckActive();
   TExecLockScope Lock(*this);
-  if (FCursorRef->OCICallStyle() == OCI73) {
+  if (CursorRef()->OCICallStyle() == OCI73) {
     Close7();
     return;
   }
   if (FOCIConnection != nullptr) {
     TBusyScope Busy(*FOCIConnection);
-    FCursorRef->FreeCursor();
+    CursorRef()->FreeCursor();
   } else {
-    FCursorRef->FreeCursor();
+    CursorRef()->FreeCursor();
   }
   SetCursorState(csInactive);
 }

@@ -48,7 +48,7 @@ OraText* AsOraText(const std::string& Text) {
 // that the command can be prepared anew.
 void TOCICommand::Prepare7(const std::string& Text) {
   auto& oci = OCIEntryPoints;
-  Cda_Def* const Area = FCursorRef->GetCDA();
+  Cda_Def* const Area = CursorRef()->GetCDA();
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
@@ -67,7 +67,7 @@ void TOCICommand::Prepare7(const std::string& Text) {
       TBusyScope Busy(*FOCIConnection);
       oci.oclose(Area);
     }
-    FCursorRef->FreeCursor();
+    CursorRef()->FreeCursor();
     SetCursorState(csInactive);
     Check(Status);
   }
@@ -79,7 +79,7 @@ void TOCICommand::BindParam7(TOraParamDesc& Param, ub2 Type, void* Value, sb4 Si
   const std::uint16_t DataType = Param.GetDataType();
   CheckArrayLength(Param);
   auto& oci = OCIEntryPoints;
-  Cda_Def* const Area = FCursorRef->GetCDA();
+  Cda_Def* const Area = CursorRef()->GetCDA();
   const std::string Name = ":" + Param.GetName();
   // A LONG or LONG RAW value goes in and comes out in pieces at the execute.
   if ((DataType == dtBlob || DataType == dtMemo) && !Param.GetIsTable()) {
@@ -104,7 +104,7 @@ void TOCICommand::BindParam7(TOraParamDesc& Param, ub2 Type, void* Value, sb4 Si
 // running, are statuses the caller goes on with; any other failure is raised
 // with the parse-error offset the area reports.
 sword TOCICommand::InternalExecute7() {
-  Cda_Def* const Area = FCursorRef->GetCDA();
+  Cda_Def* const Area = CursorRef()->GetCDA();
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
@@ -129,7 +129,7 @@ bool TOCICommand::Describe7(int FieldNo, TFieldDesc& Field, bool LongStrings) {
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
-    Status = OCIEntryPoints.odescr(FCursorRef->GetCDA(), FieldNo, &DataSize, &Type, Name, &NameLength,
+    Status = OCIEntryPoints.odescr(CursorRef()->GetCDA(), FieldNo, &DataSize, &Type, Name, &NameLength,
                                    &DisplaySize, &Precision, &Scale, &NullOk);
   }
   if (Status == V2NotInSelectList) return false;
@@ -150,7 +150,7 @@ void TOCICommand::Define7(TFieldDesc& Field, void* Buffer, sb2* Indicator, ub4 B
   const ub2 Type = GetOraType(Field.DataType, Field.SubDataType);
   const sb4 Size = Field.SubDataType == 1 ? Field.Length + 1 : static_cast<sb4>(Field.Size);
   auto& oci = OCIEntryPoints;
-  Cda_Def* const Area = FCursorRef->GetCDA();
+  Cda_Def* const Area = CursorRef()->GetCDA();
   auto* const Value = static_cast<ub1*>(Buffer);
   TBusyScope Busy(*FOCIConnection);
   if (BufSkip == 0)
@@ -163,7 +163,7 @@ void TOCICommand::Define7(TFieldDesc& Field, void* Buffer, sb2* Indicator, ub4 B
 }
 
 int TOCICommand::Fetch7(int Rows) {
-  Cda_Def* const Area = FCursorRef->GetCDA();
+  Cda_Def* const Area = CursorRef()->GetCDA();
   ub4 Count;
   {
     TBusyScope Busy(*FOCIConnection);
@@ -187,7 +187,7 @@ sword TOCICommand::FetchPiece7() {
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
-    Status = OCIEntryPoints.ofen(FCursorRef->GetCDA(), 1);
+    Status = OCIEntryPoints.ofen(CursorRef()->GetCDA(), 1);
   }
   if (Status == V2NoDataFound)
     Cancel();
@@ -199,7 +199,7 @@ sword TOCICommand::FetchPiece7() {
 
 void TOCICommand::Cancel7() {
   TBusyScope Busy(*FOCIConnection);
-  Check(OCIEntryPoints.ocan(FCursorRef->GetCDA()));
+  Check(OCIEntryPoints.ocan(CursorRef()->GetCDA()));
 }
 
 // The area goes (when this is its last holder) also when the client refuses
@@ -209,9 +209,9 @@ void TOCICommand::Close7() {
   sword Status = OCI_SUCCESS;
   if (FOCIConnection != nullptr) {
     TBusyScope Busy(*FOCIConnection);
-    Status = OCIEntryPoints.oclose(FCursorRef->GetCDA());
+    Status = OCIEntryPoints.oclose(CursorRef()->GetCDA());
   }
-  FCursorRef->FreeCursor();
+  CursorRef()->FreeCursor();
   SetCursorState(csInactive);
   Check(Status);
 }
@@ -219,7 +219,7 @@ void TOCICommand::Close7() {
 void TOCICommand::DefineDynamic(TFieldDesc& Field, void* Buffer, sb2* Indicator) {
   CheckOCI73();
   TBusyScope Busy(*FOCIConnection);
-  Check(OCIEntryPoints.odefinps(FCursorRef->GetCDA(), OCI7_PIECEWISE, Field.ActualFieldNo,
+  Check(OCIEntryPoints.odefinps(CursorRef()->GetCDA(), OCI7_PIECEWISE, Field.ActualFieldNo,
                                 static_cast<ub1*>(Buffer), MaxLongValueSize,
                                 GetOraType(Field.DataType, Field.SubDataType), 0, Indicator, nullptr, 0, 0,
                                 nullptr, nullptr, 0, 0, 0, 0));

@@ -65,6 +65,7 @@
 #include "dataaccess/core/MemData.h"
 #include "dataaccess/oracle/OraClasses.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -114,7 +115,8 @@ public:
   // Objects, REFs and collections are copied into the destination's own.
   void CopyComplexFields(void* Source, void* Dest, bool WithBlob) override;
   // Adds a block of rows (or one row with OCIRowByRow); false at the end of
-  // the data. With AutoClose the statement is released after the last row.
+  // the data. With AutoClose the statement is released after the last row;
+  // when a worker fetched it, by the worker's completion on the main thread.
   bool Fetch() override;
 
   // --- The list, read and changed under the execution lock ---
@@ -188,6 +190,8 @@ private:
   bool FetchRow();
   // Pulse: on a worker, pulse FEvent after every fetch that added rows.
   void FetchAllRows(bool Pulse);
+  // The release of AutoClose at the end of the data.
+  void ReleaseStatement();
   // The block of the list that a UniDirectional fetch may fill again, its
   // records' values freed and the list emptied; null when a new block is
   // needed (the list is then released whole).
@@ -234,6 +238,10 @@ private:
   void WaitForWorkers();
   // Breaks and ends the running workers; their completions are dropped.
   void StopWorkers() noexcept;
+  // The calling thread is a worker of this record set.
+  bool OnWorker() const;
+  // On the main thread: the release a worker's fetch left, if any.
+  void ReleaseAutoClosed();
   bool NonBlocking() const;
   // The open's worker runs. Until its completion the rows it fetches are not
   // shown: the list is its alone, and reading it would wait for its execute.
@@ -255,6 +263,8 @@ private:
 
   std::unique_ptr<TOCIThread> FThread;         // the open's worker, until its completion runs
   std::unique_ptr<TOCIThread> FFetchAllThread; // the worker fetching every row, likewise
+  // Set by a worker that reached the end of the data with AutoClose.
+  std::atomic<bool> FAutoClosePending{false};
   TEvent FEvent{true, true};                   // manual reset; signalled while no worker runs
   // Main thread only: the depth of list reads and changes under the execution
   // lock; GetEOF and SetToEnd do not wait inside one, as the worker they would

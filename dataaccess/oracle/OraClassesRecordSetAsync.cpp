@@ -53,6 +53,7 @@ void TOCIRecordSet::ExecFetch() {
 
 void TOCIRecordSet::EndExecFetch(bool Result) {
   FThread.reset();
+  ReleaseAutoClosed();
   if (NonBlocking()) {
     TListScope Scope(*this);
     // Navigation starts at the first row the worker fetched.
@@ -82,6 +83,7 @@ void TOCIRecordSet::FetchAll() {
 
 void TOCIRecordSet::EndFetchAll(bool /*Result*/) {
   FFetchAllThread.reset();
+  ReleaseAutoClosed();
   if (FAfterFetchAll) FAfterFetchAll();
 }
 
@@ -89,13 +91,22 @@ void TOCIRecordSet::EndFetchAll(bool /*Result*/) {
 
 namespace {
 
+// The record set whose worker the calling thread is, if any.
+thread_local const TOCIRecordSet* WorkerOf = nullptr;
+
 // A worker's signals: a pulse as its first action, so that its starter
 // resumes, and the event set as its last, also after an error, so that every
-// wait for it ends.
+// wait for it ends. In between the thread is known as the record set's worker.
 class TWorkerSignals {
 public:
-  explicit TWorkerSignals(TEvent& Event) : FEvent(Event) { FEvent.PulseEvent(); }
-  ~TWorkerSignals() { FEvent.SetEvent(); }
+  TWorkerSignals(const TOCIRecordSet& RecordSet, TEvent& Event) : FEvent(Event) {
+    WorkerOf = &RecordSet;
+    FEvent.PulseEvent();
+  }
+  ~TWorkerSignals() {
+    WorkerOf = nullptr;
+    FEvent.SetEvent();
+  }
   TWorkerSignals(const TWorkerSignals&) = delete;
   TWorkerSignals& operator=(const TWorkerSignals&) = delete;
 
@@ -123,12 +134,12 @@ void TOCIRecordSet::StartWorker(std::unique_ptr<TOCIThread>& Worker, TThreadMeth
 }
 
 void TOCIRecordSet::ExecFetchThread() {
-  TWorkerSignals Signals(FEvent);
+  TWorkerSignals Signals(*this, FEvent);
   ExecFetch();
 }
 
 void TOCIRecordSet::FetchAllThread() {
-  TWorkerSignals Signals(FEvent);
+  TWorkerSignals Signals(*this, FEvent);
   FetchAllRows(true);
 }
 
@@ -139,14 +150,25 @@ void TOCIRecordSet::WaitForWorkers() {
     FEvent.WaitFor();
 }
 
+bool TOCIRecordSet::OnWorker() const {
+  return WorkerOf == this;
+}
+
+void TOCIRecordSet::ReleaseAutoClosed() {
+  if (FAutoClosePending.exchange(false)) ReleaseStatement();
+}
+
 // StopThread breaks the running call again until the worker has ended: a
 // break that comes before the call reaches the server interrupts nothing.
+// A release a stopped worker left is dropped with its completion: whoever
+// stops the workers closes or runs the statement again.
 void TOCIRecordSet::StopWorkers() noexcept {
   for (std::unique_ptr<TOCIThread>* Worker : {&FThread, &FFetchAllThread}) {
     if (!*Worker) continue;
     FOCIConnection->StopThread(**Worker);
     Worker->reset();
   }
+  FAutoClosePending = false;
 }
 
 // --- The list ------------------------------------------------------------------------------

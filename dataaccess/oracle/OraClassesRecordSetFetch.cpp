@@ -43,10 +43,19 @@ bool TOCIRecordSet::Fetch() {
   const bool Result = FPieceFetch || OCIRowByRow ? FetchRow() : FetchBlock();
   if (Notify) FOnFetch(false);
   if (FOCICommand->GetCursorState() == csFetched && FAutoClose) {
-    InternalUnPrepare();
-    FPrepared = false;
+    // The main thread reads whether the record set is prepared without the
+    // execution lock: a worker leaves the release to its completion.
+    if (OnWorker())
+      FAutoClosePending = true;
+    else
+      ReleaseStatement();
   }
   return Result;
+}
+
+void TOCIRecordSet::ReleaseStatement() {
+  InternalUnPrepare();
+  FPrepared = false;
 }
 
 void TOCIRecordSet::FetchAllRows(bool Pulse) {

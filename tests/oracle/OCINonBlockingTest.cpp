@@ -6,7 +6,9 @@
 #include "tests/oracle/OCIRecordSetFixture.h"
 
 #include "dataaccess/oracle/OraClassesCommand.h"
+#include "dataaccess/oracle/OraClassesParam.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -66,6 +68,32 @@ protected:
       std::this_thread::sleep_for(20ms);
       ProcessMainThreadQueue();
     }
+  }
+
+  // What the main thread sees of a command while its workers run.
+  struct TWatch {
+    std::vector<std::uint8_t> States;
+    std::vector<std::int32_t> Rows;
+    std::vector<bool> RecordSetPrepared;
+  };
+
+  // Reads the command, and the record set when given, as a dataset does
+  // while a worker may be running (the state, the row count, whether the
+  // record set is prepared) until Log holds Count entries. Under TSan, a field the worker
+  // changes without publishing it to the main thread shows here.
+  static TWatch WatchUntilLogged(TCRCommand& Command, TMainThreadLog& Log, std::size_t Count,
+                                 const TOCIRecordSet* RecordSet = nullptr) {
+    TWatch Watch;
+    for (auto Deadline = std::chrono::steady_clock::now() + 30s;
+         Log.Entries().size() < Count && std::chrono::steady_clock::now() < Deadline;) {
+      Watch.States.push_back(Command.GetCursorState());
+      if (RecordSet) Watch.RecordSetPrepared.push_back(RecordSet->Prepared());
+      TPropValue Rows;
+      Command.GetProp(prRowsProcessed, Rows);
+      Watch.Rows.push_back(Rows.AsInteger());
+      ProcessMainThreadQueue();
+    }
+    return Watch;
   }
 
   TMainThreadLog FLog;
@@ -150,6 +178,17 @@ TEST_P(NonBlockingTest, DestroyingACommandStopsItsWorker) {
   EXPECT_EQ(CountRows(*FConnection), 0);
 }
 
+TEST_P(NonBlockingTest, BackgroundExecuteCountsItsRowsForTheMainThread) {
+  auto Command = NewCommand("INSERT INTO SETORES VALUES (1, 'Um')", "insert");
+  Command->Execute(1);
+  WatchUntilLogged(*Command, FLog, 1);
+  EXPECT_EQ(FLog.Entries(), TLog{"insert succeeded"});
+  TPropValue Rows;
+  Command->GetProp(prRowsProcessed, Rows);
+  EXPECT_EQ(Rows.AsInteger(), 1);
+  EXPECT_EQ(CountRows(*FConnection), 1);
+}
+
 // --- Record set -----------------------------------------------------------------------------
 
 TEST_P(NonBlockingTest, BackgroundOpenShowsItsFirstBlockOnceItHasEnded) {
@@ -213,6 +252,61 @@ TEST_P(NonBlockingTest, FetchOfAllRowsInTheBackgroundWhileTheMainThreadReads) {
     ASSERT_TRUE(Log.PumpUntilLogged(2)) << Case.Name;
     EXPECT_EQ(Log.Entries(), (TLog{"open succeeded", "fetched all"})) << Case.Name;
     EXPECT_EQ(RecordSet->GetRecordCount(), 300) << Case.Name;
+  }
+}
+
+// Fields kept from an earlier open (no describe at the open) leave the block's
+// execute and the switch to its cursor to the open's worker, while the main
+// thread reads the state through whichever cursor the command works on.
+TEST_P(NonBlockingTest, BackgroundOpenSwitchesToTheBlocksCursor) {
+  AddRows(30);
+  TMainThreadLog Log;
+  auto RecordSet =
+      NewRecordSet("BEGIN OPEN :C FOR SELECT CODIGO FROM SETORES ORDER BY CODIGO; END;", 25, false, &Log);
+  TCRCommand& Command = *RecordSet->GetCommand();
+  auto& Cursor = static_cast<TOraParamDesc&>(*Command.FindParam("C"));
+  Cursor.SetDataType(dtCursor);
+  Cursor.SetParamType(ptOutput);
+  Command.SetProp(prNonBlocking, false);
+  RecordSet->Open();
+  RecordSet->AutoInitFields = false;
+  RecordSet->Close();
+  Command.SetProp(prNonBlocking, true);
+
+  RecordSet->Open();
+  const TWatch Watch = WatchUntilLogged(Command, Log, 2, RecordSet.get());
+  EXPECT_EQ(Log.Entries(), (TLog{"open succeeded", "open succeeded"}));
+  EXPECT_EQ(std::count(Watch.States.begin(), Watch.States.end(), csInactive), 0) << "the open never looked closed";
+  EXPECT_EQ(RecordSet->OCICommand()->CursorRef(), Cursor.GetCursor()) << "the rows come from the block's cursor";
+  EXPECT_EQ(Walk(*RecordSet), Range(1, 30));
+}
+
+// The row count grows under the main thread's eyes; with AutoClose the
+// statement the worker fetched to its end is released by the completion, so
+// that the main thread sees the record set prepared until then.
+TEST_P(NonBlockingTest, BackgroundFetchOfAllRowsCountsThemAndReleasesOnCompletion) {
+  // 3^8 rows of a cross join: long enough for the main thread to read in.
+  std::string Sql = EndlessQuery();
+  Sql.erase(Sql.find(", PRODUCT_COMPONENT_VERSION V9"));
+  constexpr int RowCount = 6561;
+  for (const bool AutoClose : {false, true}) {
+    SCOPED_TRACE(AutoClose ? "AutoClose" : "kept open");
+    TMainThreadLog Log;
+    auto RecordSet = NewRecordSet(Sql, 25, true, &Log);
+    RecordSet->SetProp(prAutoClose, AutoClose);
+    RecordSet->Open();
+    TCRCommand& Command = *RecordSet->GetCommand();
+    const TWatch Watch = WatchUntilLogged(Command, Log, 2, RecordSet.get());
+    EXPECT_EQ(Log.Entries(), (TLog{"open succeeded", "fetched all"}));
+    EXPECT_TRUE(std::is_sorted(Watch.Rows.begin(), Watch.Rows.end())) << "the row count never went back";
+    EXPECT_EQ(std::count(Watch.RecordSetPrepared.begin(), Watch.RecordSetPrepared.end(), false), 0)
+        << "the release came with the completion";
+    TPropValue Rows;
+    Command.GetProp(prRowsProcessed, Rows);
+    EXPECT_EQ(Rows.AsInteger(), RowCount);
+    EXPECT_EQ(RecordSet->GetRecordCount(), RowCount);
+    EXPECT_EQ(RecordSet->Prepared(), !AutoClose);
+    EXPECT_EQ(Command.GetCursorState(), AutoClose ? csInactive : csFetched);
   }
 }
 
