@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -82,7 +83,8 @@ std::string Text(const QLineEdit& Edit) {
   return Edit.text().toStdString();
 }
 
-std::optional<std::string>& ProgramFileNameSet() {
+// The name a test gave the program, if any.
+std::optional<std::string>& ProgramFileNameGiven() {
   static std::optional<std::string> name;
   return name;
 }
@@ -534,11 +536,11 @@ std::string NomeExecutavel(const std::string& FileName) {
 }
 
 std::string ProgramFileName() {
-  if (const auto& set = ProgramFileNameSet()) return *set;
+  if (const auto& set = ProgramFileNameGiven()) return *set;
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
 }
 
 void SetProgramFileName(std::string FileName) {
-  ProgramFileNameSet() = std::move(FileName);
+  ProgramFileNameGiven() = std::move(FileName);
 }
