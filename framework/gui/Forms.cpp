@@ -3,6 +3,7 @@
 #include "framework/base/Application.h"
 #include "framework/gui/Controls.h"
 #include "framework/gui/Guarded.h"
+#include "framework/gui/QtApplication.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -37,9 +38,10 @@ public:
 
 protected:
   // The window's close button asks the form, which hides or frees the window
-  // itself.
+  // itself. A window without a close button cannot be closed from outside.
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
+    if (!(FForm.BorderIcons() & biSystemMenu)) return;
     Guarded([this] { FForm.Close(); });
   }
 
@@ -67,7 +69,9 @@ private:
 
 TForm::TForm(TComponent* AOwner)
     : TComponent(AOwner), FWindow(std::make_unique<TFormWindow>(*this)),
-      FKeyFilter(std::make_unique<TKeyPreviewFilter>(*this)), FAlive(std::make_shared<bool>(true)) {}
+      FKeyFilter(std::make_unique<TKeyPreviewFilter>(*this)), FAlive(std::make_shared<bool>(true)) {
+  ApplyFrame();
+}
 
 TForm::~TForm() {
   Destroying();
@@ -94,6 +98,28 @@ void TForm::SetCaption(const std::string& Value) {
   FWindow->setWindowTitle(QString::fromStdString(Value));
 }
 
+void TForm::SetBorderStyle(TFormBorderStyle Value) {
+  FBorderStyle = Value;
+  ApplyFrame();
+}
+
+void TForm::SetBorderIcons(TBorderIcons Value) {
+  FBorderIcons = Value;
+  ApplyFrame();
+}
+
+TWindowState TForm::WindowState() const {
+  const Qt::WindowStates states = FWindow->windowState();
+  if (states & Qt::WindowMinimized) return wsMinimized;
+  if (states & Qt::WindowMaximized) return wsMaximized;
+  return wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState Value) {
+  static constexpr Qt::WindowState QtStates[] = {Qt::WindowNoState, Qt::WindowMinimized, Qt::WindowMaximized};
+  FWindow->setWindowState(QtStates[Value]);
+}
+
 bool TForm::Visible() const {
   return FWindow->isVisible();
 }
@@ -113,6 +139,13 @@ void TForm::Show() {
   PushWindow(this);
 }
 
+void TForm::Update() {
+  // A window just shown is seen once the window system's events about it are
+  // in; user input waits for the event loop.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  FWindow->repaint();
+}
+
 void TForm::Hide() {
   FWindow->hide();
   RemoveWindow(this);
@@ -123,7 +156,12 @@ void TForm::Close() {
     SetModalResult(mrCancel);
     return;
   }
-  switch (CloseWithAction()) {
+  const TCloseAction action = CloseWithAction();
+  // Closing the main window ends the program, whatever else closing does.
+  if (action != caNone)
+    if (TQtApplication* application = Application(); application && application->MainForm() == this)
+      application->Terminate();
+  switch (action) {
   case caNone:
     break;
   case caHide:
@@ -212,8 +250,9 @@ void TForm::ShowWindow() {
 void TForm::PlaceWindow() {
   if (FPlaced) return;
   FPlaced = true;
-  if (FPosition == poDesigned) return;
   if (!FWindow->testAttribute(Qt::WA_Resized)) FWindow->adjustSize();
+  if (FixedSize()) FWindow->setFixedSize(FWindow->size());
+  if (FPosition == poDesigned || WindowState() != wsNormal) return;
   auto* ownerForm = dynamic_cast<TForm*>(Owner());
   QRect area;
   if (FPosition == poOwnerFormCenter && ownerForm && ownerForm->Visible())
@@ -224,6 +263,29 @@ void TForm::PlaceWindow() {
     return;
   const QSize size = FWindow->frameGeometry().size();
   FWindow->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+bool TForm::FixedSize() const {
+  return FBorderStyle == bsSingle || FBorderStyle == bsDialog || FBorderStyle == bsToolWindow;
+}
+
+void TForm::ApplyFrame() {
+  Qt::WindowFlags flags = Qt::Window;
+  if (FBorderStyle == bsNone) {
+    flags |= Qt::FramelessWindowHint;
+  } else {
+    if (FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin) flags = Qt::Tool;
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (FBorderIcons & biSystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (FBorderStyle == bsSingle || FBorderStyle == bsSizeable) {
+      if (FBorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+      if (FBorderIcons & biMaximize) flags |= Qt::WindowMaximizeButtonHint;
+    }
+    if (FBorderIcons & biHelp) flags |= Qt::WindowContextHelpButtonHint;
+  }
+  const bool visible = FWindow->isVisible();
+  FWindow->setWindowFlags(flags); // hides a visible window
+  if (visible) FWindow->show();
 }
 
 TCloseAction TForm::CloseWithAction() {

@@ -21,6 +21,12 @@
 // - SelectNext() is the platform's next-dialog-control: the program moves the
 //   focus on by itself (Enter as Tab, or before saving so that the editor in
 //   use hands over its text).
+// - BorderStyle and BorderIcons choose the frame: none (bsNone), a fixed
+//   size (bsSingle, bsDialog, bsToolWindow) or a sizeable one, and which of the
+//   frame's buttons it has. A window without biSystemMenu has no close button
+//   and ignores the window system's requests to close (Alt+F4 included): only
+//   the program closes it. WindowState wsMaximized shows the window filling
+//   the screen's work area.
 // - With KeyPreview, the form sees every key aimed at its controls first:
 //   OnKeyDown with the key code (Keys.h), then OnKeyPress with the character it
 //   types. Setting the key to 0 in OnKeyDown consumes the key, OnKeyPress is
@@ -47,6 +53,18 @@ class TKeyPreviewFilter;
 
 enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
+enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+
+enum TBorderIcon : unsigned {
+  biSystemMenu = 1u << 0, // the close button, and with it the window system's close
+  biMinimize = 1u << 1,
+  biMaximize = 1u << 2,
+  biHelp = 1u << 3,
+};
+using TBorderIcons = unsigned; // a set of TBorderIcon
+
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+
 // Where the window appears when first shown: where the builder put it, or
 // centred on the screen (poDesktopCenter is the same on one screen), or centred
 // on the owner form (on the screen when the owner is no form).
@@ -71,6 +89,15 @@ public:
   void SetCaption(const std::string& Value);
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition Value) { FPosition = Value; }
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value);
+  // Minimise and maximise buttons only on a sizeable frame or a single one,
+  // as the window system offers them.
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons Value);
+  // Setting the window's size afterwards makes it normal again.
+  TWindowState WindowState() const;
+  void SetWindowState(TWindowState Value);
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
   bool Visible() const;
@@ -81,6 +108,9 @@ public:
   void SetModalResult(TModalResult Value);
 
   void Show();
+  // Paints the window at once, as far as the window system lets it be seen by
+  // now, without waiting for the event loop.
+  void Update();
   void Hide();
   void Close();
   TModalResult ShowModal();
@@ -112,6 +142,8 @@ private:
   void WindowDeactivated() override;
   void ShowWindow();
   void PlaceWindow();
+  void ApplyFrame();
+  bool FixedSize() const;
   // Asks OnCloseQuery, then OnClose; the action chosen, caNone when refused.
   // Close() and the modal session each carry it out their own way.
   TCloseAction CloseWithAction();
@@ -121,6 +153,8 @@ private:
   std::unique_ptr<TFormWindow> FWindow;
   std::unique_ptr<TKeyPreviewFilter> FKeyFilter;
   TPosition FPosition = poDesigned;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TBorderIcons FBorderIcons = biSystemMenu | biMinimize | biMaximize;
   bool FKeyPreview = false;
   bool FPlaced = false; // the window was placed on its first show
   bool FModal = false;

@@ -9,6 +9,8 @@
 #include <QProxyStyle>
 #include <QRadioButton>
 
+#include <algorithm>
+
 namespace {
 
 QString Text(const std::string& value) {
@@ -126,6 +128,16 @@ void TRadioGroup::ArrangeButtons() {
   const int rows = (count + FColumns - 1) / FColumns;
   for (int i = 0; i < count; ++i)
     FLayout->addWidget(FButtons->button(i), i % std::max(rows, 1), i / std::max(rows, 1));
+}
+
+TProgressBar::TProgressBar(QWidget* Parent) : QProgressBar(Parent) {
+  setRange(0, 100);
+  setValue(0);
+  setTextVisible(false);
+}
+
+void TProgressBar::SetPosition(int Value) {
+  setValue(std::clamp(Value, minimum(), maximum()));
 }
 
 TImage::TImage(QWidget* Parent) : QWidget(Parent) {

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -103,6 +104,21 @@ private:
   int FColumns = 1;
   QButtonGroup* FButtons;
   QGridLayout* FLayout;
+};
+
+// A bar filled in proportion to Position between Min and Max (0 to 100 at
+// first), without a text.
+class TProgressBar : public QProgressBar, public TControl {
+public:
+  explicit TProgressBar(QWidget* Parent);
+  int Min() const { return minimum(); }
+  int Max() const { return maximum(); }
+  void SetRange(int Min, int Max) { setRange(Min, Max); }
+  // Kept between Min and Max.
+  int Position() const { return value(); }
+  void SetPosition(int Value);
+  // Moves Position on by Delta.
+  void StepBy(int Delta) { SetPosition(Position() + Delta); }
 };
 
 // Shows a picture at its own size in the top-left corner, or centred

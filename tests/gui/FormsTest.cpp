@@ -286,3 +286,20 @@ TEST_F(FormsTest, CentredWindowsSitInTheMiddleOfTheScreenOrOfTheirOwner) {
     EXPECT_LE((form.Widget()->frameGeometry().center() - c.centre).manhattanLength(), 2) << c.position;
   }
 }
+
+TEST_F(FormsTest, UpdatePaintsAWindowJustShownBeforeTheEventLoopRuns) {
+  struct TPaintCounter : QObject {
+    int Paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) ++Paints;
+      return false;
+    }
+  } counter;
+  TForm form(&Owner);
+  form.Widget()->resize(120, 80);
+  form.Widget()->installEventFilter(&counter);
+  form.Show();
+  EXPECT_EQ(counter.Paints, 0) << "painting waits for the event loop";
+  form.Update();
+  EXPECT_GE(counter.Paints, 1);
+}
