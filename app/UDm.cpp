@@ -9,7 +9,8 @@ TDM* DM = nullptr;
 
 namespace {
 
-template <class F> F* PersistentField(TDM* module, TOraQuery* query, const char* name, const char* fieldName) {
+template <class F>
+F* PersistentField(TDM* module, TOraQuery* query, const char* name, const char* fieldName) {
   auto* field = new F(module);
   field->SetName(name);
   field->SetFieldName(fieldName);

@@ -2,6 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/MD5.h"
+#include "app/Pictures.h"
 #include "app/U_SelecionaUnidade.h"
 #include "dataaccess/oracle/OraParams.h"
 #include "dataaccess/oracle/OraQuery.h"
@@ -13,6 +14,7 @@
 #include "framework/data/DataSource.h"
 #include "framework/gui/DBControls.h"
 #include "framework/gui/Keys.h"
+#include "framework/gui/QtApplication.h"
 #include "framework/gui/StdControls.h"
 #include "framework/win/Registry.h"
 
@@ -106,6 +108,7 @@ TFrmSenha::TFrmSenha(TComponent* AOwner) : TForm(AOwner) {
   SetName("FrmSenha");
   SetCaption("Controle de Acesso de Sistemas");
   SetPosition(poScreenCenter);
+  SetBorderIcons(0);
   BuildControls();
   BuildQueries();
   OnCreate = [this](TPersistent*) { FormCreate(); };
@@ -141,12 +144,16 @@ void TFrmSenha::BuildControls() {
   edtSenha->SetPasswordChar(U'*');
 
   // Stands in for the scrolling credits until the UI library has them: the
-  // same words, standing still.
+  // same picture and words, standing still.
   SecretPanel1 = new TPanel(window);
   SecretPanel1->setGeometry(220, 45, 240, 150);
-  auto* credits = new TLabel(SecretPanel1, "Quadrivio\n\nCadastro de Setores\nEscola Talmora\n\n"
+  auto* emblem = new TImage(SecretPanel1);
+  emblem->setGeometry(75, 8, 90, 60);
+  emblem->SetStretch(true);
+  LoadEmbeddedPicture(emblem->Picture(), "sobre.jpg");
+  auto* credits = new TLabel(SecretPanel1, "Quadrivio - Cadastro de Setores\nEscola Talmora\n\n"
                                            "Desenvolvimento:\nNúcleo de Informática");
-  credits->setGeometry(5, 5, 230, 140);
+  credits->setGeometry(5, 72, 230, 72);
   credits->setAlignment(Qt::AlignCenter);
 
   PanelAlterar = new TPanel(window);
@@ -488,7 +495,7 @@ void TFrmSenha::FormClose(TCloseAction& Action) {
 
 bool AutenticaUsuario(int& ACodUsuario, int& ACodAplicacao, int& ACodUnidade, std::string& ANomeMaquina,
                       std::string& APerfil, std::string& AFiltroCursos) {
-  FrmSenha = CreateForm<TFrmSenha>(nullptr);
+  FrmSenha = CreateForm<TFrmSenha>(Application());
   FrmSenha->ShowModal();
   ACodUsuario = CodUsuario;
   ACodAplicacao = CodAplicacao;

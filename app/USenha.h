@@ -103,8 +103,8 @@ private:
 
 extern TFrmSenha* FrmSenha;
 
-// Shows the login window modally and copies the session values out; true when
-// the user logged in.
+// Shows the login window (the application's, freeing itself when closed)
+// modally and copies the session values out; true when the user logged in.
 bool AutenticaUsuario(int& ACodUsuario, int& ACodAplicacao, int& ACodUnidade, std::string& ANomeMaquina,
                       std::string& APerfil, std::string& AFiltroCursos);
 

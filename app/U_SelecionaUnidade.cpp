@@ -10,6 +10,7 @@ TForm_SelecionaUnidade::TForm_SelecionaUnidade(TComponent* AOwner, TDataSource* 
   SetName("Form_SelecionaUnidade");
   SetCaption("UNIDADES DE ENSINO");
   SetPosition(poScreenCenter);
+  SetBorderIcons(0);
   QWidget* window = Widget();
   window->setFixedSize(300, 140);
 

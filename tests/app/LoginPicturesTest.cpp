@@ -6,7 +6,7 @@
 #include "tests/support/PictureCheck.h"
 
 // The bottom line shows the machine and the moment the window opened; the
-// dialog opens on the user's unit among all units.
+// dialog lists all units. Neither window closes from its frame.
 TEST_F(LoginTest, PicturesOfTheLoginWindowAndTheUnitDialog) {
   std::vector<std::string> bottom;
   std::vector<std::string> units;
@@ -17,6 +17,8 @@ TEST_F(LoginTest, PicturesOfTheLoginWindowAndTheUnitDialog) {
             units.push_back(list->itemText(i).toStdString());
           EXPECT_EQ(dialog.Caption(), "UNIDADES DE ENSINO");
           EXPECT_TRUE(PictureCheck(*dialog.Widget(), QSize(300, 140), "login-unit-dialog"));
+          dialog.Widget()->close();
+          EXPECT_EQ(form.ModalResult(), mrNone) << "the dialog's frame does not close it";
           dialog.btnOK->click();
         }});
   EXPECT_EQ(units, (std::vector<std::string>{"REITORIA", "CAMPUS CENTRO", "CAMPUS NORTE"}));
@@ -29,6 +31,8 @@ TEST_F(LoginTest, PicturesOfTheLoginWindowAndTheUnitDialog) {
     window.edtMatricula->setText("1001");
     window.edtSenha->setText("talmora1");
     EXPECT_TRUE(PictureCheck(*window.Widget(), QSize(470, 300), "login"));
+    window.Widget()->close();
+    EXPECT_EQ(form.ModalResult(), mrNone) << "the login window's frame does not close it";
     window.btnCancelar->click();
   });
   EXPECT_EQ(bottom, (std::vector<std::string>{MachineName, "10/03/2026", "14:35"}));

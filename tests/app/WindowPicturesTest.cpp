@@ -21,7 +21,8 @@ TEST_F(ProgramTest, PicturesOfTheWindows) {
   QCoreApplication::processEvents(); // the window system maximises it
   QWidget& main = *FPrincipal->Widget();
   const QSize frame = main.frameGeometry().size() - main.size();
-  EXPECT_TRUE(PictureCheck(main, QGuiApplication::primaryScreen()->availableGeometry().size() - frame, "principal"));
+  EXPECT_TRUE(
+      PictureCheck(main, QGuiApplication::primaryScreen()->availableGeometry().size() - frame, "principal"));
 
   Modals.Expect([](TForm& about) {
     EXPECT_TRUE(PictureCheck(*about.Widget(), QSize(360, 240), "sobre"));
