@@ -114,6 +114,24 @@ void Text(sqlite3_context* context, int, sqlite3_value** argv) {
   ResultText(context, TextOf(argv[0]));
 }
 
+// OCIEMU_VARCHAR2(value, bytes): CAST(value AS VARCHAR2(bytes)). A number
+// is written as the server writes it; a longer text loses its end, cut where
+// a character starts.
+void Varchar2(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (IsNull(argv[0])) return sqlite3_result_null(context);
+  if (sqlite3_value_type(argv[0]) == SQLITE_BLOB)
+    throw EOciError(OraUnimplementedFeature,
+                    "unimplemented feature: the emulator casts only texts, numbers and dates to VARCHAR2");
+  std::string text = TextOf(argv[0]);
+  auto size = static_cast<std::size_t>(sqlite3_value_int(argv[1]));
+  if (text.size() > size) {
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80)
+      --size;
+    text.resize(size);
+  }
+  ResultText(context, text);
+}
+
 // An empty LOB is an empty value of the column's kind, never NULL (Lobs.h).
 void EmptyClob(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_text(context, "", 0, SQLITE_STATIC);
@@ -309,6 +327,7 @@ const TFunction Functions[] = {
     {"OCIEMU_DATE_IN", 1, 1, GuardedSqlFunction<DateIn>, true},
     {"TO_NUMBER", 1, 1, GuardedSqlFunction<ToNumber>, false},
     {"OCIEMU_TEXT", 1, 1, GuardedSqlFunction<Text>, false},
+    {"OCIEMU_VARCHAR2", 2, 2, GuardedSqlFunction<Varchar2>, false},
     {"NVL", 2, 2, GuardedSqlFunction<Nvl>, false},
     {"EMPTY_CLOB", 0, 0, GuardedSqlFunction<EmptyClob>, false},
     {"EMPTY_BLOB", 0, 0, GuardedSqlFunction<EmptyBlob>, false},

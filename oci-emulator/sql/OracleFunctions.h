@@ -4,9 +4,9 @@
 // differs: SYSDATE, TO_CHAR, TO_DATE, TO_NUMBER, NVL, DECODE, LENGTH, UPPER, LOWER,
 // SUBSTR, INSTR, LTRIM, RTRIM, TRIM, LPAD, RPAD, CHR, NLS_CHARSET_ID, BFILENAME, the
 // arithmetic and calendar functions of ArithmeticFunctions.h, the column
-// value functions of ColumnChecks.h, and OCIEMU_DATE_IN, the implicit
+// value functions of ColumnChecks.h, OCIEMU_DATE_IN, the implicit
 // conversion of a text to a DATE that the translator puts where a text meets
-// a DATE column.
+// a DATE column, and OCIEMU_VARCHAR2, a CAST to VARCHAR2.
 //
 // As in Oracle, a function whose text result is empty returns NULL, and
 // character positions and lengths count characters, not bytes. Dates are in

@@ -8,6 +8,7 @@
 // SqlTokens.cpp holds the toolkit; the passes are in SqlTranslate.cpp (words,
 // concatenation, ORDER BY, FOR UPDATE, ROWIDs of DML),
 // SqlTranslateNames.cpp (select-list names and types),
+// SqlTranslateCasts.cpp (CAST to VARCHAR2),
 // SqlTranslateCursors.cpp (CURSOR items),
 // SqlTranslateArithmetic.cpp (operators), SqlTranslateDates.cpp (texts
 // compared with DATE expressions), SqlTranslateDml.cpp (DATE and CHAR
@@ -102,6 +103,17 @@ std::string ExpressionName(const TTokens& tokens, std::size_t first, std::size_t
 bool IsDateExpression(const TTokens& tokens, const std::vector<std::size_t>& sig,
                       const std::set<std::string>& dateColumns);
 
+// A CAST(expression AS VARCHAR2(n [BYTE])) whose CAST is at token `cast`:
+// its parentheses, its AS and n. False for a CAST to any other type, which
+// SQLite's CAST runs. ORA-00936 for no expression, ORA-00906 and ORA-00907
+// for a size not written as "(n)", ORA-00910 for n past 4000; ORA-03001 for
+// n of 0 or counted in characters (SqlTranslateCasts.cpp).
+struct TVarchar2Cast {
+  std::size_t Open = NoToken, As = NoToken, Close = NoToken;
+  int Size = 0;
+};
+bool Varchar2Cast(const TTokens& tokens, std::size_t cast, TVarchar2Cast& found);
+
 // ORA-00904 for a quoted name that SQLite would take for a column of
 // another case ("id" for ID); run on the text as the client wrote it.
 void CheckQuotedNames(const TTokens& tokens, sqlite3* db);
@@ -180,6 +192,13 @@ TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string
 // targets unqualified (SqlTranslateDmlAlias.cpp); ORA-00904 for a target
 // qualified by another name, ORA-00971 and ORA-00933 for an alias after AS.
 TTokens RewriteDmlAlias(const TTokens& tokens);
+// Each CAST of Varchar2Cast as OCIEMU_VARCHAR2(expression, n), a DATE
+// expression or a placeholder of dateBinds (as TBindTypes::Date) through
+// TO_CHAR; dateColumns and columns as NameSelectList takes them. ORA-03001
+// for a column operand that is no text, number or DATE.
+TTokens RewriteCasts(const TTokens& tokens, const std::set<std::string>& dateColumns,
+                     const std::set<std::string>& dateBinds,
+                     const std::map<std::string, TColumnType>& columns);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);
 // dateColumns: as NameSelectList takes them.

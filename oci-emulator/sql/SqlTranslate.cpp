@@ -354,13 +354,14 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   tokens = RewriteDmlAlias(tokens);
   tokens = RewriteOuterJoins(std::move(tokens), db);
   const std::set<std::string> dateColumns = DateColumns(tokens, db);
+  const std::map<std::string, TColumnType> columns = StatementColumnTypes(tokens, db);
   objects.Columns = ObjectColumns(tokens, db);
-  tokens =
-      NameSelectList(tokens, session, dateColumns, StatementColumnTypes(tokens, db), objects, translation);
+  tokens = NameSelectList(tokens, session, dateColumns, columns, objects, translation);
   // A view's expression column has no type SQLite declares.
   for (auto& [name, type] : ViewExpressionTypes(tokens, db))
     translation.ExpressionTypes.emplace(name, type);
   tokens = RewriteObjectCalls(tokens, db, session, translation);
+  tokens = RewriteCasts(tokens, dateColumns, binds.Date, columns);
   tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db), binds.Date);
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);

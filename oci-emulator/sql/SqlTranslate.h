@@ -18,6 +18,10 @@
 //                         the empty string to the operator, a number is
 //                         written as the server writes it, a DATE (TO_CHAR)
 //                         in the session's date format
+//   CAST(x AS             OCIEMU_VARCHAR2(x, n): x as text as the operator
+//     VARCHAR2(n))        || writes it, cut to its first n bytes as Oracle's
+//                         CAST cuts a text, without an error
+//                         (SqlTranslateCasts.cpp); casts to other types stay
 //   text column := value  OCIEMU_TEXT(value) in INSERT ... VALUES, INSERT ...
 //                         SELECT and UPDATE ... SET of a VARCHAR2 or CHAR
 //                         column; TO_CHAR(value) for a DATE

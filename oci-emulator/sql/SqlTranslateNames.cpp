@@ -186,13 +186,20 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
     type = {OraTypeChar, static_cast<int>(bytes), 0, 0};
     return true;
   }
+  const bool call = sig.size() >= 3 && first.Kind == TSqlTokenKind::Word && IsSymbol(tokens[sig[1]], "(") &&
+                    MatchForward(tokens, sig[1]) == sig.back();
+  // A cast's type is the one it names, whatever its operand's.
+  if (call && IsWord(first, "CAST")) {
+    TVarchar2Cast cast;
+    if (!Varchar2Cast(tokens, sig.front(), cast)) return false;
+    type = {OraTypeVarchar2, cast.Size, 0, 0};
+    return true;
+  }
   for (std::size_t i : sig)
     if (IsSymbol(tokens[i], "||")) {
       type = {OraTypeVarchar2, ConcatenationSize(tokens, sig, columns), 0, 0};
       return true;
     }
-  const bool call = sig.size() >= 3 && first.Kind == TSqlTokenKind::Word && IsSymbol(tokens[sig[1]], "(") &&
-                    MatchForward(tokens, sig[1]) == sig.back();
   if (!call) return false;
   const std::string function = UpperText(first.Text);
   // TRUNC and ROUND take numbers and dates alike: their type is their value's.

@@ -1,6 +1,6 @@
-// Oracle's SQL as the emulated server runs it: functions, '' as NULL, NULL
-// ordering, case-sensitive LIKE, dates as text in the session's format,
-// describe names and types, and Oracle's errors.
+// Oracle's SQL as the emulated server runs it: functions, casts to VARCHAR2,
+// '' as NULL, NULL ordering, case-sensitive LIKE, dates as text in the
+// session's format, describe names and types, and Oracle's errors.
 
 #include "EmuFixture.h"
 
@@ -136,6 +136,67 @@ TEST_F(OracleSqlTest, DescribeNamesAndTypesExpressionsAsOracleDoes) {
   EXPECT_EQ(Describe(FLogon, "(SELECT nome x, TO_CHAR(criado, 'YYYY') FROM setores) UNION SELECT 'y', "
                              "NULL FROM DUAL"),
             (std::vector<TDescribed>{{"X", 1, 30}, {"TO_CHAR(CRIADO,'YYYY')", 1, 4}}));
+}
+
+// CAST to VARCHAR2(n) converts as the operator || does and cuts a longer
+// text to n bytes without an error; describe reports VARCHAR2(n), for a
+// view's column too.
+TEST_F(OracleSqlTest, CastToVarchar2ConvertsCutsAndTypesItsValue) {
+  struct TCase {
+    const char* Sql;
+    const char* Answer;
+  };
+  const TCase cases[] = {
+      {"SELECT CAST(NOME AS VARCHAR2(3)), CAST(NOME AS varchar2 ( 30 BYTE )) FROM SETORES "
+       "WHERE CODSETOR = '1'",
+       "alf|alfa"},
+      // A character is never split: what does not fit whole is left out.
+      {"SELECT CAST('ação' AS VARCHAR2(2)), CAST('ação' AS VARCHAR2(3)), CAST('ação' AS VARCHAR2(6)) "
+       "FROM DUAL",
+       "a|aç|ação"},
+      {"SELECT CAST(VALOR / 4 AS VARCHAR2(10)), CAST(0.5 AS VARCHAR2(1)), CAST(-7 AS VARCHAR2(5)) "
+       "FROM SETORES WHERE CODSETOR = '1'",
+       "2.5|.|-7"},
+      {"SELECT CAST(CRIADO AS VARCHAR2(10)), CAST(CRIADO + 1 AS VARCHAR2(5)) FROM SETORES "
+       "WHERE CODSETOR = '2'",
+       "06/01/2024|07/01"},
+      {"SELECT CAST(NOME AS VARCHAR2(5)), CAST(NULL AS VARCHAR2(5)), CAST('' AS VARCHAR2(5)) FROM SETORES "
+       "WHERE CODSETOR = '3'",
+       "<null>|<null>|<null>"},
+      {"SELECT CAST(CAST(NOME AS VARCHAR2(2)) || '!' AS VARCHAR2(10)) FROM SETORES WHERE CODSETOR = '2'",
+       "Be!"},
+      {"SELECT CODSETOR FROM SETORES WHERE CAST(NOME AS VARCHAR2(2)) = 'al'", "1"},
+      // Sizes Oracle refuses, or counts in characters.
+      {"SELECT CAST(NOME AS VARCHAR2) FROM SETORES", "ORA-00906"},
+      {"SELECT CAST(NOME AS VARCHAR2(5, 2)) FROM SETORES", "ORA-00907"},
+      {"SELECT CAST(NOME AS VARCHAR2(4001)) FROM SETORES", "ORA-00910"},
+      {"SELECT CAST(AS VARCHAR2(5)) FROM SETORES", "ORA-00936"},
+      {"SELECT CAST(NOME AS VARCHAR2(5 CHAR)) FROM SETORES", "ORA-03001"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Answer) << c.Sql;
+  // A placeholder bound as a DATE, and the same statement with a text bound.
+  const char* const bound = "SELECT CAST(:V AS VARCHAR2(10)) FROM DUAL";
+  EXPECT_EQ(Answer(FLogon, bound, {DateParam("V", 2024, 3, 9, 10, 30)}), "09/03/2024");
+  EXPECT_EQ(Answer(FLogon, bound, {TextParam("V", "2024-03-09 10:30:00")}), "2024-03-09");
+
+  EXPECT_EQ(
+      Describe(FLogon, "SELECT CAST(nome AS VARCHAR2(5)) curto, CAST(valor AS VARCHAR2(12)), "
+                       "CAST(nome || codsetor AS VARCHAR2(93)) rotulo FROM setores"),
+      (std::vector<TDescribed>{{"CURTO", 1, 5}, {"CAST(VALORASVARCHAR2(12))", 1, 12}, {"ROTULO", 1, 93}}));
+  Run(FLogon,
+      "CREATE VIEW V AS SELECT CODSETOR, CAST(NOME || ' (' || CODSETOR || ')' AS VARCHAR2(93)) ROTULO "
+      "FROM SETORES");
+  EXPECT_EQ(Describe(FLogon, "SELECT ROTULO FROM V"), (std::vector<TDescribed>{{"ROTULO", 1, 93}}));
+  EXPECT_EQ(Answer(FLogon, "SELECT ROTULO FROM V WHERE CODSETOR = '1'"), "alfa (1)");
+  EXPECT_EQ(Answer(FLogon, "SELECT DATA_TYPE, DATA_LENGTH FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'V' AND "
+                           "COLUMN_NAME = 'ROTULO'"),
+            "VARCHAR2|93");
+
+  // What the emulator does not convert as Oracle does is refused.
+  Run(FLogon, "CREATE TABLE BRUTOS (C CLOB, R RAW(4))");
+  EXPECT_EQ(Answer(FLogon, "SELECT CAST(C AS VARCHAR2(5)) FROM BRUTOS"), "ORA-03001");
+  EXPECT_EQ(Answer(FLogon, "SELECT CAST(B.R AS VARCHAR2(5)) FROM BRUTOS B"), "ORA-03001");
 }
 
 TEST_F(OracleSqlTest, ErrorsCarryOracleTexts) {
