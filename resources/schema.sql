@@ -135,10 +135,11 @@ END;
 /
 
 -- The sectors as the organisation chart shows them: the description with the
--- unit's abbreviation (70 + 3 + 20 characters).
+-- unit's abbreviation in parentheses, as VARCHAR2(93): the 70 + 2 + 20 + 1
+-- bytes it can take, which the chart's field is sized for.
 CREATE OR REPLACE VIEW TALM_VW_SETORES AS
-SELECT S.CODSETOR, S.IDENTSETOR, S.DESCRICAO || ' - ' || U.SIGLA DESCRICAO2, S.DATAINCLUSAO,
-       S.DATAEXCLUSAO, S.SITUACAO, S.PERTENCE, S.NIVEL, S.RAMAL, S.SALA, S.EMAIL
+SELECT S.CODSETOR, S.IDENTSETOR, CAST(S.DESCRICAO || ' (' || U.SIGLA || ')' AS VARCHAR2(93)) DESCRICAO2,
+       S.DATAINCLUSAO, S.DATAEXCLUSAO, S.SITUACAO, S.PERTENCE, S.NIVEL, S.RAMAL, S.SALA, S.EMAIL
   FROM TALM_SETORES S, TALM_UNIDADES U
  WHERE S.CODUNIDADE = U.CODUNIDADE;
 
@@ -162,9 +163,11 @@ INSERT INTO TALM_UNIDADES VALUES (3, 'CAMPUS NORTE');
 
 -- Two users: matrícula 1001, password "talmora1", profile A (chooses the
 -- unit); matrícula 1002, password "chefia22", profile D (heads a department).
--- SENHA is the MD5 digest of the password in lower-case hexadecimal.
-INSERT INTO TALM_USUARIOS VALUES (1001, 'Ana Demonstração', '1001', '3c75b8481924b03bed89223838c4df2f', 'talmora1');
-INSERT INTO TALM_USUARIOS VALUES (1002, 'Bruno Chefia', '1002', 'dcc7b46bb4697d0084b88c3e3d053148', 'chefia22');
+-- SENHA is the MD5 digest of the password in lower-case hexadecimal; the
+-- password itself is kept nowhere (PASSWORD stays empty until the user
+-- changes it in the login window).
+INSERT INTO TALM_USUARIOS VALUES (1001, 'Ana Demonstração', '1001', '3c75b8481924b03bed89223838c4df2f', NULL);
+INSERT INTO TALM_USUARIOS VALUES (1002, 'Bruno Chefia', '1002', 'dcc7b46bb4697d0084b88c3e3d053148', NULL);
 INSERT INTO TALM_SERVIDORES VALUES (1001, 1);
 INSERT INTO TALM_SERVIDORES VALUES (1002, 2);
 
@@ -181,7 +184,8 @@ INSERT INTO ZENA_CURSOS VALUES (3, 'Letras - Português', 10);
 INSERT INTO ZENA_CURSOS VALUES (7, 'Ciências Biológicas', 20);
 INSERT INTO ZENA_CURSOS VALUES (9, 'Artes Visuais', 30);
 
--- Sectors of the chart, and some that are not in it (one of them inactive).
+-- Sectors of the chart, and some that are not in it (one of them inactive);
+-- every unit has some.
 INSERT INTO TALM_SETORES (CODSETOR, IDENTSETOR, DESCRICAO, DATAINCLUSAO, SITUACAO, NIVEL, SALA, RAMAL,
   PERTENCE, EMAIL, DENOMINACAO, CODFUNCAO, CODUNIDADE)
 VALUES (1, 'REIT', 'Reitoria', TO_DATE('1998-03-02', 'YYYY-MM-DD'), 'ATIVO', '1.', '101', '2001', 'SIM',
@@ -216,6 +220,10 @@ INSERT INTO TALM_SETORES (CODSETOR, IDENTSETOR, DESCRICAO, DATAINCLUSAO, SITUACA
   CODUNIDADE)
 VALUES (9, 'BIBC', 'Biblioteca do Campus Centro', TO_DATE('2006-04-03', 'YYYY-MM-DD'), 'ATIVO', '12', '3012',
   'NAO', 2);
+INSERT INTO TALM_SETORES (CODSETOR, IDENTSETOR, DESCRICAO, DATAINCLUSAO, SITUACAO, SALA, RAMAL, PERTENCE,
+  EMAIL, CODUNIDADE)
+VALUES (10, 'SECN', 'Secretaria do Campus Norte', TO_DATE('2012-03-05', 'YYYY-MM-DD'), 'ATIVO', '3', '4003',
+  'NAO', 'secretaria.norte@talmora.edu', 3);
 
 INSERT INTO TALM_SETORAPELIDOS VALUES (1, 0, 'Administração Superior');
 INSERT INTO TALM_SETORAPELIDOS VALUES (2, 0, 'Gabinete');

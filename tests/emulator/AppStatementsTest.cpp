@@ -141,9 +141,81 @@ protected:
     return rows;
   }
 
+  // The columns of a query that describe reports as never NULL, which the
+  // dataset makes its required fields.
+  std::string Required(const std::string& sql) {
+    OCIStmt* stmt = Prepare(sql);
+    EXPECT_EQ(Execute(FConexao, stmt, OCI_DESCRIBE_ONLY), OCI_SUCCESS) << sql << ": " << ErrorText();
+    std::string names;
+    const ub4 count = Attribute<ub4>(stmt, OCI_ATTR_PARAM_COUNT);
+    for (ub4 i = 1; i <= count; ++i) {
+      void* param = nullptr;
+      OCIParamGet(stmt, OCI_HTYPE_STMT, FError, &param, i);
+      if (Attribute<ub1>(param, OCI_ATTR_IS_NULL, OCI_DTYPE_PARAM) != 0) continue;
+      OraText* name = nullptr;
+      ub4 length = 0;
+      OCIAttrGet(param, OCI_DTYPE_PARAM, &name, &length, OCI_ATTR_NAME, FError);
+      names += (names.empty() ? "" : ",") + std::string(reinterpret_cast<char*>(name), length);
+    }
+    OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return names;
+  }
+
   TLogon FConexao;
   TLogon FConexaoSenha;
 };
+
+// The fields the windows' definitions make required are the columns the
+// schema makes NOT NULL, through the chart's view too.
+TEST_F(AppStatementsTest, TheWindowsRequiredFieldsAreTheSchemasRequiredColumns) {
+  struct TCase {
+    std::string Sql;
+    const char* Required;
+  };
+  const TCase cases[] = {
+      {"SELECT A.* FROM TALM_AUTAPLICACOES A", "CODAPLICACAO,CODUSUARIO,DTAUTORIZACAO"},
+      {Lines({"SELECT CODUNIDADE, SIGLA         ", "FROM TALM_UNIDADES", "ORDER BY CODUNIDADE"}),
+       "CODUNIDADE,SIGLA"},
+      {SetoresInicial, "CODSETOR,IDENTSETOR,DESCRICAO,DATAINCLUSAO,SITUACAO,PERTENCE,CODUNIDADE"},
+      {Pseudonimos, "CODSETOR,CODSETORAPELIDO"},
+      {Lines({"select CODSETOR, IDENTSETOR, DESCRICAO2,", "          DATAINCLUSAO, DATAEXCLUSAO,",
+              "          SITUACAO,PERTENCE,", "          NIVEL,RAMAL,SALA,EMAIL", "  from TALM_VW_SETORES",
+              " where PERTENCE = 'SIM'", "order by NIVEL "}),
+       "CODSETOR,IDENTSETOR,DATAINCLUSAO,SITUACAO,PERTENCE"},
+      {Lines({"select CODSETOR, IDENTSETOR, DESCRICAO,", "          DATAINCLUSAO, DATAEXCLUSAO,",
+              "          SITUACAO,PERTENCE,", "          NIVEL,RAMAL,SALA,EMAIL", "  from TALM_SETORES",
+              " where SITUACAO = 'ATIVO' and PERTENCE = 'NAO'", "order by DESCRICAO"}),
+       "CODSETOR,IDENTSETOR,DESCRICAO,DATAINCLUSAO,SITUACAO,PERTENCE"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Required(c.Sql), c.Required) << c.Sql;
+}
+
+// A sector sent with a key keeps it and one sent without takes the next; a
+// pseudonym takes the next whatever it was sent with.
+TEST_F(AppStatementsTest, NewRowsTakeTheirKeysFromTheTriggers) {
+  struct TCase {
+    const char* Ident;
+    std::optional<double> Sent;
+    const char* Stored;
+  };
+  const TCase setores[] = {{"SEMCHAVE", {}, "1001"}, {"COMCHAVE", 55, "55"}, {"OUTRO", {}, "1002"}};
+  for (const TCase& c : setores) {
+    ASSERT_EQ(Changed(FConexao, InsertSetor, Setor(c.Sent, c.Ident, nullptr, "NAO")), 1) << ErrorText();
+    EXPECT_EQ(Value(FConexao,
+                    std::string("select CODSETOR from TALM_SETORES where IDENTSETOR = '") + c.Ident + "'"),
+              c.Stored)
+        << c.Ident;
+  }
+  for (const double sent : {0.0, 0.0, 7.0})
+    ASSERT_EQ(Changed(FConexao, InsertPseudonimo,
+                      {FloatParam("CODSETOR", 55), FloatParam("CODSETORAPELIDO", sent),
+                       TextParam("DESCRICAO", "x")}),
+              1)
+        << ErrorText();
+  EXPECT_EQ(Answer(FConexao, "select CODSETORAPELIDO from TALM_SETORAPELIDOS where CODSETOR = 55 order by 1"),
+            "1005;1006;1007");
+}
 
 TEST_F(AppStatementsTest, TheDataModuleReadsTheServersClock) {
   const std::string data = Lines(
@@ -172,7 +244,7 @@ TEST_F(AppStatementsTest, TheLoginFindsTheUserTheAuthorisationTheUnitsAndTheCour
     return Answer(FConexaoSenha, Usuario,
                   {TextParam("pNUMMATRICULA", matricula), TextParam("pSENHA", senha)});
   };
-  EXPECT_EQ(login("1001", AnaSenha), std::string("1001|Ana Demonstração|1001|") + AnaSenha + "|talmora1|1");
+  EXPECT_EQ(login("1001", AnaSenha), std::string("1001|Ana Demonstração|1001|") + AnaSenha + "|<null>|1");
   EXPECT_EQ(login("1001", NovaSenha), "");
   EXPECT_EQ(login("1002", AnaSenha), "");
 
@@ -442,7 +514,7 @@ TEST_F(AppStatementsTest, RefreshAndLockStatementsAreTheQueryWithTheKeyCondition
   const TCase refreshes[] = {
       {trimmed(Usuario) + " and\r  CODUSUARIO = :CODUSUARIO",
        {TextParam("pNUMMATRICULA", "1001"), TextParam("pSENHA", AnaSenha), FloatParam("CODUSUARIO", 1001)},
-       std::string("1001|Ana Demonstração|1001|") + AnaSenha + "|talmora1|1"},
+       std::string("1001|Ana Demonstração|1001|") + AnaSenha + "|<null>|1"},
       {trimmed(Usos) +
            " and\r  CODUSUARIO = :CODUSUARIO and\r  CODAPLICACAO = :CODAPLICACAO and\r  MAQUINA = :MAQUINA",
        {IntParam("pCODUSUARIO", 1001), IntParam("pCODAPLICACAO", 7), TextParam("pNOMEMAQUIMA", "PC-SALA12"),
@@ -488,8 +560,8 @@ TEST_F(AppStatementsTest, RecordCountsCountTheStatementsRows) {
       {Lines({"SELECT count(*) QTD", "FROM VORB_VW_LOTACOESATUAIS", "WHERE CODSETOR = :CODSETOR"}),
        {IntParam("CODSETOR", 6)},
        "1"},
-      {Lines({"select distinct CODUNIDADE", "from TALM_SETORES"}), {}, "2"},
-      {Lines({"select CODUNIDADE, count(*)", "from TALM_SETORES", "group by CODUNIDADE"}), {}, "2"},
+      {Lines({"select distinct CODUNIDADE", "from TALM_SETORES"}), {}, "3"},
+      {Lines({"select CODUNIDADE, count(*)", "from TALM_SETORES", "group by CODUNIDADE"}), {}, "3"},
       {Lines({"select IDENTSETOR from TALM_SETORES where CODUNIDADE = 2", "UNION",
               "select SIGLA from TALM_UNIDADES"}),
        {},
@@ -566,7 +638,7 @@ TEST_F(AppStatementsTest, TheChartViewShowsTheSectorsOfTheChart) {
   for (const auto& row : Rows(FConexao, organograma))
     chart += (chart.empty() ? "" : ";") + row[7] + " " + row[2];
   EXPECT_EQ(chart,
-            "1. Reitoria - REITORIA;1.1. Gabinete da Reitoria - REITORIA;1.2. Pró-Reitoria de Ensino - "
-            "REITORIA;1.2.1. Departamento de Ensino - REITORIA;2. Direção Geral do Campus Centro - CAMPUS "
-            "CENTRO");
+            "1. Reitoria (REITORIA);1.1. Gabinete da Reitoria (REITORIA);1.2. Pró-Reitoria de Ensino "
+            "(REITORIA);1.2.1. Departamento de Ensino (REITORIA);2. Direção Geral do Campus Centro (CAMPUS "
+            "CENTRO)");
 }
