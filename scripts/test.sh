@@ -15,7 +15,8 @@ cmake --build build -j "$jobs"
 ctest_log=build/ctest.log
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs") | tee "$ctest_log"
 
-# The sanitizer builds take only the suites they run. Each suite runs as one
+# The sanitizer builds take only the suites they run; the ThreadSanitizer build
+# only those without Qt (Debian's Qt is not instrumented). Each suite runs as one
 # process, bounded in time, and stops at the first report.
 run_suite() { # <build dir> <seconds> <suite executable, relative to the build dir>
   local dir=$1 seconds=$2 suite=$3
@@ -28,17 +29,17 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRIVIO_SANITIZE=address,undefined
 cmake --build build-asan -j "$jobs" --target framework_tests dacore_tests daoracle_tests emulator_tests oci oci-admin \
-  framework_gui_tests dacore_gui_tests ui_tests
+  framework_gui_tests dacore_gui_tests ui_tests ui_core_tests
 for suite in tests/framework/framework_tests tests/dacore/dacore_tests tests/oracle/daoracle_tests \
              tests/emulator/emulator_tests tests/gui/framework_gui_tests tests/dacore_gui/dacore_gui_tests \
-             tests/ui/ui_tests; do
+             tests/ui/ui_tests tests/ui_core/ui_core_tests; do
   run_suite build-asan 900 "$suite"
 done
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRIVIO_SANITIZE=thread
-cmake --build build-tsan -j "$jobs" --target daoracle_tests emulator_tests oci oci-admin
-for suite in tests/oracle/daoracle_tests tests/emulator/emulator_tests; do
+cmake --build build-tsan -j "$jobs" --target daoracle_tests emulator_tests ui_core_tests oci oci-admin
+for suite in tests/oracle/daoracle_tests tests/emulator/emulator_tests tests/ui_core/ui_core_tests; do
   run_suite build-tsan 900 "$suite"
 done
 echo "sanitizer: all suites ran clean"
