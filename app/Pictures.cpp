@@ -5,6 +5,8 @@
 #include "framework/gui/JpegImage.h"
 
 #include <QFile>
+#include <QPainter>
+#include <QPixmap>
 
 #include <memory>
 
@@ -18,4 +20,21 @@ void LoadEmbeddedPicture(TPicture& Picture, const std::string& Name) {
   auto jpeg = std::make_unique<TJPEGImage>();
   jpeg->LoadFromStream(stream);
   Picture.SetGraphic(std::move(jpeg));
+}
+
+QIcon LetterGlyph(const QColor& Color, const char* Letter) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Color);
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  painter.setPen(Qt::white);
+  QFont font = painter.font();
+  font.setBold(true);
+  font.setPixelSize(11);
+  painter.setFont(font);
+  painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, Letter);
+  return QIcon(pixmap);
 }

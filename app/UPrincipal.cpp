@@ -17,8 +17,6 @@
 
 #include <QFrame>
 #include <QLayout>
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 #include <iterator>
@@ -47,23 +45,6 @@ const TGlyph Glyphs[] = {
     {35, QColor(0xef, 0x6c, 0x00), "i"}, {47, QColor(0xc6, 0x28, 0x28), "X"},
 };
 
-QIcon GlyphIcon(const TGlyph& glyph) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(glyph.Color);
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-  painter.setPen(Qt::white);
-  QFont font = painter.font();
-  font.setBold(true);
-  font.setPixelSize(11);
-  painter.setFont(font);
-  painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, glyph.Letter);
-  return QIcon(pixmap);
-}
-
 } // namespace
 
 TFPrincipal::TFPrincipal(TComponent* AOwner) : TForm(AOwner) {
@@ -86,7 +67,7 @@ void TFPrincipal::BuildActions() {
   for (int index = 0; index < ImageCount; ++index) {
     const auto glyph = std::find_if(std::begin(Glyphs), std::end(Glyphs),
                                     [index](const TGlyph& g) { return g.Index == index; });
-    ImageList->Add(glyph == std::end(Glyphs) ? QIcon() : GlyphIcon(*glyph));
+    ImageList->Add(glyph == std::end(Glyphs) ? QIcon() : LetterGlyph(glyph->Color, glyph->Letter));
   }
   ActionList = new TActionList(this);
   ActionList->SetImages(ImageList);
