@@ -161,6 +161,18 @@ void TDBGrid::ApplyColumn(const TColumn& Column) {
   FModel->SetColumnLook(index, QString::fromStdString(Column.Title()), Column.FAlignment);
   setColumnHidden(index, !Column.FVisible);
   if (Column.FWidth > 0) setColumnWidth(index, Column.FWidth);
+  if (!Column.FVisible && currentIndex().column() == index) ShowCurrentRecord();
+}
+
+// The keys move the cursor from its cell, and from a hidden one they move it
+// nowhere: the cursor keeps its column unless that is hidden, and then takes
+// the first one shown.
+int TDBGrid::CursorColumn() const {
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && !isColumnHidden(current.column())) return current.column();
+  for (int column = 0; column < FModel->columnCount(); ++column)
+    if (!isColumnHidden(column)) return column;
+  return 0;
 }
 
 void TDBGrid::ShowCurrentRecord() {
@@ -169,8 +181,7 @@ void TDBGrid::ShowCurrentRecord() {
   if (row < 0) {
     selectionModel()->clearCurrentIndex();
   } else {
-    const QModelIndex current = currentIndex();
-    const int column = current.isValid() ? current.column() : 0;
+    const int column = CursorColumn();
     const auto flags = QItemSelectionModel::ClearAndSelect |
                        (FRowSelect ? QItemSelectionModel::Rows : QItemSelectionModel::NoUpdate);
     selectionModel()->setCurrentIndex(FModel->index(row, column), flags);

@@ -104,6 +104,7 @@ private:
   void ApplyColumn(const TColumn& Column);
   // Puts the current row on the dataset's current record.
   void ShowCurrentRecord();
+  int CursorColumn() const;
   void RowChosen(int Row);
 
   std::unique_ptr<TGridLink> FLink;

@@ -72,7 +72,6 @@ enum TPosition { poDesigned, poScreenCenter, poDesktopCenter, poOwnerFormCenter 
 
 using TCloseQueryEvent = std::function<void(TPersistent* Sender, bool& CanClose)>;
 using TCloseEvent = std::function<void(TPersistent* Sender, TCloseAction& Action)>;
-using TKeyEvent = std::function<void(TPersistent* Sender, int& Key, TShiftState Shift)>;
 
 class TForm : public TComponent, private TStackedWindow {
 public:

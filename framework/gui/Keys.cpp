@@ -84,25 +84,52 @@ std::unique_ptr<QKeyEvent> KeyEventTyping(const QKeyEvent& Event, char32_t Key) 
 
 namespace {
 
-class TKeyPressHook : public QObject {
+// A control's own key handlers. Qt runs the filter installed last first, so
+// one hook carries both, to call the key-down handler before the key-press
+// one whatever order they were set in.
+class TKeyHook : public QObject {
 public:
-  TKeyPressHook(QWidget& Widget, TPersistent* Sender, TKeyPressEvent Handler)
-      : QObject(&Widget), FSender(Sender), FHandler(std::move(Handler)) {
+  explicit TKeyHook(QWidget& Widget) : QObject(&Widget) {
     setObjectName(HookName);
+    Widget.installEventFilter(this);
   }
 
-  static constexpr const char* HookName = "TKeyPressHook";
+  static constexpr const char* HookName = "TKeyHook";
+
+  // The widget's hook, made when it has none.
+  static TKeyHook& Of(QWidget& Widget) {
+    auto* hook = Widget.findChild<TKeyHook*>(HookName, Qt::FindDirectChildrenOnly);
+    return hook ? *hook : *new TKeyHook(Widget);
+  }
+  // Goes when it has no handler left.
+  void DropWhenUnused() {
+    if (!FOnKeyDown && !FOnKeyPress) delete this;
+  }
+
+  TPersistent* FDownSender = nullptr;
+  TKeyEvent FOnKeyDown;
+  TPersistent* FPressSender = nullptr;
+  TKeyPressEvent FOnKeyPress;
 
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() != QEvent::KeyPress || FResending) return false;
     auto& key = static_cast<QKeyEvent&>(*Event);
-    const char32_t typed = KeyCharOf(key);
-    if (typed == 0) return false;
-    char32_t ch = typed;
-    // A widget the handler freed, and this hook with it, gets nothing more.
+    // A widget a handler freed, and this hook with it, gets nothing more.
     QPointer<QObject> alive(Watched);
+    if (int code = VirtualKeyOf(key); code != 0 && FOnKeyDown) {
+      try {
+        FOnKeyDown(FDownSender, code, ShiftStateOf(key));
+      } catch (...) {
+        HandleException();
+        return true;
+      }
+      if (!alive || code == 0) return true;
+    }
+    const char32_t typed = KeyCharOf(key);
+    if (typed == 0 || !FOnKeyPress) return false;
+    char32_t ch = typed;
     try {
-      FHandler(FSender, ch);
+      FOnKeyPress(FPressSender, ch);
     } catch (...) {
       HandleException();
       return true;
@@ -119,15 +146,21 @@ public:
   }
 
 private:
-  TPersistent* FSender;
-  TKeyPressEvent FHandler;
   bool FResending = false; // the replaced key is on its way to the widget
 };
 
 } // namespace
 
+void SetOnKeyDown(QWidget& Widget, TPersistent* Sender, TKeyEvent Handler) {
+  TKeyHook& hook = TKeyHook::Of(Widget);
+  hook.FDownSender = Sender;
+  hook.FOnKeyDown = std::move(Handler);
+  hook.DropWhenUnused();
+}
+
 void SetOnKeyPress(QWidget& Widget, TPersistent* Sender, TKeyPressEvent Handler) {
-  delete Widget.findChild<TKeyPressHook*>(TKeyPressHook::HookName, Qt::FindDirectChildrenOnly);
-  if (!Handler) return;
-  Widget.installEventFilter(new TKeyPressHook(Widget, Sender, std::move(Handler)));
+  TKeyHook& hook = TKeyHook::Of(Widget);
+  hook.FPressSender = Sender;
+  hook.FOnKeyPress = std::move(Handler);
+  hook.DropWhenUnused();
 }

@@ -38,6 +38,10 @@ TShiftState ShiftStateOf(const QKeyEvent& event);
 // The character the key types; 0 when it types none (a lone Shift, an arrow).
 char32_t KeyCharOf(const QKeyEvent& event);
 
+// A key-down handler: it sees the key's code and the shift state; setting
+// the code to 0 consumes the key.
+using TKeyEvent = std::function<void(TPersistent* Sender, int& Key, TShiftState Shift)>;
+
 // A key-press handler: it sees the character typed; setting it to 0 consumes
 // the key, another character reaches the control in its place.
 using TKeyPressEvent = std::function<void(TPersistent* Sender, char32_t& Key)>;
@@ -50,3 +54,8 @@ std::unique_ptr<QKeyEvent> KeyEventTyping(const QKeyEvent& Event, char32_t Key);
 // the handler goes to the exception handler and consumes the key. The hook
 // belongs to the widget; an empty handler removes it.
 void SetOnKeyPress(QWidget& Widget, TPersistent* Sender, TKeyPressEvent Handler);
+// A control's own OnKeyDown: every key with a code (VirtualKeyOf) pressed in
+// Widget goes to Handler first, before the control's OnKeyPress; a key it
+// consumes reaches neither. Exceptions as for OnKeyPress; an empty handler
+// removes it.
+void SetOnKeyDown(QWidget& Widget, TPersistent* Sender, TKeyEvent Handler);

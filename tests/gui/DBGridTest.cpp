@@ -126,3 +126,23 @@ TEST_F(DBGridTest, HandlersSeeDoubleClicksAndKeysFirst) {
   EXPECT_EQ(seen, (std::vector<std::string>{"dblclick at 2", "key \r"}));
   EXPECT_EQ(Id(), 3) << "keys the handler leaves reach the grid";
 }
+
+
+// A program that hides the column the cursor is in leaves the keys working:
+// the cursor moves to a column shown, now and whenever the rows come anew.
+TEST_F(DBGridTest, TheArrowKeysStillMoveWhenTheCursorsColumnIsHidden) {
+  Open(PeopleData(ThreePeople()));
+  ASSERT_EQ(Grid->currentIndex().column(), 0);
+  Grid->Columns(0).SetVisible(false);
+  EXPECT_EQ(Grid->currentIndex().column(), 1);
+  QTest::keyClick(Grid, Qt::Key_Down);
+  EXPECT_EQ(Id(), 2);
+
+  Grid->OnSetUpColumns = [&](TPersistent*) {
+    if (Grid->ColumnCount() > 0) Grid->Columns(0).SetVisible(false);
+  };
+  People->Close();
+  People->Open();
+  QTest::keyClick(Grid, Qt::Key_Down);
+  EXPECT_EQ(Id(), 2) << "after reopening";
+}

@@ -43,3 +43,32 @@ TEST(Keys, AControlsKeyPressHandlerPassesDropsReplacesOrReports) {
   QTest::keyClicks(&edit, "x");
   EXPECT_EQ(edit.text().toStdString(), "1b23x") << "the handler removed";
 }
+
+// A control's key-down handler runs before its key-press handler, whichever
+// was set first; a key it consumes reaches neither the key-press handler nor
+// the control; removing one handler leaves the other working.
+TEST(Keys, AControlsKeyDownHandlerRunsFirstAndMayConsumeTheKey) {
+  TEdit edit(nullptr);
+  std::string order;
+  SetOnKeyPress(edit, &edit,
+                [&](TPersistent*, char32_t& key) { order += "p" + std::string(1, char(key)) + " "; });
+  SetOnKeyDown(edit, &edit, [&](TPersistent* sender, int& key, TShiftState shift) {
+    EXPECT_EQ(sender, &edit);
+    order += "d" + std::to_string(key) + (shift & ssShift ? "S" : "") + " ";
+    if (key == VK_RETURN) key = 0;
+  });
+
+  QTest::keyClick(&edit, Qt::Key_X, Qt::ShiftModifier);
+  QTest::keyClick(&edit, Qt::Key_Return);
+  QTest::keyClick(&edit, Qt::Key_F3);
+  EXPECT_EQ(order, "d88S px d13 d114 ") << "Enter consumed on key-down; F3 types nothing";
+  EXPECT_EQ(edit.text().toStdString(), "x");
+
+  order.clear();
+  SetOnKeyDown(edit, &edit, nullptr);
+  QTest::keyClicks(&edit, "y");
+  SetOnKeyPress(edit, &edit, nullptr);
+  QTest::keyClicks(&edit, "z");
+  EXPECT_EQ(order, "py ");
+  EXPECT_EQ(edit.text().toStdString(), "xyz");
+}
