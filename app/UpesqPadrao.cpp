@@ -1,5 +1,6 @@
 #include "app/UpesqPadrao.h"
 
+#include "app/LocalizaProximo.h"
 #include "dataaccess/oracle/OraQuery.h"
 #include "framework/base/Application.h"
 #include "framework/base/DateTime.h"
@@ -305,16 +306,7 @@ void TFpesqPadrao::actDetalhesExecute() {
 }
 
 void TFpesqPadrao::actLocalizarProximaExecute() {
-  auto voltaAoInicio = [] {
-    if (MessageDlg("Não há mais registros. Deseja voltar ao início?", mtConfirmation, mbYesNo) == mrYes)
-      Query->First();
-  };
-  if (Query->Eof()) {
-    voltaAoInicio();
-    return;
-  }
-  Query->Next();
-  if (Query->Eof()) voltaAoInicio();
+  LocalizaProximo(*Query);
 }
 
 void TFpesqPadrao::DBGrid1DblClick() {

@@ -21,15 +21,37 @@
 #include <string>
 #include <vector>
 
+// The sector window's statement at start: it finds nothing.
+inline constexpr const char* SQLSetores =
+    "select *\n"
+    "from TALM_SETORES\n"
+    "where 0=1\n"
+    "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)\n"
+    "--order by descricao\n";
+
+// What the user does in the search window: chooses a field from the list,
+// types a value with the options, searches.
+inline void Choose(TFpesqPadrao& window, const std::string& entry) {
+  const int index = window.ComboBox2->findText(QString::fromStdString(entry));
+  ASSERT_GE(index, 0) << entry << " is not in the field list";
+  window.ComboBox2->setCurrentIndex(index);
+  emit window.ComboBox2->activated(index);
+}
+inline void Type(TFpesqPadrao& window, const std::string& value, bool exata = false,
+                 bool maiusculas = false) {
+  window.Edit2->setText(QString::fromStdString(value));
+  window.Tipo->SetItemIndex(exata ? 0 : 1);
+  window.Maiuscula->setChecked(maiusculas);
+}
+inline void Find(TFpesqPadrao& window, const std::string& entry, const std::string& value, bool exata = false,
+                 bool maiusculas = false) {
+  Choose(window, entry);
+  Type(window, value, exata, maiusculas);
+  window.btnLocalizar->click();
+}
+
 class PesquisaTest : public ProgramTest {
 protected:
-  static constexpr const char* SQLSetores =
-      "select *\n"
-      "from TALM_SETORES\n"
-      "where 0=1\n"
-      "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)\n"
-      "--order by descricao\n";
-
   void SetUp() override {
     ProgramTest::SetUp();
     CreateFrame(1);
@@ -78,26 +100,6 @@ protected:
     AbrePesquisa(Setores.get(), Setores->SQL().Text(), "TALM_SETORES", campos, "CODUNIDADE=1 AND ",
                  "Setores");
     FreeWindows();
-  }
-
-  // What the user does in the window.
-  static void Choose(TFpesqPadrao& window, const std::string& entry) {
-    const int index = window.ComboBox2->findText(QString::fromStdString(entry));
-    ASSERT_GE(index, 0) << entry << " is not in the field list";
-    window.ComboBox2->setCurrentIndex(index);
-    emit window.ComboBox2->activated(index);
-  }
-  static void Type(TFpesqPadrao& window, const std::string& value, bool exata = false,
-                   bool maiusculas = false) {
-    window.Edit2->setText(QString::fromStdString(value));
-    window.Tipo->SetItemIndex(exata ? 0 : 1);
-    window.Maiuscula->setChecked(maiusculas);
-  }
-  static void Find(TFpesqPadrao& window, const std::string& entry, const std::string& value,
-                   bool exata = false, bool maiusculas = false) {
-    Choose(window, entry);
-    Type(window, value, exata, maiusculas);
-    window.btnLocalizar->click();
   }
 
   // The statement's lines.
