@@ -17,7 +17,9 @@
 #include "framework/gui/QtApplication.h"
 #include "framework/gui/StdControls.h"
 #include "framework/win/Registry.h"
+#include "ui/MvSecretPanel.h"
 
+#include <QPainter>
 #include <QWidget>
 
 #include <algorithm>
@@ -100,6 +102,18 @@ void RouteEnterAndEsc(TEdit& Edit, std::function<void()> OnEnter, std::function<
                 });
 }
 
+// The program's picture, small enough to stand above the credits.
+QImage CreditsPicture() {
+  TPicture picture;
+  LoadEmbeddedPicture(picture, "sobre.jpg");
+  QImage image(90, 60, QImage::Format_RGB32);
+  {
+    QPainter painter(&image);
+    picture.Graphic()->Draw(painter, image.rect());
+  }
+  return image;
+}
+
 } // namespace
 
 // --- The window ------------------------------------------------------------------
@@ -143,18 +157,18 @@ void TFrmSenha::BuildControls() {
   edtSenha->setGeometry(15, 92, 170, 24);
   edtSenha->SetPasswordChar(U'*');
 
-  // Stands in for the scrolling credits until the UI library has them: the
-  // same picture and words, standing still.
-  SecretPanel1 = new TPanel(window);
+  SecretPanel1 = new TSecretPanel(window);
   SecretPanel1->setGeometry(220, 45, 240, 150);
-  auto* emblem = new TImage(SecretPanel1);
-  emblem->setGeometry(75, 8, 90, 60);
-  emblem->SetStretch(true);
-  LoadEmbeddedPicture(emblem->Picture(), "sobre.jpg");
-  auto* credits = new TLabel(SecretPanel1, "Quadrivio - Cadastro de Setores\nEscola Talmora\n\n"
-                                           "Desenvolvimento:\nNúcleo de Informática");
-  credits->setGeometry(5, 72, 230, 72);
-  credits->setAlignment(Qt::AlignCenter);
+  SecretPanel1->SetCycled(true);
+  SecretPanel1->SetInterval(50);
+  SecretPanel1->SetGlyphLayout(glGlyphTop);
+  TBitmap glyph(CreditsPicture());
+  // The panel draws its glyph see-through where the glyph's transparent
+  // colour is; a photograph has no such part, so it gets a colour it lacks.
+  glyph.SetTransparentColor(qRgb(255, 0, 255));
+  SecretPanel1->SetGlyph(glyph);
+  SetLines(SecretPanel1->Lines(), {"Quadrivio - Cadastro de Setores", "Escola Talmora", "",
+                                   "Desenvolvimento:", "Núcleo de Informática"});
 
   PanelAlterar = new TPanel(window);
   PanelAlterar->setGeometry(10, 45, 450, 150);
@@ -302,6 +316,7 @@ void TFrmSenha::FormCreate() {
   qryUsuario->SetCachedUpdates(true);
   qryUsos->Open();
   qryUsos->SetCachedUpdates(true);
+  SecretPanel1->SetActive(true);
   Tentativas = 0;
   Autenticado = false;
   panelMaquina->setText(QString::fromStdString(ObtemNomeMaquina()));

@@ -24,6 +24,7 @@ class TLabel;
 class TOraQuery;
 class TOraSession;
 class TPanel;
+class TSecretPanel;
 
 // The values the login hands to the program, kept here until AutenticaUsuario
 // copies them out.
@@ -74,7 +75,7 @@ public:
   TPanel* PanelLogin;
   TEdit* edtMatricula;
   TEdit* edtSenha;
-  TPanel* SecretPanel1;
+  TSecretPanel* SecretPanel1;
   TButton* btnOK;
   TButton* btnCancelar;
   TButton* btnAlterar;

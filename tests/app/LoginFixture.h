@@ -9,10 +9,13 @@
 #include "framework/gui/StdControls.h"
 #include "tests/app/AppDatabaseFixture.h"
 #include "tests/support/Scripted.h"
+#include "ui/MvSecretPanel.h"
 
 #include <QTest>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,6 +98,17 @@ protected:
           }
         },
         std::move(after));
+  }
+
+  // Waits, for ten seconds at most, until the credits have scrolled
+  // `position` pixels into their pass; false when they have not.
+  static bool WaitForCredits(const TSecretPanel& credits, int position) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (credits.ScrollPos() < position) {
+      if (std::chrono::steady_clock::now() > limit) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // The texts of the boxes shown, in order.

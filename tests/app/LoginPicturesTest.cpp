@@ -30,6 +30,9 @@ TEST_F(LoginTest, PicturesOfTheLoginWindowAndTheUnitDialog) {
     EXPECT_EQ(window.Caption(), "Controle de Acesso de Sistemas");
     window.edtMatricula->setText("1001");
     window.edtSenha->setText("talmora1");
+    // Taken once the credits have scrolled half their area.
+    const TSecretPanel& credits = *window.SecretPanel1;
+    EXPECT_TRUE(WaitForCredits(credits, credits.TextRect().height() / 2));
     EXPECT_TRUE(PictureCheck(*window.Widget(), QSize(470, 300), "login"));
     window.Widget()->close();
     EXPECT_EQ(form.ModalResult(), mrNone) << "the login window's frame does not close it";
