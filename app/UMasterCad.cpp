@@ -1,8 +1,10 @@
 #include "app/UMasterCad.h"
 
+#include "app/LocalizaProximo.h"
 #include "app/Pictures.h"
 #include "app/UDm.h"
 #include "app/USobre.h"
+#include "app/UpesqPadrao.h"
 #include "dataaccess/oracle/OraQuery.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "framework/base/Application.h"
@@ -144,7 +146,7 @@ void TMasterCad::BuildActions() {
     action->SetCaption(caption);
     action->SetHint(hint);
     action->SetImageIndex(image);
-    if (handler) action->OnExecute = [this, handler](TPersistent*) { (this->*handler)(); };
+    action->OnExecute = [this, handler](TPersistent*) { (this->*handler)(); };
     return action;
   };
   auto dataSetAction = [this, &define](TDataSetActionKind kind, const char* name, const char* caption,
@@ -168,7 +170,8 @@ void TMasterCad::BuildActions() {
       dataSetAction(dakPost, "actSalvar", "&Salvar", "Salvar", imSalvar, &TMasterCad::actSalvarExecute);
   actCancelar = dataSetAction(dakCancel, "actCancelar", "&Cancelar", "Cancelar", imCancelar,
                               &TMasterCad::actCancelarExecute);
-  actLocalizar = plainAction("actLocalizar", "Localizar...", "Localizar", imLocalizar, nullptr);
+  actLocalizar =
+      plainAction("actLocalizar", "Localizar...", "Localizar", imLocalizar, &TMasterCad::actLocalizarExecute);
   actLocalizarProxima = plainAction("actLocalizarProxima", "Próximo >", "Localizar Próxima", imProximo,
                                     &TMasterCad::actLocalizarProximaExecute);
   actImprimir =
@@ -328,18 +331,14 @@ void TMasterCad::actCancelarExecute() {
   ReopenWithSavedStatement();
 }
 
-void TMasterCad::actLocalizarProximaExecute() {
-  if (Query->Eof()) {
-    AskToRestart();
-    return;
-  }
-  Query->Next();
-  if (Query->Eof()) AskToRestart();
+// The search rewrites Query's statement; closing it activates this window
+// again, which makes that statement SQLOriginal.
+void TMasterCad::actLocalizarExecute() {
+  AbrePesquisa(Query, SQLOriginal, Tabela, Campos, Filtro, Titulo);
 }
 
-void TMasterCad::AskToRestart() {
-  if (MessageDlg("Não há mais registros. Deseja voltar ao início?", mtConfirmation, mbYesNo) == mrYes)
-    Query->First();
+void TMasterCad::actLocalizarProximaExecute() {
+  LocalizaProximo(*Query);
 }
 
 // Printing and help are not offered: their actions keep their places in the

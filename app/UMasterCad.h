@@ -78,6 +78,7 @@ public:
   void actExcluirExecute();
   void actSalvarExecute();
   void actCancelarExecute();
+  void actLocalizarExecute();
   void actLocalizarProximaExecute();
   void actImprimirExecute();
   void actAjudaExecute();
@@ -124,8 +125,6 @@ private:
   void BuildMenu();
   void BuildControls();
   bool Editing() const;
-  // The question after the last row; Yes goes back to the first.
-  void AskToRestart();
 
   QWidget* FClientArea;
   bool FReportingOpenError = false; // the box of a failed open is showing
