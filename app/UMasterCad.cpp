@@ -114,8 +114,6 @@ TMasterCad::TMasterCad(TComponent* AOwner) : TMaster(AOwner) {
   OnClose = [this](TPersistent*, TCloseAction& Action) { FormClose(Action); };
 }
 
-TMasterCad::~TMasterCad() = default;
-
 void TMasterCad::BuildQuery() {
   Query = new TOraQuery(this);
   Query->SetName("Query");

@@ -64,7 +64,6 @@ extern bool OperacaoConcluida;
 class TMasterCad : public TMaster {
 public:
   explicit TMasterCad(TComponent* AOwner);
-  ~TMasterCad() override;
 
   // Where a descendant puts its controls, between the tool strip and the
   // status line.
