@@ -279,3 +279,41 @@ TEST_F(PesquisaTest, AQueryWithoutASearchableFieldOrNotAnOracleQueryOpensNoWindo
             "A pesquisa precisa de uma consulta Oracle (TOraQuery).");
   EXPECT_EQ(FpesqPadrao, nullptr);
 }
+
+// A result whose second column is titled "Nº do Tombo" gets it 100 wide;
+// when that column is the field component QueryNRTOMBO (the asset windows'
+// tombo number), its own width of 80 wins.
+TEST_F(PesquisaTest, ATomboNumberColumnGetsItsWidth) {
+  Exec("CREATE TABLE TESTE_BENS (DESCRICAO VARCHAR2(40), NRTOMBO NUMBER, CODUNIDADE NUMBER)");
+  Exec("INSERT INTO TESTE_BENS VALUES ('Mesa', 1234, 1)");
+  for (const char* name : {"QueryTOMBO", "QueryNRTOMBO"}) {
+    SCOPED_TRACE(name);
+    TOraQuery bens(nullptr);
+    bens.SetSession(DM->Conexao);
+    bens.SQL().SetText("SELECT * FROM TESTE_BENS WHERE 0=1");
+    auto* descricao = new TStringField(&bens);
+    descricao->SetFieldName("DESCRICAO");
+    descricao->SetOrigin("DESCRICAO");
+    descricao->SetSize(40);
+    descricao->SetTag(2);
+    descricao->SetDataSet(&bens);
+    auto* tombo = new TFloatField(&bens);
+    tombo->SetName(name);
+    tombo->SetFieldName("NRTOMBO");
+    tombo->SetDisplayLabel("Nº do Tombo");
+    tombo->SetTag(2);
+    tombo->SetDataSet(&bens);
+    bens.Open();
+    int width = 0;
+    Modals.Expect([&](TForm& form) {
+      auto& window = dynamic_cast<TFpesqPadrao&>(form);
+      Find(window, "DESCRICAO", "m");
+      width = window.DBGrid1->Columns(1).Width();
+      EXPECT_EQ(window.DBGrid1->Columns(1).Alignment(), Qt::AlignLeft | Qt::AlignVCenter);
+      window.actOK->Execute();
+    });
+    AbrePesquisa(&bens, bens.SQL().Text(), "TESTE_BENS", "", "CODUNIDADE=1 AND ", "Bens");
+    FreeWindows();
+    EXPECT_EQ(width, std::string(name) == "QueryNRTOMBO" ? 80 : 100);
+  }
+}
