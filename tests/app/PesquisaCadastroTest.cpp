@@ -14,12 +14,11 @@ class TSetoresCad : public TMasterCad {
 public:
   explicit TSetoresCad(TComponent* AOwner) : TMasterCad(AOwner) {
     Query->SQL().SetText(SQLSetores);
-    Field<TFloatField>("CODSETOR", 0);
-    Field<TStringField>("IDENTSETOR", 2)->SetSize(10);
-    QueryDESCRICAO = Field<TStringField>("DESCRICAO", 2);
-    QueryDESCRICAO->SetSize(70);
-    Field<TDateTimeField>("DATAINCLUSAO", 0);
-    Field<TFloatField>("CODUNIDADE", 0);
+    AddField<TFloatField>(*Query, "CODSETOR");
+    AddField<TStringField>(*Query, "IDENTSETOR", 2, 10);
+    QueryDESCRICAO = AddField<TStringField>(*Query, "DESCRICAO", 2, 70);
+    AddField<TDateTimeField>(*Query, "DATAINCLUSAO");
+    AddField<TFloatField>(*Query, "CODUNIDADE");
     OnCreate = [this](TPersistent*) { FormCreate(); };
   }
 
@@ -32,15 +31,6 @@ public:
   }
 
   TStringField* QueryDESCRICAO;
-
-private:
-  template <class F> F* Field(const char* name, int tag) {
-    auto* field = new F(this);
-    field->SetFieldName(name);
-    field->SetTag(tag);
-    field->SetDataSet(Query);
-    return field;
-  }
 };
 
 class PesquisaCadastroTest : public ProgramTest {

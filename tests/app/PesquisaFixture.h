@@ -29,6 +29,16 @@ inline constexpr const char* SQLSetores =
     "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)\n"
     "--order by descricao\n";
 
+// A persistent field of DataSet, which owns it.
+template <class F> F* AddField(TDataSet& DataSet, const std::string& Name, int Tag = 0, int Size = 0) {
+  auto* field = new F(&DataSet);
+  field->SetFieldName(Name);
+  field->SetTag(Tag);
+  if (Size) field->SetSize(Size);
+  field->SetDataSet(&DataSet);
+  return field;
+}
+
 // What the user does in the search window: chooses a field from the list,
 // types a value with the options, searches.
 inline void Choose(TFpesqPadrao& window, const std::string& entry) {
@@ -59,36 +69,30 @@ protected:
     Setores->SetName("Query");
     Setores->SetSession(DM->Conexao);
     Setores->SQL().SetText(SQLSetores);
-    AddField<TFloatField>("CODSETOR");
-    AddField<TStringField>("IDENTSETOR", 10)->SetTag(2);
-    AddField<TStringField>("DESCRICAO", 70)->SetTag(2);
-    AddField<TDateTimeField>("DATAINCLUSAO");
-    AddField<TDateTimeField>("DATAEXCLUSAO");
-    AddField<TFloatField>("CODSETORSUBOR");
-    AddField<TStringField>("SITUACAO", 7);
-    AddField<TStringField>("NIVEL", 15);
-    AddField<TStringField>("SALA", 16);
-    AddField<TStringField>("RAMAL", 16);
-    AddField<TStringField>("PERTENCE", 3);
-    AddField<TStringField>("EMAIL", 40);
-    AddField<TStringField>("DENOMINACAO", 70);
-    AddField<TStringField>("CODFUNCAO", 5);
-    AddField<TFloatField>("CODUNIDADE");
+    TOraQuery& q = *Setores;
+    AddField<TFloatField>(q, "CODSETOR");
+    AddField<TStringField>(q, "IDENTSETOR", 2, 10);
+    AddField<TStringField>(q, "DESCRICAO", 2, 70);
+    AddField<TDateTimeField>(q, "DATAINCLUSAO");
+    AddField<TDateTimeField>(q, "DATAEXCLUSAO");
+    AddField<TFloatField>(q, "CODSETORSUBOR");
+    AddField<TStringField>(q, "SITUACAO", 0, 7);
+    AddField<TStringField>(q, "NIVEL", 0, 15);
+    AddField<TStringField>(q, "SALA", 0, 16);
+    AddField<TStringField>(q, "RAMAL", 0, 16);
+    AddField<TStringField>(q, "PERTENCE", 0, 3);
+    AddField<TStringField>(q, "EMAIL", 0, 40);
+    AddField<TStringField>(q, "DENOMINACAO", 0, 70);
+    AddField<TStringField>(q, "CODFUNCAO", 0, 5);
+    AddField<TFloatField>(q, "CODUNIDADE");
+    for (TField* field : q.Fields())
+      field->SetOrigin(field->FieldName());
     Setores->Open();
   }
 
   void TearDown() override {
     Setores.reset();
     ProgramTest::TearDown();
-  }
-
-  template <class F> F* AddField(const std::string& name, int size = 0) {
-    auto* field = new F(Setores.get());
-    field->SetFieldName(name);
-    field->SetOrigin(name);
-    if (size) field->SetSize(size);
-    field->SetDataSet(Setores.get());
-    return field;
   }
 
   using TUser = std::function<void(TFpesqPadrao&)>;

@@ -85,11 +85,7 @@ TEST_F(PesquisaTest, AnIntegerFieldIsSearchedByTheNumberRead) {
   TOraQuery salas(nullptr);
   salas.SetSession(DM->Conexao);
   salas.SQL().SetText("SELECT * FROM TESTE_SALAS WHERE 0=1");
-  auto* numero = new TIntegerField(&salas);
-  numero->SetFieldName("NUMERO");
-  numero->SetOrigin("NUMERO");
-  numero->SetTag(2);
-  numero->SetDataSet(&salas);
+  AddField<TIntegerField>(salas, "NUMERO", 2)->SetOrigin("NUMERO");
   salas.Open();
 
   std::string condition;
@@ -291,18 +287,10 @@ TEST_F(PesquisaTest, ATomboNumberColumnGetsItsWidth) {
     TOraQuery bens(nullptr);
     bens.SetSession(DM->Conexao);
     bens.SQL().SetText("SELECT * FROM TESTE_BENS WHERE 0=1");
-    auto* descricao = new TStringField(&bens);
-    descricao->SetFieldName("DESCRICAO");
-    descricao->SetOrigin("DESCRICAO");
-    descricao->SetSize(40);
-    descricao->SetTag(2);
-    descricao->SetDataSet(&bens);
-    auto* tombo = new TFloatField(&bens);
+    AddField<TStringField>(bens, "DESCRICAO", 2, 40)->SetOrigin("DESCRICAO");
+    auto* tombo = AddField<TFloatField>(bens, "NRTOMBO", 2);
     tombo->SetName(name);
-    tombo->SetFieldName("NRTOMBO");
     tombo->SetDisplayLabel("Nº do Tombo");
-    tombo->SetTag(2);
-    tombo->SetDataSet(&bens);
     bens.Open();
     int width = 0;
     Modals.Expect([&](TForm& form) {
