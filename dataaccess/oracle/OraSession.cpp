@@ -5,6 +5,7 @@
 #include "dataaccess/core/CRAccess.h"
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClasses.h"
+#include "dataaccess/oracle/OraConnectDialog.h"
 #include "dataaccess/oracle/OraDataSet.h"
 #include "dataaccess/oracle/OraParams.h"
 #include "dataaccess/oracle/OraParser.h"
@@ -478,7 +479,7 @@ void TOraSession::SetIConnection(std::unique_ptr<TCRConnection> Value) {
 }
 
 std::unique_ptr<TCustomConnectDialog> TOraSession::ConnectDialogClass() {
-  return std::make_unique<TCustomConnectDialog>(nullptr);
+  return std::make_unique<TConnectDialog>(nullptr);
 }
 
 void TOraSession::InternalConnect() {

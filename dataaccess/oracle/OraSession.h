@@ -158,6 +158,7 @@ protected:
   void DoDisconnect() override;
   void CreateIConnection() override;
   void SetIConnection(std::unique_ptr<TCRConnection> Value) override;
+  // A TConnectDialog (OraConnectDialog.h).
   std::unique_ptr<TCustomConnectDialog> ConnectDialogClass() override;
   void InternalConnect() override;
   // ORA-00028, ORA-01012 and ORA-03113.
