@@ -29,10 +29,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUADRIVIO_SANITIZE=address,undefined
 cmake --build build-asan -j "$jobs" --target framework_tests dacore_tests daoracle_tests emulator_tests oci oci-admin \
-  framework_gui_tests dacore_gui_tests ui_tests ui_core_tests
+  framework_gui_tests dacore_gui_tests oracle_gui_tests ui_tests ui_core_tests
 for suite in tests/framework/framework_tests tests/dacore/dacore_tests tests/oracle/daoracle_tests \
              tests/emulator/emulator_tests tests/gui/framework_gui_tests tests/dacore_gui/dacore_gui_tests \
-             tests/ui/ui_tests tests/ui_core/ui_core_tests; do
+             tests/oracle_gui/oracle_gui_tests tests/ui/ui_tests tests/ui_core/ui_core_tests; do
   run_suite build-asan 900 "$suite"
 done
 
