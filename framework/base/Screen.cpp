@@ -2,6 +2,7 @@
 
 #include "framework/base/Exceptions.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -22,6 +23,36 @@ void TScreen::SetCursor(int Value) {
   if (Value == FCursor) return;
   FCursor = Value;
   ShowCursor(Value);
+}
+
+namespace {
+
+std::uint32_t PixelOf(char Mark) {
+  switch (Mark) {
+  case 'X':
+    return 0xFF000000u;
+  case 'o':
+    return 0xFFFFFFFFu;
+  default:
+    return 0x00000000u;
+  }
+}
+
+} // namespace
+
+TCursorPicture CursorPictureOfRows(std::span<const char* const> Rows, int HotX, int HotY) {
+  TCursorPicture Picture;
+  Picture.Width = Rows.empty() ? 0 : static_cast<int>(std::strlen(Rows.front()));
+  Picture.Height = static_cast<int>(Rows.size());
+  Picture.HotX = HotX;
+  Picture.HotY = HotY;
+  for (const char* Row : Rows) {
+    if (std::strlen(Row) != static_cast<std::size_t>(Picture.Width))
+      throw Exception("Cursor picture rows differ in length");
+    for (int x = 0; x < Picture.Width; ++x)
+      Picture.Pixels.push_back(PixelOf(Row[x]));
+  }
+  return Picture;
 }
 
 TScreen& Screen() {

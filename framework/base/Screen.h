@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 // Cursor numbers in use. Negative numbers are the platform's own cursors;
@@ -26,6 +27,10 @@ struct TCursorPicture {
   int HotY = 0;
   std::vector<std::uint32_t> Pixels;
 };
+
+// A picture drawn as text, one string per row, all of the same length: "X"
+// black, "o" white, anything else transparent.
+TCursorPicture CursorPictureOfRows(std::span<const char* const> Rows, int HotX, int HotY);
 
 class TScreen {
 public:

@@ -1,6 +1,5 @@
 #include "framework/gui/QtScreen.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -23,7 +22,9 @@ Qt::CursorShape ShapeOf(int cursor) {
   }
 }
 
-QCursor CursorOf(int cursor) {
+} // namespace
+
+QCursor CursorOfNumber(int cursor) {
   const std::optional<TCursorPicture> picture = CursorPicture(cursor);
   if (!picture) return QCursor(ShapeOf(cursor));
   QImage image(picture->Width, picture->Height, QImage::Format_ARGB32);
@@ -32,8 +33,6 @@ QCursor CursorOf(int cursor) {
                 std::size_t(picture->Width) * sizeof(std::uint32_t));
   return QCursor(QPixmap::fromImage(image), picture->HotX, picture->HotY);
 }
-
-} // namespace
 
 TQtScreen::~TQtScreen() {
   if (FOverridden) QGuiApplication::restoreOverrideCursor();
@@ -46,8 +45,8 @@ void TQtScreen::ShowCursor(int Cursor) {
     return;
   }
   if (FOverridden)
-    QGuiApplication::changeOverrideCursor(CursorOf(Cursor));
+    QGuiApplication::changeOverrideCursor(CursorOfNumber(Cursor));
   else
-    QGuiApplication::setOverrideCursor(CursorOf(Cursor));
+    QGuiApplication::setOverrideCursor(CursorOfNumber(Cursor));
   FOverridden = true;
 }

@@ -15,6 +15,12 @@
 
 #include "framework/base/Screen.h"
 
+#include <QCursor>
+
+// What a cursor number shows, for a control that shows one of its own
+// (QWidget::setCursor) as well as for the screen.
+QCursor CursorOfNumber(int Cursor);
+
 class TQtScreen : public TScreen {
 public:
   // Removes the override cursor it set.
