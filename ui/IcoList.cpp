@@ -2,8 +2,6 @@
 
 #include "framework/base/Lists.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace {
@@ -57,18 +55,6 @@ int TIconList::Add(const TIcon* Icon) {
   return GetCount() - 1;
 }
 
-std::unique_ptr<TIcon> TIconList::FromResource(const std::string& Name) {
-  QFile file(QString::fromStdString(Name));
-  if (!file.open(QIODevice::ReadOnly)) throw EInvalidGraphic("Icon resource not found: " + Name);
-  const QByteArray bytes = file.readAll();
-  TMemoryStream stream;
-  stream.WriteBuffer(bytes.constData(), bytes.size());
-  stream.SetPosition(0);
-  auto icon = std::make_unique<TIcon>();
-  icon->LoadFromStream(stream);
-  return icon;
-}
-
 int TIconList::AddResource(const std::string& Name) {
   InsertResource(GetCount(), Name);
   return GetCount() - 1;
@@ -82,7 +68,9 @@ void TIconList::Insert(int Index, const TIcon* Icon) {
 
 void TIconList::InsertResource(int Index, const std::string& Name) {
   if (Index < 0 || Index > GetCount()) ListIndexError(Index);
-  FList.insert(FList.begin() + Index, Attached(FromResource(Name)));
+  auto icon = std::make_unique<TIcon>();
+  icon->LoadFromResource(Name);
+  FList.insert(FList.begin() + Index, Attached(std::move(icon)));
   Changed();
 }
 
@@ -95,7 +83,8 @@ void TIconList::Delete(int Index) {
 
 void TIconList::Clear() {
   TIconListUpdate batch(*this);
-  for (int i = GetCount() - 1; i >= 0; --i) Delete(i);
+  for (int i = GetCount() - 1; i >= 0; --i)
+    Delete(i);
 }
 
 void TIconList::Exchange(int Index1, int Index2) {
@@ -130,7 +119,8 @@ void TIconList::Assign(const TPersistent* Source) {
     if (list == this) return;
     TIconListUpdate batch(*this);
     Clear();
-    for (const auto& icon : list->FList) Add(icon.get());
+    for (const auto& icon : list->FList)
+      Add(icon.get());
     return;
   }
   if (const auto* icon = dynamic_cast<const TIcon*>(Source)) {

@@ -58,7 +58,6 @@ protected:
 private:
   void CheckIndex(int Index) const;
   std::unique_ptr<TIcon> Attached(std::unique_ptr<TIcon> Icon);
-  static std::unique_ptr<TIcon> FromResource(const std::string& Name);
 
   std::vector<std::unique_ptr<TIcon>> FList;
   int FUpdateCount = 0;

@@ -5,6 +5,7 @@
 #include "framework/gui/JpegImage.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -75,6 +76,16 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
   LoadFromStream(stream);
 }
 
+void TGraphic::LoadFromResource(const std::string& Path) {
+  QFile file(QString::fromStdString(Path));
+  if (!file.open(QIODevice::ReadOnly)) throw EInvalidGraphic("Resource " + Path + " is not in the program");
+  const QByteArray bytes = file.readAll();
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.constData(), bytes.size());
+  stream.SetPosition(0);
+  LoadFromStream(stream);
+}
+
 void TGraphic::SaveToFile(const std::string& FileName) const {
   TMemoryStream stream;
   SaveToStream(stream);
@@ -86,7 +97,8 @@ void TGraphic::Changed() {
 }
 
 std::vector<std::uint8_t> ReadToEnd(TStream& Stream) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(Stream.Size() - Stream.Position(), 0)));
+  std::vector<std::uint8_t> bytes(
+      static_cast<std::size_t>(std::max<std::int64_t>(Stream.Size() - Stream.Position(), 0)));
   if (!bytes.empty()) Stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   return bytes;
 }
@@ -133,9 +145,12 @@ void TBitmap::SetImage(const QImage& Image, bool FourBit) {
 int TBitmap::PixelFormat() const {
   switch (FImage.format()) {
   case QImage::Format_Mono:
-  case QImage::Format_MonoLSB: return 1;
-  case QImage::Format_Indexed8: return FFourBit ? 2 : 3;
-  default: return 6;
+  case QImage::Format_MonoLSB:
+    return 1;
+  case QImage::Format_Indexed8:
+    return FFourBit ? 2 : 3;
+  default:
+    return 6;
   }
 }
 
@@ -143,13 +158,16 @@ void TBitmap::SetPixelFormat(int Value) {
   if (Value == PixelFormat()) return;
   const QImage image = Image();
   switch (Value) {
-  case 1: SetImage(image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), false); break;
+  case 1:
+    SetImage(image.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), false);
+    break;
   case 2: {
     // Qt picks up to 256 colours; the 16 most used of them stand for the rest.
     const QImage eight = image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
     QVector<int> counts(eight.colorCount(), 0);
     for (int y = 0; y < eight.height(); ++y)
-      for (int x = 0; x < eight.width(); ++x) ++counts[eight.constScanLine(y)[x]];
+      for (int x = 0; x < eight.width(); ++x)
+        ++counts[eight.constScanLine(y)[x]];
     QVector<QRgb> table;
     for (int i = 0; i < 16 && i < counts.size(); ++i) {
       const int most = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
@@ -161,9 +179,14 @@ void TBitmap::SetPixelFormat(int Value) {
     SetImage(image.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither), true);
     break;
   }
-  case 3: SetImage(image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), false); break;
-  case 6: SetImage(image.convertToFormat(QImage::Format_BGR888), false); break;
-  default: throw EInvalidGraphicOperation("Invalid pixel format");
+  case 3:
+    SetImage(image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), false);
+    break;
+  case 6:
+    SetImage(image.convertToFormat(QImage::Format_BGR888), false);
+    break;
+  default:
+    throw EInvalidGraphicOperation("Invalid pixel format");
   }
 }
 
@@ -264,7 +287,8 @@ void TPicture::RegisterFileFormat(const std::string& Extension, TGraphicFactory 
   FileFormats()[AnsiLowerCase(Extension)] = std::move(Factory);
 }
 
-void TPicture::RegisterClipboardFormat(const QString& Format, const std::type_info& Class, TGraphicFactory Factory) {
+void TPicture::RegisterClipboardFormat(const QString& Format, const std::type_info& Class,
+                                       TGraphicFactory Factory) {
   for (TClipboardClass& known : ClipboardClasses())
     if (known.Format == Format) {
       known = {Format, &Class, std::move(Factory)};
@@ -279,14 +303,15 @@ bool TPicture::SupportsClipboardFormat(const QString& Format) {
 }
 
 void TPicture::CopyToClipboard() const {
-  const auto known = std::find_if(ClipboardClasses().begin(), ClipboardClasses().end(), [&](const TClipboardClass& c) {
-    return FGraphic && *c.Class == typeid(*FGraphic);
-  });
+  const auto known =
+      std::find_if(ClipboardClasses().begin(), ClipboardClasses().end(),
+                   [&](const TClipboardClass& c) { return FGraphic && *c.Class == typeid(*FGraphic); });
   if (known == ClipboardClasses().end()) throw EInvalidGraphicOperation("Unsupported clipboard format");
   TMemoryStream stream;
   FGraphic->SaveToStream(stream);
   auto data = std::make_unique<QMimeData>();
-  data->setData(known->Format, QByteArray(reinterpret_cast<const char*>(stream.Memory()), static_cast<int>(stream.Size())));
+  data->setData(known->Format,
+                QByteArray(reinterpret_cast<const char*>(stream.Memory()), static_cast<int>(stream.Size())));
   QGuiApplication::clipboard()->setMimeData(data.release());
 }
 

@@ -68,6 +68,9 @@ public:
   virtual void SaveToStream(TStream& Stream) const = 0;
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName) const;
+  // From a Qt resource of the program, by its path (":/..."); EInvalidGraphic
+  // when the program holds none there.
+  void LoadFromResource(const std::string& Path);
   // Stretched into Rect.
   virtual void Draw(QPainter& Painter, const QRect& Rect) const = 0;
 
@@ -171,7 +174,8 @@ public:
   TNotifyEvent OnChange;
 
 private:
-  static void RegisterClipboardFormat(const QString& Format, const std::type_info& Class, TGraphicFactory Factory);
+  static void RegisterClipboardFormat(const QString& Format, const std::type_info& Class,
+                                      TGraphicFactory Factory);
 
   std::unique_ptr<TGraphic> FGraphic;
 };

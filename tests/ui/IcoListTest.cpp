@@ -175,7 +175,7 @@ TEST(IconList, ResourcesAndTheClipboard) {
   EXPECT_EQ(list.Get(0)->Width(), 16);
   EXPECT_EQ(list.Get(1)->Image().pixel(8, 8), qRgb(200, 0, 0));
   EXPECT_EQ(MessageOf<EInvalidGraphic>([&] { list.AddResource(":/tests/none.ico"); }),
-            "Icon resource not found: :/tests/none.ico");
+            "Resource :/tests/none.ico is not in the program");
   EXPECT_EQ(list.GetCount(), 2);
 
   ASSERT_TRUE(TPicture::SupportsClipboardFormat(IconClipboardFormat()));
