@@ -305,7 +305,7 @@ void TMemDataSet::InternalOpen() {
     TFieldDef* Def = FieldDefs()[i];
     TField* Field = FindField(Def->Name());
     if (!Field) continue;
-    if (!DefaultFields() && Def->DataType() == ftString) Field->SetSize(Def->Size());
+    if (!DefaultFields() && (Def->DataType() == ftString || Def->DataType() == ftFixedChar)) Field->SetSize(Def->Size());
     if (FNumberRange) ApplyNumberRange(Field, FData->Fields()[Def->FieldNo() - 1]);
   }
   BindFields(true);

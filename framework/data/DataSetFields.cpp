@@ -34,6 +34,35 @@ TField* FindByNumber(const TFields& Fields, int FieldNo) {
   return nullptr;
 }
 
+// The type names of the framework's messages, by field type.
+const char* FieldTypeName(TFieldType Type) {
+  static const char* const Names[ftFieldTypeCount] = {
+      "Unknown", "String",    "Smallint", "Integer", "Word",      "Boolean", "Float",     "Currency", "Date",
+      "Time",    "DateTime",  "Bytes",    "VarBytes", "Blob",     "Memo",    "Cursor",    "FixedChar", "Largeint",
+      "ADT",     "Array",     "Reference", "DataSet", "OraBlob",  "OraClob", "Guid"};
+  return Type >= 0 && Type < ftFieldTypeCount ? Names[Type] : "Unknown";
+}
+
+bool IsTextType(TFieldType Type) {
+  return Type == ftString || Type == ftFixedChar || Type == ftGuid;
+}
+
+bool IsBlobType(TFieldType Type) {
+  return Type == ftBlob || Type == ftMemo || Type == ftOraBlob || Type == ftOraClob;
+}
+
+// A field exchanges its column's value through a buffer of its own type's size, so
+// a field of another type would read and write past the value it was given.
+void CheckFieldType(const TField& Field, const TFieldDef& Def, TDataSet* DataSet) {
+  const TFieldType Type = Field.DataType(), Column = Def.DataType();
+  if (Type == Column || (IsTextType(Type) && IsTextType(Column)) ||
+      (dynamic_cast<const TBlobField*>(&Field) && IsBlobType(Column)))
+    return;
+  DatabaseError(Format("Type mismatch for field '%s', expecting: %s actual: %s", Field.DisplayName().c_str(),
+                       FieldTypeName(Type), FieldTypeName(Column)),
+                DataSet);
+}
+
 template <class Action> void ForEachField(const TFields& Fields, Action action) {
   for (TField* field : Fields) {
     action(field);
@@ -156,7 +185,9 @@ void TDataSet::BindFieldList(const TFields& List, bool Binding) {
         FCalcFieldsSize += field->DataSize() + 1;
       }
     } else if (!field->FParentField && Binding) {
-      field->FFieldNo = FFieldDefs->Find(field->FieldName())->FieldNo();
+      const TFieldDef* def = FFieldDefs->Find(field->FieldName());
+      CheckFieldType(*field, *def, this);
+      field->FFieldNo = def->FieldNo();
     }
     if (auto* object = dynamic_cast<TObjectField*>(field)) BindFieldList(object->Fields(), Binding);
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -254,6 +255,41 @@ TEST(Fields, PersistentFieldsLeaveTheirDatasetWhenDestroyed) {
   stray->SetDataSet(&data);
   EXPECT_EQ(MessageOf<EDatabaseError>([&] { data.Open(); }), "Field 'AGE' not found");
   EXPECT_FALSE(data.Active());
+}
+
+TEST(Fields, APersistentFieldOfAnotherTypeThanItsColumnIsRefusedAtOpen) {
+  struct Case {
+    TFieldType Column;
+    std::function<TField*(TComponent*)> Make;
+    const char* Message; // empty: the field is bound
+  };
+  const Case cases[] = {
+      {ftInteger, [](TComponent* o) { return new TFloatField(o); },
+       "Type mismatch for field 'V', expecting: Float actual: Integer"},
+      {ftFloat, [](TComponent* o) { return new TIntegerField(o); },
+       "Type mismatch for field 'V', expecting: Integer actual: Float"},
+      {ftDateTime, [](TComponent* o) { return new TStringField(o); },
+       "Type mismatch for field 'V', expecting: String actual: DateTime"},
+      {ftFloat, [](TComponent* o) { return new TFloatField(o); }, ""},
+      {ftFixedChar, [](TComponent* o) { return new TStringField(o); }, ""},
+      {ftMemo, [](TComponent* o) { return new TBlobField(o); }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Message);
+    TComponent owner(nullptr);
+    VectorDataSet data;
+    data.AddColumn("V", c.Column, c.Column == ftFixedChar ? 4 : 0);
+    TField* field = c.Make(&owner);
+    field->SetFieldName("V");
+    field->SetDataSet(&data);
+    if (*c.Message) {
+      EXPECT_EQ(MessageOf<EDatabaseError>([&] { data.Open(); }), c.Message);
+      EXPECT_FALSE(data.Active());
+    } else {
+      data.Open();
+      EXPECT_EQ(field->FieldNo(), 1);
+    }
+  }
 }
 
 TEST(Fields, ATemporaryObjectFieldReadsItsColumnWithoutJoiningTheDataset) {

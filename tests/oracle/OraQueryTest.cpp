@@ -5,6 +5,7 @@
 
 #include "dataaccess/oracle/OraParams.h"
 #include "framework/base/Exceptions.h"
+#include "tests/support/MessageOf.h"
 
 #include <functional>
 #include <memory>
@@ -294,4 +295,36 @@ TEST_F(OraQueryStatementTest, AssignCopiesTheStatementsAndTheLockMode) {
   EXPECT_EQ(copy.SQLRefresh().Text(), "WHERE CODIGO = :CODIGO\n");
   EXPECT_EQ(copy.SQL().Text(), source.SQL().Text());
   EXPECT_EQ(copy.LockMode(), lmLockDelayed);
+}
+
+// Persistent fields are bound by type before any row is read: a text field
+// takes its column's size, fixed-length text included (a shorter field would
+// take a longer value into its own smaller buffer), and a field of another type
+// than its column is refused.
+TEST_F(OraQueryTest, PersistentFieldsTakeTheirColumnsSizeAndMustMatchItsType) {
+  const std::string full(30, 'x');
+  FFirst->ExecSQL("CREATE TABLE FIXOS (SIGLA CHAR(30), VALOR NUMBER(6))");
+  FFirst->ExecSQL("INSERT INTO FIXOS VALUES ('" + full + "', 7)");
+  TOraQuery query(nullptr);
+  query.SetSession(FFirst);
+  query.SQL().SetText("SELECT SIGLA, VALOR FROM FIXOS");
+  auto* sigla = new TStringField(&query);
+  sigla->SetFieldName("SIGLA");
+  sigla->SetSize(4);
+  sigla->SetDataSet(&query);
+  auto* valor = new TIntegerField(&query);
+  valor->SetFieldName("VALOR");
+  valor->SetDataSet(&query);
+  query.Open();
+  EXPECT_EQ(sigla->AsString(), full);
+  EXPECT_EQ(valor->AsInteger(), 7);
+  query.Close();
+
+  delete valor;
+  auto* wrong = new TFloatField(&query);
+  wrong->SetFieldName("VALOR");
+  wrong->SetDataSet(&query);
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { query.Open(); }),
+            "Type mismatch for field 'VALOR', expecting: Float actual: Integer");
+  EXPECT_FALSE(query.Active());
 }
