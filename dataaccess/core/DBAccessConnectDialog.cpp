@@ -128,9 +128,23 @@ bool TCustomConnectDialog::Execute() {
   const std::string Password = Connection.FPassword;
   const std::string Server = Connection.FServer;
 
+  const auto Restore = [&] {
+    Connection.FUsername = Username;
+    Connection.FPassword = Password;
+    Connection.FServer = Server;
+  };
+
   const std::string Key = GetKeyPath() + "Connect\\" + ApplicationTitle();
-  if (FStoreLogInfo) LoadStoredLogInfo(Key);
-  const bool Result = ShowForm() == mrOk && Connection.Connected();
+  bool Result = false;
+  try {
+    if (FStoreLogInfo) LoadStoredLogInfo(Key);
+    Result = ShowForm() == mrOk && Connection.Connected();
+  } catch (...) {
+    // A form that could not be shown or failed on its way leaves the
+    // connection as the caller set it, as a cancel does.
+    Restore();
+    throw;
+  }
   if (Result && FStoreLogInfo) {
     // The connection is up by now: a registry that cannot be written is worth a
     // message, not a connect reported as failed over a live session.
@@ -140,11 +154,7 @@ bool TCustomConnectDialog::Execute() {
       HandleException();
     }
   }
-  if (!Result) {
-    Connection.FUsername = Username;
-    Connection.FPassword = Password;
-    Connection.FServer = Server;
-  }
+  if (!Result) Restore();
   return Result;
 }
 

@@ -242,6 +242,17 @@ TEST_F(ConnectDialogTest, ACancelledFormRestoresTheCredentialsAndStoresNothing) 
   EXPECT_TRUE(Stored(HistoryKey, {"Server1"}).empty());
 }
 
+TEST_F(ConnectDialogTest, AFormThatRaisesRestoresTheCredentialsAsACancelDoes) {
+  Store(LogInfoKey, {{"Username", "adams"}, {"Server", "prod"}});
+  TSettingsDialog Dialog(false);
+  Dialog.Script = [](TScriptedDialog& Dialog) -> TModalResult {
+    Dialog.Connection()->SetUsername("blake");
+    throw EDatabaseError("the form failed");
+  };
+  EXPECT_EQ(MessageOf<EDatabaseError>([&] { Execute(Dialog); }), "the form failed");
+  EXPECT_EQ(CredentialsOf(Connection), (TCredentials{"scott", "tiger", "orcl"}));
+}
+
 TEST_F(ConnectDialogTest, AConfirmedFormThatDidNotConnectCountsAsCancelled) {
   TSettingsDialog Dialog(false);
   Dialog.Script = [](TScriptedDialog& Dialog) {
