@@ -214,7 +214,9 @@ protected:
       TField* field = query.FindField(c.Name);
       ASSERT_NE(field, nullptr) << c.Name;
       EXPECT_EQ(field->DataType(), c.Type) << c.Name;
-      if (c.Size != 0) EXPECT_EQ(field->Size(), c.Size) << c.Name;
+      if (c.Size != 0) {
+        EXPECT_EQ(field->Size(), c.Size) << c.Name;
+      }
     }
   }
 
