@@ -1,5 +1,6 @@
 #include "ui/MvSecretPanel.h"
 
+#include "framework/gui/Colors.h"
 #include "framework/gui/DrawText.h"
 #include "framework/gui/Guarded.h"
 #include "framework/win/MainThread.h"
@@ -52,7 +53,7 @@ void DrawFrame3D(QPainter& Painter, TEdges& Rect, const QColor& TopLeft, const Q
 
 void DrawBevel(QPainter& Painter, TEdges& Rect, TPanelBevel Bevel, int Width, const QPalette& Palette) {
   if (Bevel == bvNone) return;
-  const QColor shadow = Palette.color(QPalette::Dark), highlight = Palette.color(QPalette::Light);
+  const QColor shadow = ColorToRGB(clBtnShadow, Palette), highlight = ColorToRGB(clBtnHighlight, Palette);
   if (Bevel == bvLowered)
     DrawFrame3D(Painter, Rect, shadow, highlight, Width);
   else
@@ -328,9 +329,9 @@ void TSecretPanel::RebuildOffscreen() {
   frame.TextStyle = FTextStyle;
   frame.ScrollDirection = FScrollDirection;
   frame.Alignment = FAlignment;
-  frame.Color = palette().color(QPalette::Button);
-  frame.FontColor = palette().color(QPalette::WindowText);
-  frame.Highlight = palette().color(QPalette::Light);
+  frame.Color = ColorToRGB(clBtnFace, palette());
+  frame.FontColor = ColorToRGB(clWindowText, palette());
+  frame.Highlight = ColorToRGB(clBtnHighlight, palette());
   LayOutPanel(frame);
 
   const int lineCount = static_cast<int>(frame.Lines.size());
@@ -482,7 +483,7 @@ void TSecretPanel::Paint() {
   QPainter& painter = canvas.Painter();
   TEdges inside = EdgesOf(rect());
   DrawBevel(painter, inside, FBevelOuter, FBevelWidth, palette());
-  const QColor color = palette().color(QPalette::Button);
+  const QColor color = ColorToRGB(clBtnFace, palette());
   DrawFrame3D(painter, inside, color, color, FBorderWidth);
   DrawBevel(painter, inside, FBevelInner, FBevelWidth, palette());
   painter.setClipRect(inside.ToRect());
@@ -491,8 +492,11 @@ void TSecretPanel::Paint() {
   if (!FActive) return;
 
   std::lock_guard<std::mutex> guard(FFrameLock);
-  if (!FGlyph.Empty())
-    painter.drawImage(FFrame->GlyphOrigin, WithTransparentColor(FGlyph.Image(), FGlyph.TransparentColor()));
+  if (!FGlyph.Empty()) {
+    const QRect glyph = FGlyph.Image().rect();
+    TransparentStretchBlt(painter, glyph.translated(FFrame->GlyphOrigin), FGlyph.Image(), glyph,
+                          FGlyph.TransparentColor());
+  }
   if (!FFrame->Offscreen.isNull()) painter.drawImage(FFrame->TextRect.topLeft(), FFrame->Offscreen);
 }
 
