@@ -17,6 +17,7 @@
 #include "framework/gui/QtApplication.h"
 #include "framework/gui/StdControls.h"
 #include "framework/win/Registry.h"
+#include "ui/MvLabel.h"
 #include "ui/MvSecretPanel.h"
 
 #include <QPainter>
@@ -138,14 +139,15 @@ void TFrmSenha::BuildControls() {
   QWidget* window = Widget();
   window->setFixedSize(470, 300);
 
-  // Stands in for the shadowed title until the UI library has it.
-  lblTitulo = new TLabel(window, "Autenticação de Usuários");
+  lblTitulo = new TMvLabel(window, "Autenticação de Usuários");
+  lblTitulo->SetAutoSize(false);
   lblTitulo->setGeometry(10, 8, 450, 30);
   QFont titleFont = lblTitulo->font();
   titleFont.setPointSize(14);
   titleFont.setBold(true);
   lblTitulo->setFont(titleFont);
-  lblTitulo->setAlignment(Qt::AlignCenter);
+  lblTitulo->SetAlignment(taCenter);
+  lblTitulo->SetLayout(tlCenter);
 
   PanelLogin = new TPanel(window);
   PanelLogin->setGeometry(10, 45, 200, 150);

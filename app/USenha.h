@@ -21,6 +21,7 @@ class TDataSource;
 class TEdit;
 class TGroupBox;
 class TLabel;
+class TMvLabel;
 class TOraQuery;
 class TOraSession;
 class TPanel;
@@ -71,7 +72,7 @@ public:
   TDataSource* DSUnidades;
   TOraQuery* QryCursos;
 
-  TLabel* lblTitulo;
+  TMvLabel* lblTitulo;
   TPanel* PanelLogin;
   TEdit* edtMatricula;
   TEdit* edtSenha;

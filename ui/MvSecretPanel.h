@@ -30,7 +30,6 @@
 #include <mutex>
 #include <vector>
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TPanelBevel { bvNone, bvLowered, bvRaised, bvSpace };
 enum TScrollDirection { sdVertical, sdHorizontal };
 enum TGlyphLayout { glGlyphLeft, glGlyphRight, glGlyphTop, glGlyphBottom };

@@ -8,6 +8,9 @@
 
 class QWidget;
 
+// How a control lines its text up across its width.
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 class TControl : public TPersistent {
 public:
   // Enter in a form that moves the focus along (next-dialog-control) leaves

@@ -4,6 +4,7 @@
 #include "framework/gui/DBControls.h"
 #include "tests/app/LoginFixture.h"
 #include "tests/support/PictureCheck.h"
+#include "ui/MvLabel.h"
 
 // The bottom line shows the machine and the moment the window opened; the
 // dialog lists all units. Neither window closes from its frame.
@@ -28,6 +29,7 @@ TEST_F(LoginTest, PicturesOfTheLoginWindowAndTheUnitDialog) {
     for (QLabel* panel : {window.panelMaquina, window.PanelData, window.PanelHora})
       bottom.push_back(panel->text().toStdString());
     EXPECT_EQ(window.Caption(), "Controle de Acesso de Sistemas");
+    EXPECT_EQ(window.lblTitulo->Caption(), "Autenticação de Usuários");
     window.edtMatricula->setText("1001");
     window.edtSenha->setText("talmora1");
     // Taken once the credits have scrolled half their area.
