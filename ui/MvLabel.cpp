@@ -151,18 +151,6 @@ std::string TMvCustomLabel::LabelText() const {
   return FCaption;
 }
 
-unsigned TMvCustomLabel::AlignmentFlags() const {
-  switch (FAlignment) {
-  case taRightJustify:
-    return DT_RIGHT;
-  case taCenter:
-    return DT_CENTER;
-  case taLeftJustify:
-    break;
-  }
-  return DT_LEFT;
-}
-
 // The client area less the margins, one pixel in at either side.
 QRect TMvCustomLabel::TextArea() const {
   return QRect(FLeftMargin + 1, 0, width() - FLeftMargin - FRightMargin - 2, height());
@@ -195,7 +183,7 @@ void TMvCustomLabel::Paint(QPainter& Canvas) {
   const QColor background = palette().color(backgroundRole());
   if (!Transparent()) Canvas.fillRect(rect(), background);
   QRect area = TextArea();
-  const unsigned flags = DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) | AlignmentFlags();
+  const unsigned flags = DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) | AlignmentFlag(FAlignment);
   if (FLayout != tlTop) {
     PaintLabelText(Canvas, area, flags | DT_CALCRECT);
     area.setLeft(FLeftMargin);

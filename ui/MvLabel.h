@@ -95,7 +95,6 @@ protected:
 
 private:
   void PaintLabelText(QPainter& Canvas, QRect& Rect, unsigned Flags);
-  unsigned AlignmentFlags() const;
   QRect TextArea() const;
   void FitToText();
   void TrackMouse();

@@ -63,17 +63,6 @@ void DrawBevel(QPainter& Painter, TEdges& Rect, TPanelBevel Bevel, int Width, co
 // Each line as it is written, tabs expanded.
 constexpr unsigned LineFlags = DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS;
 
-unsigned AlignmentFlag(TAlignment Alignment) {
-  switch (Alignment) {
-  case taRightJustify:
-    return DT_RIGHT;
-  case taCenter:
-    return DT_CENTER;
-  default:
-    return DT_LEFT;
-  }
-}
-
 } // namespace
 
 // Everything a tick reads or writes, guarded by the panel's frame lock.

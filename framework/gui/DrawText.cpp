@@ -41,6 +41,18 @@ int Measure(const QRect& Bounds, QRect& Rect) {
 
 } // namespace
 
+unsigned AlignmentFlag(TAlignment Alignment) {
+  switch (Alignment) {
+  case taRightJustify:
+    return DT_RIGHT;
+  case taCenter:
+    return DT_CENTER;
+  case taLeftJustify:
+    break;
+  }
+  return DT_LEFT;
+}
+
 int MeasureTextDT(const QFontMetrics& Metrics, QRect& Rect, std::string_view Text, unsigned Flags) {
   if (Text.empty()) {
     Rect.setSize(QSize(0, 0));

@@ -15,6 +15,8 @@
 //   DT_NOPREFIX    "&" is an ordinary character; without it "&x" shows x
 //                  underlined as a mnemonic and "&&" shows one "&"
 
+#include "framework/gui/Controls.h"
+
 #include <QRect>
 
 #include <string_view>
@@ -32,6 +34,9 @@ constexpr unsigned DT_EXPANDTABS = 0x0040;
 constexpr unsigned DT_NOCLIP = 0x0100;
 constexpr unsigned DT_CALCRECT = 0x0400;
 constexpr unsigned DT_NOPREFIX = 0x0800;
+
+// DT_LEFT, DT_RIGHT or DT_CENTER, as a control's Alignment says.
+unsigned AlignmentFlag(TAlignment Alignment);
 
 // Draws Text (UTF-8) in Rect, or with DT_CALCRECT measures it into Rect.
 // Returns the height of the text; 0 for an empty text, which with
