@@ -121,6 +121,9 @@ public:
   // The first table of the statement's FROM list, upper-cased; empty when
   // there is none.
   std::string TableName();
+  // The ROWID of the row the dataset's last insert, update or delete
+  // touched; empty before the first.
+  const std::string& RowId() const { return FRowId; }
 
   TOCIRecordSet* OCIRecordSet() const { return FOCIRecordSet; }
   TOCICommand* OCICommand() const { return FOCICommand; }
