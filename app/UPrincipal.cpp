@@ -3,6 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/Pictures.h"
 #include "app/UDm.h"
+#include "app/UcadSetores.h"
 #include "app/USenha.h"
 #include "app/USobre.h"
 #include "dataaccess/oracle/OraParams.h"
@@ -86,10 +87,10 @@ void TFPrincipal::BuildActions() {
   action(m03_Topicos, "m03_Topicos", "Tópicos da Ajuda", 32);
   action(m03_Sobre, "m03_Sobre", "Sobre ...", 35);
 
-  // The sector windows do not exist yet.
-  PRINCIPAL_CadSetores->SetEnabled(false);
+  // The chart window does not exist yet.
   PRINCIPAL_ListarSetores->SetEnabled(false);
   m03_Topicos->SetEnabled(false);
+  PRINCIPAL_CadSetores->OnExecute = [this](TPersistent*) { PRINCIPAL_CadSetoresExecute(); };
   m01_Sair->OnExecute = [this](TPersistent*) { m01_SairExecute(); };
   m03_Sobre->OnExecute = [this](TPersistent*) { m03_SobreExecute(); };
 }
@@ -155,6 +156,11 @@ void TFPrincipal::Reconnect() {
 
 void TFPrincipal::FormClose(TCloseAction&) {
   EndUse();
+}
+
+// The sector window shows itself while it is created.
+void TFPrincipal::PRINCIPAL_CadSetoresExecute() {
+  Application()->CreateForm(FcadSetores);
 }
 
 void TFPrincipal::m01_SairExecute() {

@@ -39,6 +39,7 @@ public:
 
   void FormActivate();
   void FormClose(TCloseAction& Action);
+  void PRINCIPAL_CadSetoresExecute();
   void m01_SairExecute();
   void m03_SobreExecute();
 
