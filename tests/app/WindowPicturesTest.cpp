@@ -1,9 +1,12 @@
-// Pictures of the splash, the main window and the about window as the user
-// first sees them (the login's are in LoginPicturesTest.cpp).
+// Pictures of the program's windows as the user sees them (the login's and
+// the unit dialog's are in LoginPicturesTest.cpp).
 
+#include "app/USenha.h"
 #include "app/USobre.h"
 #include "app/USplash.h"
+#include "framework/data/DataSource.h"
 #include "framework/gui/Actions.h"
+#include "tests/app/CadSetoresFixture.h"
 #include "tests/app/ProgramFixture.h"
 #include "tests/support/PictureCheck.h"
 
@@ -29,4 +32,39 @@ TEST_F(ProgramTest, PicturesOfTheWindows) {
     about.Close();
   });
   FPrincipal->m03_Sobre->Execute();
+}
+
+// The login window's password change, open.
+TEST_F(ProgramTest, PictureOfThePasswordChange) {
+  RunLogin([&](TForm& form) {
+    auto& window = dynamic_cast<TFrmSenha&>(form);
+    window.edtMatricula->setText("1002");
+    window.edtSenha->setText("chefia22");
+    window.btnAlterar->click();
+    ASSERT_TRUE(window.PanelAlterar->isVisibleTo(window.Widget()));
+    EXPECT_TRUE(PictureCheck(*window.Widget(), QSize(470, 300), "login-senha"));
+    window.btnSenhaCanc->click();
+    window.btnCancelar->click();
+  });
+}
+
+// The sector window browsing a sector of the chart and editing it; the
+// search as it opens and with its results.
+TEST_F(CadSetoresTest, PicturesOfTheSectorWindowAndTheSearch) {
+  Boxes.Answer(mrNo); // closing while editing: not saved
+  Run([&](TFcadSetores& window) {
+    Modals.Expect([](TForm& form) {
+      auto& search = dynamic_cast<TFpesqPadrao&>(form);
+      EXPECT_TRUE(PictureCheck(*search.Widget(), QSize(530, 158), "pesquisa"));
+      Find(search, "IDENTSETOR", "");
+      EXPECT_TRUE(PictureCheck(*search.Widget(), QSize(530, 350), "pesquisa-resultado"));
+      ASSERT_TRUE(search.Ds->DataSet()->Locate("IDENTSETOR", Variant(std::string("GAB")), 0));
+      search.actOK->Execute();
+    });
+    window.actLocalizar->Execute();
+    EXPECT_TRUE(PictureCheck(*window.Widget(), QSize(600, 620), "setores"));
+    window.actEditar->Execute();
+    EXPECT_TRUE(PictureCheck(*window.Widget(), QSize(600, 620), "setores-editando"));
+    window.Close();
+  });
 }
