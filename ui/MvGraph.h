@@ -49,3 +49,8 @@ std::vector<std::uint8_t> DIBFromBitmap(const TBitmap* Bitmap, int PixelFormat);
 std::unique_ptr<TMemoryStream> BitmapToDIBStream(const TBitmap& Bitmap, int PixelFormat, TReductionMethod Method);
 // The smallest format that holds the colour count, by DefaultReductionMethod.
 std::unique_ptr<TMemoryStream> ReduceColorsStream(const TBitmap& Bitmap, int Colors);
+
+// The largest pixel buffer a picture read from a file or the clipboard may
+// have: 128 MB, the allocation limit of Qt 6's image readers, so that we refuse
+// what Qt refuses.
+constexpr std::int64_t MaxPixelBufferBytes = 128LL * 1024 * 1024;

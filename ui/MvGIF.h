@@ -1,0 +1,166 @@
+#pragma once
+// GIF pictures of one or more frames, read from GIF 87a and 89a data. A frame
+// keeps its LZW data as the file had it and is decoded into a bitmap on first
+// use. The format's integers are little-endian.
+
+#include "framework/base/Streams.h"
+#include "framework/gui/Colors.h"
+#include "framework/gui/Graphics.h"
+#include "ui/GifDecoder.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A colour table: the entry count, then room for 256 red, green, blue
+// triples; unused entries are zero.
+struct TGIFColorMap {
+  std::uint32_t Count = 0;
+  std::array<std::array<std::uint8_t, 3>, 256> Colors{};
+
+  TColor Color(int Index) const {
+    return Colors[Index][0] | Colors[Index][1] << 8 | static_cast<TColor>(Colors[Index][2]) << 16;
+  }
+};
+static_assert(sizeof(TGIFColorMap) == 772);
+
+// What the picture's frames share.
+struct TGIFData {
+  std::vector<std::string> Comment; // one string per line
+  std::uint8_t AspectRatio = 0;     // as read
+  std::uint8_t BitsPerPixel = 0;    // of the global colour table
+  std::uint8_t ColorResBits = 0;
+  TGIFColorMap ColorMap; // the global colour table
+};
+
+// The undecoded data of one frame.
+struct TGIFItem {
+  // The minimum-code-size byte, the data sub-blocks and, when the file had
+  // it, the zero terminator, exactly as in the file.
+  TMemoryStream ImageData;
+  int Width = 0;
+  int Height = 0;
+  std::uint8_t PackedFields = 0; // the image descriptor's packed byte
+  // Without a colour table of its own or the file's, a frame is taken to be
+  // 8 bits deep, and its colours are black.
+  std::uint8_t BitsPerPixel = 8;
+  TGIFColorMap ColorMap; // the local table, or a copy of the global one
+};
+
+// An extension block that stood before an image.
+class TExtension : public TPersistent {
+public:
+  enum TKind : std::uint8_t { GraphicControl = 0, PlainText = 1, Application = 2, Comment = 3 };
+
+  void Assign(const TPersistent* Source) override;
+
+  std::uint8_t ExtType = GraphicControl;
+  // One string per data sub-block; none for a graphic control.
+  std::optional<std::vector<std::string>> Data;
+  // The fixed part as read: the block-size byte and up to 12 bytes. A graphic
+  // control holds block size (4), packed byte (bit 0: transparent index
+  // present; bits 2-4: disposal), delay (16 bits, hundredths of a second),
+  // transparent index, terminator; an application block size (11) and
+  // identifier with authentication code; a plain text block size (12) and 12
+  // bytes.
+  std::array<std::uint8_t, 13> Header{};
+};
+
+class TGIFImage;
+
+class TGIFFrame : public TPersistent {
+public:
+  explicit TGIFFrame(TGIFImage* Owner);
+  ~TGIFFrame() override;
+
+  // Releases the shared data and takes a fresh, empty TGIFItem.
+  void NewImage();
+  // The decoded bitmap, made from the data on first use; an empty bitmap for a
+  // frame without data.
+  TBitmap* Bitmap();
+  bool HasBitmap() const { return FBitmap && !FBitmap->Empty(); }
+  const std::shared_ptr<TGIFItem>& Image() const { return FImage; }
+  std::uint8_t BitsPerPixel() const { return FImage->BitsPerPixel; }
+  void SetBitsPerPixel(std::uint8_t Value) { FImage->BitsPerPixel = Value; }
+
+  // Reads the image descriptor, the colour table and the data sub-blocks
+  // from the picture's data; the extensions that stood before it apply.
+  void LoadFromStream(TStream& Stream, std::vector<std::unique_ptr<TExtension>> Extensions);
+
+  TGIFImage* Owner;
+  std::vector<std::unique_ptr<TExtension>> Extensions; // in file order
+  int Left = 0;
+  int Top = 0;
+  bool Interlaced = false;
+  bool Corrupted = false;
+  bool Grayscale = false;
+  TColor TransparentColor = clNone;
+  std::uint16_t AnimateInterval = 0; // milliseconds
+  std::uint8_t Disposal = 0;         // the graphic control's disposal method, 0..7
+  bool LocalColors = false;          // the frame has its own colour table
+
+private:
+  void ApplyGraphicControls();
+
+  std::unique_ptr<TBitmap> FBitmap;
+  std::shared_ptr<TGIFItem> FImage;
+};
+
+class TGIFImage : public TGraphic {
+public:
+  TGIFImage();
+  ~TGIFImage() override;
+
+  // Back to the empty picture: fresh shared data, no frames.
+  void NewImage();
+
+  // The current frame's bitmap size; 0 without a current frame.
+  int Width() const override;
+  int Height() const override;
+  bool Empty() const override;
+  bool Equals(const TGraphic* Graphic) const;
+  // A GIF's size is its frames'.
+  void SetWidth(int Value);
+  void SetHeight(int Value);
+
+  // From the stream's position to its end, decoding the first frame.
+  void LoadFromStream(TStream& Stream) override;
+  void SaveToStream(TStream& Stream) const override;
+  // The picture's data property: a 32-bit length, then the GIF.
+  void ReadData(TStream& Stream);
+  void Draw(QPainter& Painter, const QRect& Rect) const override;
+
+  // Size bytes from the stream. Fixed parts cut short raise EReadError "Stream
+  // read error"; a frame's data cut short marks it Corrupted.
+  void ReadStream(std::int64_t Size, TStream& Stream, bool Decode);
+
+  const std::shared_ptr<TGIFData>& Data() const { return FData; }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TGIFFrame* Frames(int Index) const { return FItems.at(static_cast<std::size_t>(Index)).get(); }
+
+  int Version = 0; // 0 unknown, 1 "87a", 2 "89a"
+  int FrameIndex = -1;
+  std::uint16_t ScreenWidth = 0;
+  std::uint16_t ScreenHeight = 0;
+  TColor BackgroundColor = clNone;
+  bool Looping = false;
+  std::uint16_t RepeatCount = 1;
+  // Decoding reports here: starting at 0 %, running with the share of the
+  // compressed data consumed, ending at 100 % (or at 0 % with the failure).
+  TGifProgress OnProgress;
+
+private:
+  friend class TGIFFrame;
+  void ReadBlocks(TStream& Data);
+  // The extensions from here on, up to the next image or other block; the
+  // separator that ends them is left in Separator.
+  std::vector<std::unique_ptr<TExtension>> ReadExtensions(TStream& Data, std::uint8_t& Separator);
+  // The comment extensions among them become the picture's comment.
+  void TakeComments(const std::vector<std::unique_ptr<TExtension>>& Extensions);
+
+  std::shared_ptr<TGIFData> FData;
+  std::vector<std::unique_ptr<TGIFFrame>> FItems;
+};
