@@ -77,6 +77,7 @@ TOraParam::~TOraParam() {
 
 void TOraParam::ReleaseValueObject() {
   if (TSharedObject* Held = std::exchange(FValueObject, nullptr)) Held->Release();
+  FBorrowedValue = false;
 }
 
 void TOraParam::SetDataType(TFieldType Value) {
@@ -195,12 +196,14 @@ void TOraParam::SetValueObject(TSharedObject* Obj) {
   if (Obj) Obj->AddRef();
   ReleaseValueObject();
   FValueObject = Obj;
+  FBorrowedValue = Obj != nullptr;
   // The framework's setter, not this class's: for the blob kinds that one
   // would write the text into the shared object.
   TParam::SetValue(Variant("Object"));
 }
 
 void TOraParam::FreeHandles() {
+  if (FBorrowedValue) return;
   if (IsObjectValueKind(DataType())) {
     if (auto* Object = dynamic_cast<TOraObject*>(FValueObject)) Object->FreeObject();
     return;
@@ -222,6 +225,7 @@ void TOraParam::Assign(const TPersistent* Source) {
   if (Other->FValueObject) Other->FValueObject->AddRef();
   ReleaseValueObject();
   FValueObject = Other->FValueObject;
+  FBorrowedValue = Other->FBorrowedValue;
   const Variant Framework = Other->TParam::Value();
   if (IsBlobKind(Other->DataType()) ? VarIsClear(Framework) : Other->IsNull())
     TParam::Clear();

@@ -102,7 +102,9 @@ public:
   // the framework value "Object" without touching Obj's content.
   void SetValueObject(TSharedObject* Obj);
   // Frees the object instance of an object kind and the locator of a LOB,
-  // which belong to the session the statement ran in.
+  // which belong to the session the statement ran in. A field's value object
+  // (SetValueObject: a record's value an update statement writes), also
+  // when copied to another parameter, belongs to the record and is left whole.
   void FreeHandles();
 
   // From a TOraParam: type, value, name, direction (when this has none),
@@ -119,6 +121,7 @@ private:
   std::int32_t FSize = 0;
   bool FTable = false;
   TSharedObject* FValueObject = nullptr; // one reference of the parameter's own
+  bool FBorrowedValue = false;           // the value object is a field's (SetValueObject)
 };
 
 class TOraParams : public TParams {
