@@ -855,6 +855,10 @@ public:
   virtual bool PerformSQL(const std::string& SQL, TStatementTypes StatementTypes);
   // Whether values returned by update statements may go into the field.
   virtual bool CanRefreshField(TField* Field) { return true; }
+  // Gives the row's object value (an object, REF or collection) the value a
+  // refresh statement read, in place, so that what shares it sees the new
+  // value. The base knows no object values.
+  virtual void CopyObjectValue(TSharedObject* Dest, TSharedObject* Source) {}
   virtual bool GetReturnParams() { return Options().ReturnParams(); }
   // The parameter takes the field's type and its value before the change
   // (Old) or its current value.
@@ -903,10 +907,12 @@ private:
   friend class TCustomDASQL;
   friend class TDADetailDataLink;
 
-  // A value read back from the database for a field of the current row.
+  // A value read back from the database for a field of the current row: a
+  // variant, or for an object, REF or collection the object it was read into.
   struct TReadBackValue {
     TField* Field;
     Variant Value;
+    TSharedObject* Object = nullptr;
   };
 
   // The internal SQL component takes the record set's command, and the

@@ -209,9 +209,13 @@ void TCustomDADataSet::ReadBackRow(TCustomDADataSet& Query, TStatementTypes Stat
       TField* Field = FindField(Column->Name);
       if (Column->HasParent() || !Source || !Field || !Data()->FindField(Column->Name)) continue;
       if (Query.Data()->GetComplexFieldTypes().Contains(Column->DataType)) {
-        // Blob contents travel as text; they are refreshed, never compared.
-        if (StatementTypes.Contains(stRefresh) && Source->IsBlob())
+        // Blob contents travel as text, objects as the objects read; they are
+        // refreshed, never compared.
+        if (!StatementTypes.Contains(stRefresh)) continue;
+        if (Source->IsBlob())
           Values.push_back({Field, Source->IsNull() ? Null() : Variant(Source->AsString())});
+        else if (TSharedObject* Object = Query.GetFieldObject(Column->Name))
+          Values.push_back({Field, Variant(), Object});
         continue;
       }
       const Variant Value = Source->Value();
@@ -266,16 +270,30 @@ void TCustomDADataSet::ReadBackParams(TCustomDADataSet& Query, TStatementTypes S
 
 void TCustomDADataSet::WriteBack(const std::vector<TReadBackValue>& Values, bool Refresh) {
   if (FInPerformPost || Applying()) {
-    for (const TReadBackValue& Each : Values)
-      WriteFieldValue(Each.Field, Each.Value);
+    for (const TReadBackValue& Each : Values) {
+      if (!Each.Object)
+        WriteFieldValue(Each.Field, Each.Value);
+      else if (TSharedObject* Own = GetFieldObject(Each.Field->FieldName()))
+        CopyObjectValue(Own, Each.Object);
+    }
     return;
   }
   UpdateCursorPos();
+  // The refreshed row is what the database holds: a pending cached change of
+  // it no longer applies. A row only inserted in the cache has nothing to go
+  // back to. Reverting frees the changed row's blobs and objects, so the row
+  // is read after it.
+  if (Refresh && CachedUpdates() && Data()->GetUpdateStatus() != usInserted) Data()->RevertRecord();
   TRecBuf Record(*Data());
   Data()->GetRecord(Record.Get());
   for (const TReadBackValue& Each : Values) {
     const TFieldDesc* Desc = Data()->FieldByName(Each.Field->FieldName());
-    if (!Data()->GetBlobFieldTypes().Contains(Desc->DataType)) {
+    if (Each.Object) {
+      TSharedObject* Own = nullptr;
+      bool IsBlank = true;
+      Data()->GetField(Desc->FieldNo, Record.Get(), &Own, IsBlank);
+      if (Own) CopyObjectValue(Own, Each.Object);
+    } else if (!Data()->GetBlobFieldTypes().Contains(Desc->DataType)) {
       Data()->PutFieldAsVariant(Desc->FieldNo, Record.Get(), Each.Value);
     } else if (TBlob* Blob = Data()->GetBlob(Desc->FieldNo, Record.Get())) {
       if (VarIsClear(Each.Value))
@@ -285,9 +303,6 @@ void TCustomDADataSet::WriteBack(const std::vector<TReadBackValue>& Values, bool
       Data()->SetNull(Desc->FieldNo, Record.Get(), VarIsClear(Each.Value));
     }
   }
-  // The refreshed row is what the database holds: a pending cached change of
-  // it no longer applies. A row only inserted in the cache has nothing to go back to.
-  if (Refresh && CachedUpdates() && Data()->GetUpdateStatus() != usInserted) Data()->RevertRecord();
   Data()->PutRecord(Record.Get());
   Resync(0);
 }

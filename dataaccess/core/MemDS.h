@@ -83,7 +83,7 @@ public:
   // --- Cached updates ---------------------------------------------------------------
   bool CachedUpdates() const { return FCachedUpdates; }
   // Switching off cancels the pending updates.
-  void SetCachedUpdates(bool Value);
+  virtual void SetCachedUpdates(bool Value);
   // Posts a pending change, then offers every cached change to OnUpdateRecord or
   // the perform operations; "Not in cached update mode" outside cached mode.
   void ApplyUpdates();

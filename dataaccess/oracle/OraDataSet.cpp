@@ -8,6 +8,8 @@
 #include "dataaccess/oracle/OraClassesCommand.h"
 #include "dataaccess/oracle/OraClassesRecordSet.h"
 #include "dataaccess/oracle/OraError.h"
+#include "dataaccess/oracle/OraNestedTable.h"
+#include "dataaccess/oracle/OraObjects.h"
 #include "dataaccess/oracle/OraParams.h"
 #include "dataaccess/oracle/OraSQL.h"
 #include "dataaccess/oracle/OraSQLText.h"
@@ -266,6 +268,7 @@ void TOraDataSet::DoOnFetch(bool Before) {
 }
 
 void TOraDataSet::InternalClose() {
+  ForEachActiveNested([](TDataSet& Nested) { Nested.Close(); });
   try {
     TCustomDADataSet::InternalClose();
   } catch (const EOraError& E) {
@@ -275,11 +278,19 @@ void TOraDataSet::InternalClose() {
 
 void TOraDataSet::DoAfterScroll() {
   TCustomDADataSet::DoAfterScroll();
+  ForEachActiveNested([](TDataSet& Nested) { Nested.DataEvent(deParentScroll, 0); });
+}
+
+void TOraDataSet::ForEachActiveNested(const std::function<void(TDataSet& Nested)>& Action) {
   for (int i = 0; i < Fields().Count(); ++i) {
     auto* Field = dynamic_cast<TDataSetField*>(Fields()[i]);
-    TDataSet* Nested = Field ? Field->NestedDataSet() : nullptr;
-    if (Nested && Nested->Active()) Nested->DataEvent(deParentScroll, 0);
+    TDataSet* Nested = Field ? Field->AttachedDataSet() : nullptr;
+    if (Nested && Nested->Active()) Action(*Nested);
   }
+}
+
+TDataSet* TOraDataSet::CreateNestedDataSet() {
+  return new TOraNestedTable(this);
 }
 
 // --- Streaming and copies ----------------------------------------------------------
@@ -317,7 +328,20 @@ bool TOraDataSet::PerformSQL(const std::string& SQL, TStatementTypes StatementTy
   // record set's: the ROWID of the row written is that command's.
   if (StatementTypes.ChangesRows())
     if (auto* Command = dynamic_cast<TOCICommand*>(UpdateQuery().ICommand())) FRowId = Command->GetRowId();
+  // The row's objects now hold the values read, or, when a pending cached
+  // change was dropped, the row holds other objects: the nested datasets
+  // attach the row's objects again and read their rows again.
+  if (StatementTypes.Contains(stRefresh))
+    ForEachActiveNested([](TDataSet& Nested) {
+      if (Nested.State() != dsBrowse) return;
+      Nested.DataEvent(deParentScroll, 0);
+      Nested.Refresh();
+    });
   return true;
+}
+
+void TOraDataSet::CopyObjectValue(TSharedObject* Dest, TSharedObject* Source) {
+  static_cast<TOraObject*>(Dest)->Assign(static_cast<TOraObject*>(Source));
 }
 
 void TOraDataSet::UpdateInsertedKey() {

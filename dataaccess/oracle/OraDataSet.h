@@ -141,7 +141,11 @@ public:
   TCustomDAConnection* UsedConnection() const override;
   void SQLChanged() override;
   int GetRecCount() override;
+  // After a refresh statement, the active nested datasets that are not being
+  // edited follow the row's objects and read their rows again.
   bool PerformSQL(const std::string& SQL, TStatementTypes StatementTypes) override;
+  // Copies the value into the row's object (TOraObject::Assign).
+  void CopyObjectValue(TSharedObject* Dest, TSharedObject* Source) override;
   void AssignFieldValue(TParam* Param, TField* Field, bool Old) override;
   void UpdateInsertedKey() override;
   bool IsQuery() override;
@@ -173,12 +177,15 @@ protected:
   // The base open, then origins and defaults from the dictionary, and a
   // ROWID column of the dataset's own fields made invisible.
   void OpenCursor(bool InfoQuery) override;
+  // The active nested datasets close first: they show objects of the rows.
   // A lost connection (ORA-00028, ORA-01012, ORA-03113) raised while the
   // base closes is swallowed: the rows are gone with the session anyway.
   void InternalClose() override;
   // Active nested datasets follow the new current row.
   void DoAfterScroll() override;
   TFieldClass GetFieldClass(TFieldType FieldType) override;
+  // A TOraNestedTable.
+  TDataSet* CreateNestedDataSet() override;
   // To another TOraDataSet: the base copy, then FilterSQL, NonBlocking and
   // LockMode.
   void AssignTo(TPersistent* Dest) const override;
@@ -197,6 +204,8 @@ protected:
 
 private:
   void DoOnFetch(bool Before);
+  // Calls Action for the active dataset attached to each nested-table and REF field.
+  void ForEachActiveNested(const std::function<void(TDataSet& Nested)>& Action);
   // Origins and default values of the fields (OraDataSetDictionary.cpp).
   void ReadDictionary();
   // Runs Write, after the row's lock when Locked; when the write fails

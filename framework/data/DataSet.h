@@ -324,6 +324,9 @@ protected:
   virtual TFieldClass GetFieldClass(TFieldType FieldType);
   // Marks whether the fields in use were made from the definitions.
   void SetDefaultFields(bool Value) { FDefaultFields = Value; }
+  // A dataset, owned by this one, that can show the value of a nested-table or
+  // REF field: the class of nested dataset. The base makes none.
+  virtual TDataSet* CreateNestedDataSet() { return nullptr; }
 
   // --- Editing hooks ----------------------------------------------------------------
   virtual bool GetCanModify() { return true; }
@@ -391,6 +394,7 @@ private:
   friend class TDataSource;
   friend class TDataLink;
   friend class TField;
+  friend class TDataSetField;
 
   // Links that paint several records point the active record at each in turn.
   void SetActiveRecordIndex(int Index);

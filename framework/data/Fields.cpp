@@ -743,4 +743,10 @@ TDataSetField::~TDataSetField() {
   if (FNestedDataSet && FNestedDataSet->DataSetField() == this) FNestedDataSet->SetDataSetField(nullptr);
 }
 
+TDataSet* TDataSetField::NestedDataSet() {
+  if (!FNestedDataSet && DataSet())
+    if (TDataSet* Made = DataSet()->CreateNestedDataSet()) Made->SetDataSetField(this);
+  return FNestedDataSet;
+}
+
 TReferenceField::TReferenceField(TComponent* AOwner) : TDataSetField(AOwner, ftReference) {}

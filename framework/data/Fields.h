@@ -502,7 +502,12 @@ public:
   explicit TDataSetField(TComponent* AOwner);
   ~TDataSetField() override;
 
-  TDataSet* NestedDataSet() const { return FNestedDataSet; }
+  // The dataset that shows the field's value. When none is attached, the field's
+  // dataset is asked to make one (TDataSet::CreateNestedDataSet), which it owns,
+  // and the field attaches it; null when it makes none.
+  TDataSet* NestedDataSet();
+  // The dataset attached, without making one.
+  TDataSet* AttachedDataSet() const { return FNestedDataSet; }
   // Called by the nested dataset when it attaches itself (TDataSet::SetDataSetField).
   void SetNestedDataSet(TDataSet* Value) { FNestedDataSet = Value; }
 
