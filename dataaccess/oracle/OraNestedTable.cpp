@@ -67,6 +67,8 @@ void TOraNestedTable::SetRef(TOraRef* Value) {
 void TOraNestedTable::Detach() {
   if (auto* Table = dynamic_cast<TTableData*>(Data())) Table->SetTable(nullptr);
   if (auto* Ref = dynamic_cast<TRefData*>(Data())) Ref->SetRef(nullptr);
+  // Its fields were the object's; the next object may be of another type.
+  Data()->UnPrepare();
 }
 
 // --- The master --------------------------------------------------------------------
@@ -111,8 +113,6 @@ void TOraNestedTable::SetDataSetField(TDataSetField* Value) {
   if (Active()) Close();
   TMemDataSet::SetDataSetField(Value);
   Detach();
-  // Another column may hold objects of another type.
-  Data()->UnPrepare();
 }
 
 void TOraNestedTable::DataEvent(TDataEvent Event, std::intptr_t Info) {
@@ -158,7 +158,8 @@ void TOraNestedTable::SetCachedUpdates(bool Value) {
 bool TOraNestedTable::GetCanModify() {
   if (!DataSetField()) return true;
   if (DataSetField()->DataType() == ftReference) return false;
-  return Master()->CanModify();
+  // Without a master record there is no collection to write into.
+  return GetTable() && Master()->CanModify();
 }
 
 void TOraNestedTable::DoAfterPost() {

@@ -78,7 +78,8 @@ protected:
   // "Missing DataSetField property" with neither a field nor an object.
   void OpenCursor(bool InfoQuery) override;
   void CloseCursor() override;
-  // True without DataSetField, false for a REF field, else the master's answer.
+  // True without DataSetField; false for a REF field, and while no collection
+  // is attached (the master has no current record); else the master's answer.
   bool GetCanModify() override;
   void DoAfterPost() override;
   void DoBeforeDelete() override;

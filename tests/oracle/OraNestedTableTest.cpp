@@ -142,6 +142,17 @@ TEST_F(OraNestedTableTest, OpensTheMasterAndTakesTheRecordBeingInserted) {
   EXPECT_TRUE(names.IsEmpty()) << "the new record's collection";
 }
 
+TEST_F(OraNestedTableTest, AMasterWithoutRowsGivesNoCollectionToChange) {
+  TOraQuery& master = Fichas(*FFirst);
+  master.SetFilterSQL("ID > 9");
+  master.Open();
+  TOraNestedTable& names = Nested(master, "NOMES");
+  EXPECT_TRUE(names.IsEmpty());
+  EXPECT_EQ(names.FieldCount(), 0);
+  EXPECT_FALSE(names.CanModify());
+  EXPECT_EQ(Raised([&] { names.Append(); }), "Cannot modify a read-only dataset");
+}
+
 TEST_F(OraNestedTableTest, FieldNumbersSkipTheElementsOwnObject) {
   struct TCase {
     const char* Field;
