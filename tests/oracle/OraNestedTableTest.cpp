@@ -6,6 +6,7 @@
 #include "dataaccess/oracle/OraObjects.h"
 #include "dataaccess/oracle/OraQuery.h"
 #include "tests/oracle/OraSessionFixture.h"
+#include "tests/support/VectorDataSet.h"
 
 #include <memory>
 #include <string>
@@ -311,14 +312,12 @@ TEST_F(OraNestedTableTest, RefusesWithoutAnObjectOrWithCachedUpdates) {
   EXPECT_EQ(Raised([&] { alone.Open(); }), "Missing DataSetField property");
   EXPECT_EQ(Raised([&] { alone.SetCachedUpdates(true); }), "Nested datasets do not support cached updates");
 
-  // A nested-table field over a column that holds no object.
-  TOraQuery& master = Fichas(*FFirst);
-  auto* id = new TOraDataSetField(&master);
-  id->SetFieldName("ID");
-  id->SetDataSet(&master);
+  // A nested-table field of a master that keeps no object values.
+  VectorDataSet master;
+  master.AddColumn("NOMES", ftDataSet);
   master.Open();
   TOraNestedTable nested(nullptr);
-  nested.SetDataSetField(id);
+  nested.SetDataSetField(static_cast<TDataSetField*>(master.FieldByName("NOMES")));
   EXPECT_EQ(Raised([&] { nested.Open(); }), "Type of field must be Object");
   EXPECT_FALSE(nested.Active());
 }
