@@ -57,9 +57,12 @@ void TEdit::SetPasswordChar(char32_t Value) {
 
 TCheckBox::TCheckBox(QWidget* Parent, const std::string& Caption) : QCheckBox(Text(Caption), Parent) {}
 
+// A panel is opaque, as the platform's is: one shown over other controls of its
+// window hides them.
 TPanel::TPanel(QWidget* Parent) : QFrame(Parent) {
   setFrameShape(QFrame::Panel);
   setFrameShadow(QFrame::Raised);
+  setAutoFillBackground(true);
 }
 
 TGroupBox::TGroupBox(QWidget* Parent, const std::string& Caption) : QGroupBox(Text(Caption), Parent) {}

@@ -40,8 +40,11 @@ TEST(StdControls, AnImageSitsInTheCornerCentredOrStretched) {
     image.SetStretch(c.stretch);
     const QImage shown = image.grab().toImage();
     EXPECT_EQ(QColor(shown.pixel(c.red)), QColor(Qt::red)) << c.name;
-    if (!c.stretch) EXPECT_NE(QColor(shown.pixel(c.notRed)), QColor(Qt::red)) << c.name;
-    if (c.stretch) EXPECT_EQ(QColor(shown.pixel(c.notRed)), QColor(Qt::red)) << c.name;
+    if (c.stretch) {
+      EXPECT_EQ(QColor(shown.pixel(c.notRed)), QColor(Qt::red)) << c.name;
+    } else {
+      EXPECT_NE(QColor(shown.pixel(c.notRed)), QColor(Qt::red)) << c.name;
+    }
   }
 }
 
@@ -58,6 +61,26 @@ TEST(StdControls, ATransparentImageShowsWhatLiesBehindIt) {
   const QImage shown = image.grab().toImage();
   EXPECT_EQ(QColor(shown.pixel(5, 5)), QColor(Qt::red));
   EXPECT_NE(QColor(shown.pixel(1, 1)), QColor(Qt::green));
+}
+
+// A panel shown over other controls of its window hides them, as the login
+// window's password-change panel does its login fields.
+TEST(StdControls, APanelHidesTheControlsBelowIt) {
+  QWidget window;
+  window.resize(40, 40);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  window.setPalette(palette);
+  TImage below(&window);
+  below.setGeometry(0, 0, 40, 40);
+  QImage red(40, 40, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  below.Picture().SetGraphic(std::make_unique<TBitmap>(red));
+  below.SetStretch(true);
+  TPanel panel(&window);
+  panel.setGeometry(0, 0, 40, 40);
+  const QImage shown = window.grab().toImage();
+  EXPECT_EQ(QColor(shown.pixel(20, 20)), QColor(Qt::white));
 }
 
 // A click reaches OnClick, an error of it the exception handler (never Qt's
