@@ -3,9 +3,10 @@
 #include "app/AppSettings.h"
 #include "app/Pictures.h"
 #include "app/UDm.h"
-#include "app/UcadSetores.h"
+#include "app/UOrganograma.h"
 #include "app/USenha.h"
 #include "app/USobre.h"
+#include "app/UcadSetores.h"
 #include "dataaccess/oracle/OraParams.h"
 #include "dataaccess/oracle/OraQuery.h"
 #include "dataaccess/oracle/OraSession.h"
@@ -87,10 +88,9 @@ void TFPrincipal::BuildActions() {
   action(m03_Topicos, "m03_Topicos", "Tópicos da Ajuda", 32);
   action(m03_Sobre, "m03_Sobre", "Sobre ...", 35);
 
-  // The chart window does not exist yet.
-  PRINCIPAL_ListarSetores->SetEnabled(false);
   m03_Topicos->SetEnabled(false);
   PRINCIPAL_CadSetores->OnExecute = [this](TPersistent*) { PRINCIPAL_CadSetoresExecute(); };
+  PRINCIPAL_ListarSetores->OnExecute = [this](TPersistent*) { PRINCIPAL_ListarSetoresExecute(); };
   m01_Sair->OnExecute = [this](TPersistent*) { m01_SairExecute(); };
   m03_Sobre->OnExecute = [this](TPersistent*) { m03_SobreExecute(); };
 }
@@ -161,6 +161,10 @@ void TFPrincipal::FormClose(TCloseAction&) {
 // The sector window shows itself while it is created.
 void TFPrincipal::PRINCIPAL_CadSetoresExecute() {
   Application()->CreateForm(FcadSetores);
+}
+
+void TFPrincipal::PRINCIPAL_ListarSetoresExecute() {
+  MostraOrganograma();
 }
 
 void TFPrincipal::m01_SairExecute() {

@@ -40,6 +40,7 @@ public:
   void FormActivate();
   void FormClose(TCloseAction& Action);
   void PRINCIPAL_CadSetoresExecute();
+  void PRINCIPAL_ListarSetoresExecute();
   void m01_SairExecute();
   void m03_SobreExecute();
 

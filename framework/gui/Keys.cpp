@@ -48,7 +48,7 @@ int VirtualKeyOf(const QKeyEvent& event) {
   }
 }
 
-TShiftState ShiftStateOf(const QKeyEvent& event) {
+TShiftState ShiftStateOf(const QInputEvent& event) {
   const Qt::KeyboardModifiers modifiers = event.modifiers();
   TShiftState state = 0;
   if (modifiers & Qt::ShiftModifier) state |= ssShift;

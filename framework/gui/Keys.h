@@ -34,7 +34,8 @@ using TShiftState = unsigned; // a set of TShiftStateFlag
 
 // 0 for a key without a code.
 int VirtualKeyOf(const QKeyEvent& event);
-TShiftState ShiftStateOf(const QKeyEvent& event);
+// Of a key or a mouse event.
+TShiftState ShiftStateOf(const QInputEvent& event);
 // The character the key types; 0 when it types none (a lone Shift, an arrow).
 char32_t KeyCharOf(const QKeyEvent& event);
 

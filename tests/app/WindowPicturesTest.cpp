@@ -1,11 +1,13 @@
 // Pictures of the program's windows as the user sees them (the login's and
 // the unit dialog's are in LoginPicturesTest.cpp).
 
+#include "app/UOrganograma.h"
 #include "app/USenha.h"
 #include "app/USobre.h"
 #include "app/USplash.h"
 #include "framework/data/DataSource.h"
 #include "framework/gui/Actions.h"
+#include "framework/gui/PageControl.h"
 #include "tests/app/CadSetoresFixture.h"
 #include "tests/app/ProgramFixture.h"
 #include "tests/support/PictureCheck.h"
@@ -67,4 +69,18 @@ TEST_F(CadSetoresTest, PicturesOfTheSectorWindowAndTheSearch) {
     EXPECT_TRUE(PictureCheck(*window.Widget(), QSize(600, 620), "setores-editando"));
     window.Close();
   });
+}
+
+// The chart on each of its pages.
+TEST_F(ProgramTest, PicturesOfTheChartsTwoPages) {
+  CreateFrame();
+  FPrincipal->Show();
+  Modals.Expect([](TForm& form) {
+    auto& chart = dynamic_cast<TFOrganograma&>(form);
+    EXPECT_TRUE(PictureCheck(*chart.Widget(), QSize(640, 480), "organograma"));
+    chart.PageControl1->SetActivePage(chart.TabSheet2);
+    EXPECT_TRUE(PictureCheck(*chart.Widget(), QSize(640, 480), "organograma-outros"));
+    chart.Close();
+  });
+  FPrincipal->PRINCIPAL_ListarSetores->Execute();
 }
