@@ -2,6 +2,7 @@
 
 #include "app/Pictures.h"
 #include "app/UDm.h"
+#include "app/UOrganograma.h"
 #include "app/UPrincipal.h"
 #include "dataaccess/oracle/OraParams.h"
 #include "dataaccess/oracle/OraQuery.h"
@@ -293,6 +294,7 @@ void TFcadSetores::BuildDataPanel() {
   DBEdit4 = edit(PainelOrganograma, DS, "NIVEL", 236, 24, 120);
   BtnOrganograma = new TButton(PainelOrganograma, "Organograma");
   BtnOrganograma->setGeometry(440, 22, 120, 28);
+  BtnOrganograma->OnClick = [this](TPersistent*) { BtnOrganogramaClick(); };
   DBRadioGroup1Change();
 
   label(dados, "Situação:", 8, 254);
@@ -529,6 +531,10 @@ void TFcadSetores::ReopenOnInsertedSector() {
   // The activation that follows a box would capture it too; a Save or Cancel
   // before then must come back to this sector as well.
   SQLOriginal = Query->SQL().Text();
+}
+
+void TFcadSetores::BtnOrganogramaClick() {
+  MostraOrganograma();
 }
 
 void TFcadSetores::SpeedButton10Click() {

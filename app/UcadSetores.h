@@ -54,6 +54,7 @@ public:
   void SpeedButton10Click();
   void SpeedButton19Click();
   void SpeedButton11Click();
+  void BtnOrganogramaClick();
 
   // Posts the sector being inserted or edited without ending the
   // transaction, and reopens the query on it; false, after this window's

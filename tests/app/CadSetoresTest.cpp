@@ -3,6 +3,8 @@
 
 #include "tests/app/CadSetoresFixture.h"
 
+#include "app/UOrganograma.h"
+
 // The level is kept only for a sector in the chart, trimmed and ending in ".";
 // blanks alone pass as a level and become ".".
 TEST_F(CadSetoresTest, SavingAppliesTheLevelRule) {
@@ -52,6 +54,23 @@ TEST_F(CadSetoresTest, AChartSectorWithoutALevelIsNotSaved) {
 
 // A new sector is active and of the session's unit, both shown read-only;
 // after a search the status shows as the combo, so that it can be changed.
+// The chart button, on the data panel, shows the organisation chart over the
+// sector window being edited.
+TEST_F(CadSetoresTest, TheChartButtonShowsTheChart) {
+  bool chart = false;
+  Run([&](TFcadSetores& window) {
+    window.actNovo->Execute();
+    Modals.Expect([&](TForm& form) {
+      chart = dynamic_cast<TFOrganograma*>(&form) != nullptr;
+      form.Close();
+    });
+    window.BtnOrganograma->click();
+    window.actCancelar->Execute();
+    window.Close();
+  });
+  EXPECT_TRUE(chart);
+}
+
 TEST_F(CadSetoresTest, ANewSectorIsActiveInTheSessionsUnit) {
   Run([&](TFcadSetores& window) {
     EXPECT_FALSE(window.PainelDados->isEnabled());
