@@ -2,6 +2,7 @@
 
 #include "framework/data/DataSet.h"
 #include "framework/gui/Guarded.h"
+#include "framework/gui/Keys.h"
 
 #include <QKeyEvent>
 #include <QValidator>
@@ -10,17 +11,6 @@ namespace {
 
 QString Text(const std::string& value) {
   return QString::fromStdString(value);
-}
-
-// Keys that change the text: the rest (arrows, Tab, shortcuts that only
-// select or copy) need no editing.
-bool ChangesText(const QKeyEvent& event) {
-  if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete) return true;
-  if (event.matches(QKeySequence::Paste) || event.matches(QKeySequence::Cut) ||
-      event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo))
-    return true;
-  const QString text = event.text();
-  return !text.isEmpty() && text.at(0).isPrint() && !(event.modifiers() & Qt::ControlModifier);
 }
 
 bool HoldsText(const TField* field) {
@@ -58,7 +48,7 @@ bool TFieldBinding::FilterKey(QKeyEvent& Event) {
     Event.accept();
     return true;
   }
-  if (ChangesText(Event) && (!AcceptsInput() || !StartEditing())) {
+  if (KeyChangesText(Event) && (!AcceptsInput() || !StartEditing())) {
     Event.accept();
     return true;
   }

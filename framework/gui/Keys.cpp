@@ -75,6 +75,24 @@ char32_t KeyCharOf(const QKeyEvent& event) {
   return text.isEmpty() ? 0 : static_cast<char32_t>(text.front());
 }
 
+bool KeyChangesText(const QKeyEvent& event) {
+  if (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete) return true;
+  if (event.matches(QKeySequence::Paste) || event.matches(QKeySequence::Cut) ||
+      event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo))
+    return true;
+  const QString text = event.text();
+  return !text.isEmpty() && text.at(0).isPrint() && !(event.modifiers() & Qt::ControlModifier);
+}
+
+TShortCut ShortCut(int Key, TShiftState Shift) {
+  if (Key & 0xFF00) return 0; // no key of ours has a code above a byte
+  TShortCut result = static_cast<TShortCut>(Key);
+  if (Shift & ssShift) result |= scShift;
+  if (Shift & ssCtrl) result |= scCtrl;
+  if (Shift & ssAlt) result |= scAlt;
+  return result;
+}
+
 std::unique_ptr<QKeyEvent> KeyEventTyping(const QKeyEvent& Event, char32_t Key) {
   const QString text = Key == 0 ? Event.text() : QString::fromUcs4(&Key, 1);
   return std::make_unique<QKeyEvent>(QEvent::KeyPress, Event.key(), Event.modifiers(), Event.nativeScanCode(),

@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -32,12 +33,24 @@ constexpr int VK_F1 = 0x70; // VK_F1 + n - 1 is Fn, up to F12
 enum TShiftStateFlag : unsigned { ssShift = 1u << 0, ssAlt = 1u << 1, ssCtrl = 1u << 2 };
 using TShiftState = unsigned; // a set of TShiftStateFlag
 
+// A key and its shift keys in one word, as shortcut settings store them: the
+// key's code in the low byte, scShift, scCtrl and scAlt above it (Alt + Down
+// is 0x8028).
+using TShortCut = std::uint16_t;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+TShortCut ShortCut(int Key, TShiftState Shift);
+
 // 0 for a key without a code.
 int VirtualKeyOf(const QKeyEvent& event);
 // Of a key or a mouse event.
 TShiftState ShiftStateOf(const QInputEvent& event);
 // The character the key types; 0 when it types none (a lone Shift, an arrow).
 char32_t KeyCharOf(const QKeyEvent& event);
+// Whether the key would change an edit's text: typing, deleting, pasting,
+// cutting, undoing; not moving, selecting or copying.
+bool KeyChangesText(const QKeyEvent& event);
 
 // A key-down handler: it sees the key's code and the shift state; setting
 // the code to 0 consumes the key.

@@ -72,3 +72,20 @@ TEST(Keys, AControlsKeyDownHandlerRunsFirstAndMayConsumeTheKey) {
   EXPECT_EQ(order, "py ");
   EXPECT_EQ(edit.text().toStdString(), "xyz");
 }
+
+// A key and its shift keys in one word; Alt + Down is the combo edit's default.
+TEST(Keys, AShortCutPutsTheShiftKeysAboveTheKeysCode) {
+  struct TCase {
+    int key;
+    TShiftState shift;
+    TShortCut expected;
+  };
+  const TCase cases[] = {
+      {VK_DOWN, ssAlt, 0x8028},
+      {'A', ssCtrl | ssShift, 0x6041},
+      {VK_F1, 0, 0x0070},
+      {0x1234, ssAlt, 0}, // no key of ours
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ShortCut(c.key, c.shift), c.expected) << c.key;
+}
