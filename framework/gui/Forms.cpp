@@ -4,6 +4,7 @@
 #include "framework/gui/Controls.h"
 #include "framework/gui/Guarded.h"
 #include "framework/gui/QtApplication.h"
+#include "framework/gui/StdControls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,6 +36,7 @@ public:
   explicit TFormWindow(TForm& form) : QWidget(nullptr, Qt::Window), FForm(form) {}
 
   void FocusNext() { focusNextPrevChild(true); }
+  TForm& Form() const { return FForm; }
 
 protected:
   // The window's close button asks the form, which hides or frees the window
@@ -217,6 +219,18 @@ void TForm::SelectNext() {
   FWindow->FocusNext();
 }
 
+bool TForm::DialogKey(int Key, TShiftState Shift) {
+  if (Shift != 0 || (Key != VK_RETURN && Key != VK_ESCAPE)) return false;
+  for (TButton* button : FWindow->findChildren<TButton*>()) {
+    if (!button->isVisible() || !button->isEnabled()) continue;
+    if (Key == VK_RETURN ? button->Default() : button->Cancel()) {
+      button->click();
+      return true;
+    }
+  }
+  return false;
+}
+
 void TForm::RunModalLoop() {
   if (FModalResult != mrNone) return;
   QEventLoop loop;
@@ -338,6 +352,11 @@ bool TForm::PreviewKey(QWidget* receiver, QKeyEvent& event) {
   QCoreApplication::sendEvent(target, copy.get());
   FKeyFilter->Resending = wasResending;
   return true;
+}
+
+TForm* GetParentForm(QWidget* Control) {
+  auto* window = Control ? dynamic_cast<TFormWindow*>(Control->window()) : nullptr;
+  return window ? &window->Form() : nullptr;
 }
 
 TModalRunner& ModalRunner() {

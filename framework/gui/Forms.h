@@ -119,6 +119,11 @@ public:
   // that had it first does what leaving it does (a data-aware editor hands its
   // text to its field); when that raises, the focus stays.
   void SelectNext();
+  // The dialog keys that a control keeping Enter and Esc for itself hands on
+  // to its form: Enter without shift keys clicks the form's default button,
+  // Esc its cancel button (a visible, enabled TButton). True when a button
+  // took the key.
+  bool DialogKey(int Key, TShiftState Shift);
 
   // Runs a nested event loop until ModalResult is set or the application
   // quits; the real modal runner calls it.
@@ -161,6 +166,9 @@ private:
   QEventLoop* FModalLoop = nullptr; // while RunModalLoop runs
   std::shared_ptr<bool> FAlive;     // lets a pending release see that the form is gone
 };
+
+// The form whose window Control lies in; null when none.
+TForm* GetParentForm(QWidget* Control);
 
 // Constructs a form and fires its OnCreate.
 template <class T, class... Args> T* CreateForm(Args&&... args) {

@@ -66,8 +66,17 @@ public:
   explicit TButton(QWidget* Parent, const std::string& Caption = "");
   bool Flat() const { return isFlat(); }
   void SetFlat(bool Value) { setFlat(Value); }
+  // The buttons a form's dialog keys click (TForm::DialogKey): Enter the
+  // default one, Esc the cancel one.
+  bool Default() const { return isDefault(); }
+  void SetDefault(bool Value) { setDefault(Value); }
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool Value) { FCancel = Value; }
 
   TNotifyEvent OnClick;
+
+private:
+  bool FCancel = false;
 };
 
 // A flat button of a toolbar, bound to an action: its caption under its image,

@@ -1,5 +1,6 @@
 #include "framework/gui/Forms.h"
 #include "framework/gui/QtApplication.h"
+#include "framework/gui/StdControls.h"
 
 #include "tests/support/Scripted.h"
 
@@ -302,4 +303,48 @@ TEST_F(FormsTest, UpdatePaintsAWindowJustShownBeforeTheEventLoopRuns) {
   EXPECT_EQ(counter.Paints, 0) << "painting waits for the event loop";
   form.Update();
   EXPECT_GE(counter.Paints, 1);
+}
+
+// Enter clicks the default button and Esc the cancel button, only without
+// shift keys and only a button that is visible and enabled; a key no button
+// takes is reported as not taken.
+TEST_F(FormsTest, DialogKeysClickTheDefaultAndTheCancelButton) {
+  auto* form = CreateForm<TForm>(&Owner);
+  auto* ok = new TButton(form->Widget(), "OK");
+  auto* cancel = new TButton(form->Widget(), "Cancelar");
+  auto* other = new TButton(form->Widget(), "Outro");
+  ok->SetDefault(true);
+  cancel->SetCancel(true);
+  std::string clicks;
+  for (TButton* button : {ok, cancel, other})
+    button->OnClick = [&clicks, button](TPersistent*) { clicks += button->text().toStdString() + " "; };
+  EXPECT_EQ(GetParentForm(ok), form);
+  EXPECT_EQ(GetParentForm(nullptr), nullptr);
+  form->Show();
+
+  struct TCase {
+    int key;
+    TShiftState shift;
+    bool taken;
+    const char* clicked;
+  };
+  const TCase cases[] = {
+      {VK_RETURN, 0, true, "OK "},
+      {VK_ESCAPE, 0, true, "Cancelar "},
+      {VK_RETURN, ssCtrl, false, ""},
+      {VK_SPACE, 0, false, ""},
+  };
+  for (const TCase& c : cases) {
+    clicks.clear();
+    EXPECT_EQ(form->DialogKey(c.key, c.shift), c.taken) << c.key;
+    EXPECT_EQ(clicks, c.clicked) << c.key;
+  }
+
+  ok->setEnabled(false);
+  cancel->hide();
+  clicks.clear();
+  EXPECT_FALSE(form->DialogKey(VK_RETURN, 0));
+  EXPECT_FALSE(form->DialogKey(VK_ESCAPE, 0));
+  EXPECT_EQ(clicks, "");
+  form->Hide();
 }
