@@ -17,6 +17,7 @@ constexpr TColor clDefault = 0x20000000; // the colour the picture itself gives
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clFuchsia = 0xFF00FF;
 
 constexpr TColor clWindow = 0x80000005;
 constexpr TColor clWindowFrame = 0x80000006;
