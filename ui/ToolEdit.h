@@ -1,7 +1,33 @@
 #pragma once
-// The combo edit's drop-down window.
+// The combo edit: a masked edit with a button docked inside its right edge
+// and a window it may drop down under (or above) itself.
 //
-// TPopupWindow: a frameless window over the edit's window that never takes
+// TCustomComboEdit keeps the button in ButtonHolder, a child laid over the
+// right end of the edit's client area; the edit's right text margin keeps
+// the text off it. ButtonWidth 0 (or 1) hides the holder.
+//
+// A descendant gives it a popup (a TPopupWindow it owns, whose OnClose it
+// points at ClosePopup). OpenPopup places the popup under the edit, right
+// edges aligned (epaRight) or left edges (epaLeft), above the edit when it
+// does not fit below, pushed back inside the screen (PopupOrigin); it hands
+// the popup the edit's text (null for an empty one), and with DisableEdit
+// makes the edit read-only while the popup is open. ClosePopup hides it,
+// gives the focus back to the edit, and when accepting takes the popup's
+// value as the edit's text (ConfirmPopupValue may refuse it, and so may
+// EditCanModify). A press anywhere outside the edit, its button and the
+// popup, and the edit losing the focus, close it rejecting; the focus then
+// stays where it went.
+//
+// Keys: ClickKey (Alt + Down) clicks the button when it is there; Enter
+// closes an open popup accepting and Esc rejecting; without one, both go to
+// the form as dialog keys (its default and cancel buttons), and Enter goes no
+// further.
+//
+// ReadOnly stops typing and the button (unless AlwaysEnableButton);
+// DirectInput False stops typing, pasting, cutting and select-all, leaving
+// the popup and the button to change the text.
+//
+// The popup: a frameless window over the edit's window that never takes
 // the activation, the focus or the keyboard from the edit. The edit keeps the
 // keys and passes on what the popup should see, so a popup cannot be a
 // Qt::Popup, which grabs them. It is told the edit's value when it opens
@@ -14,11 +40,18 @@
 
 #include "framework/base/Variant.h"
 #include "framework/gui/Controls.h"
+#include "framework/gui/Keys.h"
+#include "framework/gui/MaskEdit.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <string>
+
+class QPainter;
+class TCustomComboEdit;
 
 // The popup asks its owner to close it, taking its value or not.
 using TCloseUpEvent = std::function<void(TPersistent* Sender, bool Accept)>;
@@ -27,6 +60,9 @@ class TPopupWindow : public QFrame, public TControl {
 public:
   // Hidden; a window of its own over Owner's.
   explicit TPopupWindow(QWidget* Owner);
+
+  // The combo edit that owns it; null when the owner is none.
+  TCustomComboEdit* Editor() const;
 
   virtual Variant ReadValue() = 0;
   virtual void WriteValue(const Variant& Value) = 0;
@@ -39,4 +75,114 @@ public:
 
 protected:
   void mouseReleaseEvent(QMouseEvent* Event) override;
+};
+
+enum TPopupAlign { epaRight, epaLeft };
+
+// Paints Text as the edit shows it when nobody edits it, for a picture of the
+// edit painted elsewhere: the client area on Canvas (its origin the client
+// area's corner) in the edit's colours and font, the text lined up by
+// Alignment left of the button. With StandardPaint it paints nothing and
+// answers false: the edit paints itself.
+bool PaintComboText(const TCustomComboEdit& Editor, const std::string& Text, TAlignment Alignment,
+                    bool StandardPaint, QPainter& Canvas);
+
+// The top-left corner of a popup of size Popup that opens for an edit at Edit
+// (screen coordinates) on a screen of size Screen: under the edit, or above it
+// when there is no room below; right edges lined up (epaRight, unless that
+// passes the screen's left side) or left edges (epaLeft, unless that passes
+// its right side); then pushed back inside the screen, never left of 0.
+QPoint PopupOrigin(const QRect& Edit, const QSize& Popup, const QSize& Screen, TPopupAlign Align);
+
+class TCustomComboEdit : public TCustomMaskEdit {
+public:
+  explicit TCustomComboEdit(QWidget* Parent);
+  ~TCustomComboEdit() override;
+
+  QWidget* ButtonHolder() const { return FButtonHolder; }
+  // Ignored, once the edit is built, unless narrower than the client area.
+  int ButtonWidth() const { return FButtonWidth; }
+  void SetButtonWidth(int Value);
+  TShortCut ClickKey() const { return FClickKey; }
+  void SetClickKey(TShortCut Value) { FClickKey = Value; }
+  virtual bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool Value);
+  bool DirectInput() const { return FDirectInput; }
+  void SetDirectInput(bool Value);
+  bool AlwaysEnableButton() const { return FAlwaysEnableButton; }
+  void SetAlwaysEnableButton(bool Value) { FAlwaysEnableButton = Value; }
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  TPopupAlign PopupAlign() const { return FPopupAlign; }
+  void SetPopupAlign(TPopupAlign Value) { FPopupAlign = Value; }
+  TPopupWindow* Popup() const { return FPopup; }
+  bool PopupVisible() const { return FPopupVisible; }
+  bool HasFocus() const { return FHasFocus; }
+
+  // The smallest height that shows a line of text; a lower one is raised.
+  int MinimumHeight() const;
+  // The area inside the edit's frame, in its own coordinates.
+  QRect ClientRect() const;
+
+  virtual void OpenPopup(bool DisableEdit);
+  void ClosePopup(bool Accept);
+  // What a click on the button does: nothing while ReadOnly, unless
+  // AlwaysEnableButton.
+  void ButtonClick();
+
+  void SelectAll() override;
+  void PasteFromClipboard() override;
+  void CutToClipboard() override;
+
+  TNotifyEvent OnButtonClick;
+
+protected:
+  virtual void ShowPopupAt(QPoint Origin);
+  virtual void HidePopupWindow();
+  // May change the value or refuse it.
+  virtual bool ConfirmPopupValue(Variant& Value);
+  // Shows a value the popup gave; the plain change notification follows.
+  virtual void TakeValue(const Variant& Value);
+  virtual void WritePopupValue(const Variant& Value);
+  // The popup's value; the text without a popup.
+  virtual Variant ReadPopupValue();
+  // The text changed while the popup is open.
+  virtual void PopupValueChanged() {}
+  // OnButtonClick, then the popup opened or closed.
+  virtual void ButtonPressed();
+  void SyncPopupVisible();
+  void LayOutButton();
+  void SetTextArea();
+
+  bool EditCanModify() override;
+  void Change() override;
+  void KeyDown(int& Key, TShiftState Shift) override;
+  void KeyPress(char32_t& Key) override;
+
+  void resizeEvent(QResizeEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void focusInEvent(QFocusEvent* Event) override;
+  void focusOutEvent(QFocusEvent* Event) override;
+
+  // Set by a descendant, with OnClose pointed at ClosePopup.
+  QPointer<TPopupWindow> FPopup;
+
+private:
+  class TOutsidePressFilter;
+
+  bool CanFocus() const;
+  bool FocusIsElsewhere() const;
+  int TextLineHeight() const;
+
+  QWidget* FButtonHolder;
+  std::unique_ptr<TOutsidePressFilter> FOutsidePress;
+  int FButtonWidth = 21;
+  TShortCut FClickKey = scAlt | VK_DOWN;
+  bool FReadOnly = false;
+  bool FDirectInput = true;
+  bool FAlwaysEnableButton = false;
+  TAlignment FAlignment = taLeftJustify;
+  TPopupAlign FPopupAlign = epaRight;
+  bool FPopupVisible = false;
+  bool FHasFocus = false;
 };

@@ -15,6 +15,10 @@ TPopupWindow::TPopupWindow(QWidget* Owner)
   setAutoFillBackground(true);
 }
 
+TCustomComboEdit* TPopupWindow::Editor() const {
+  return dynamic_cast<TCustomComboEdit*>(parentWidget());
+}
+
 void TPopupWindow::NotifyClose(bool Accept) {
   if (OnClose) OnClose(this, Accept);
 }
