@@ -34,3 +34,12 @@ QMenu* TMainMenu::AddMenu(const std::string& Caption, const std::vector<TAction*
   }
   return menu;
 }
+
+void TPopupMenu::Popup(int X, int Y) {
+  const int width = sizeHint().width();
+  if (FAlignment == paRight)
+    X -= width;
+  else if (FAlignment == paCenter)
+    X -= width / 2;
+  exec(QPoint(X, Y));
+}

@@ -9,13 +9,13 @@
 
 #include "framework/base/Component.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
 #include <string>
 #include <vector>
 
-class QMenu;
 class TAction;
 class TForm;
 
@@ -31,4 +31,31 @@ public:
 
 private:
   QPointer<QMenuBar> FBar; // the window owns it and may go first
+};
+
+// Which of a popup menu's edges goes to the point it pops up at: the left one,
+// the right one, or neither, the menu's middle going there.
+enum TPopupAlignment { paLeft, paRight, paCenter };
+
+// A menu that pops up at a point of the screen, for a control.
+class TPopupMenu : public QMenu {
+public:
+  explicit TPopupMenu(QWidget* Parent = nullptr) : QMenu(Parent) {}
+
+  TPopupAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TPopupAlignment Value) { FAlignment = Value; }
+  // Controls show it by themselves when on; otherwise only when asked.
+  bool AutoPopup() const { return FAutoPopup; }
+  void SetAutoPopup(bool Value) { FAutoPopup = Value; }
+  // The control that showed it last; null when that is gone.
+  QWidget* PopupComponent() const { return FPopupComponent; }
+  void SetPopupComponent(QWidget* Value) { FPopupComponent = Value; }
+  // Shows the menu at (X, Y), as Alignment says, and returns once it has
+  // closed.
+  void Popup(int X, int Y);
+
+private:
+  TPopupAlignment FAlignment = paLeft;
+  bool FAutoPopup = true;
+  QPointer<QWidget> FPopupComponent;
 };

@@ -4,10 +4,10 @@
 
 #include "ui/MvButtonGlyph.h"
 
-#include <QFont>
+#include "tests/ui/ButtonPalette.h"
+
 #include <QImage>
 #include <QPainter>
-#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -16,22 +16,6 @@
 #include <string>
 
 namespace {
-
-const QRgb Face = qRgb(200, 200, 200);
-const QRgb Light = qRgb(250, 250, 250);
-const QRgb Dark = qRgb(100, 100, 100);
-const QRgb Frame = qRgb(0, 0, 0);
-const QRgb Fuchsia = qRgb(255, 0, 255);
-
-QPalette TestPalette() {
-  QPalette palette;
-  palette.setColor(QPalette::Button, QColor(Face));
-  palette.setColor(QPalette::Light, QColor(Light));
-  palette.setColor(QPalette::Dark, QColor(Dark));
-  palette.setColor(QPalette::WindowText, QColor(Frame));
-  palette.setColor(QPalette::ButtonText, QColor(Frame));
-  return palette;
-}
 
 // Slices side by side, each filled with its colour.
 QImage SlicedImage(const std::vector<QRgb>& Slices, int Size = 16) {
@@ -57,7 +41,7 @@ QRgb PixelOf(TMvButtonGlyph& Glyph, TButtonState State, QPoint At) {
 
 class ButtonGlyphTest : public ::testing::Test {
 protected:
-  void SetUp() override { Glyph.SetPalette(TestPalette()); }
+  void SetUp() override { Glyph.SetPalette(ButtonPalette()); }
 
   TMvButtonGlyph Glyph;
 };
@@ -156,7 +140,7 @@ TEST_F(ButtonGlyphTest, ANewPaletteBuildsTheImagesAgain) {
   Glyph.SetGlyph(TBitmap(ImageOfSize(16, 16)));
   Glyph.StateImage(bsUp);
   ASSERT_NE(Glyph.GlyphList(), nullptr);
-  QPalette palette = TestPalette();
+  QPalette palette = ButtonPalette();
   palette.setColor(QPalette::Button, Qt::green);
   Glyph.SetPalette(palette);
   EXPECT_EQ(Glyph.GlyphList(), nullptr);
@@ -214,9 +198,7 @@ protected:
   void SetUp() override {
     ButtonGlyphTest::SetUp();
     Glyph.SetGlyph(TBitmap(ImageOfSize(16, 16)));
-    QFont font("DejaVu Sans", 9);
-    font.setStyleStrategy(QFont::NoAntialias);
-    Painter.setFont(font);
+    Painter.setFont(ButtonFont());
   }
 
   TGlyphLayout LayOut(TButtonLayout Layout, int Margin, int Spacing, const std::string& Caption = "Abc",
@@ -369,7 +351,7 @@ TEST(ButtonFrame, EdgeColoursFollowStateFlatnessAndStyle) {
     QRect room;
     {
       QPainter painter(&image);
-      room = DrawButtonFrame(painter, image.rect(), c.Down, c.Flat, c.Style, TestPalette());
+      room = DrawButtonFrame(painter, image.rect(), c.Down, c.Flat, c.Style, ButtonPalette());
     }
     const std::string name =
         std::string(c.Down ? "down" : "up") + (c.Flat ? " flat " : " ") + std::to_string(c.Style);
