@@ -241,9 +241,9 @@ int TMvButtonGlyph::StateImage(TButtonState State) {
   return index;
 }
 
-TGlyphLayout TMvButtonGlyph::LayOut(QPainter& Canvas, const QRect& Client, QPoint Offset,
-                                    const std::string& Caption, TButtonLayout Layout, int Margin, int Spacing,
-                                    bool DropDownMark, unsigned TextFlags) const {
+TGlyphPlacement TMvButtonGlyph::LayOut(QPainter& Canvas, const QRect& Client, QPoint Offset,
+                                       const std::string& Caption, TButtonLayout Layout, int Margin,
+                                       int Spacing, bool DropDownMark, unsigned TextFlags) const {
   const bool vertical = Layout == blGlyphTop || Layout == blGlyphBottom;
   // Sizes as points, so that the layout's axis is one coordinate of each.
   auto along = [vertical](QPoint Size) { return vertical ? Size.y() : Size.x(); };
@@ -259,7 +259,7 @@ TGlyphLayout TMvButtonGlyph::LayOut(QPainter& Canvas, const QRect& Client, QPoin
                        clientSize.y());
   room = room.expandedTo(QSize(0, 0));
 
-  TGlyphLayout result;
+  TGlyphPlacement result;
   result.Caption = FWordWrap ? Caption : ShortenLines(Caption, Canvas.fontMetrics(), room.width());
   QRect bounds(0, 0, 0, 0);
   if (!result.Caption.empty()) {
@@ -327,7 +327,7 @@ TGlyphLayout TMvButtonGlyph::LayOut(QPainter& Canvas, const QRect& Client, QPoin
 QRect TMvButtonGlyph::Draw(QPainter& Canvas, const QRect& Client, QPoint Offset, const std::string& Caption,
                            TButtonLayout Layout, int Margin, int Spacing, bool DropDownMark,
                            TButtonState State, unsigned TextFlags) {
-  const TGlyphLayout layout =
+  const TGlyphPlacement layout =
       LayOut(Canvas, Client, Offset, Caption, Layout, Margin, Spacing, DropDownMark, TextFlags);
   const int image = StateImage(State);
   if (image != -1) FGlyphList->Draw(Canvas, layout.GlyphPos, image);

@@ -95,7 +95,7 @@ private:
 TGlyphCache* GlyphCache();
 
 // Where LayOut puts things, in the painter's coordinates.
-struct TGlyphLayout {
+struct TGlyphPlacement {
   QPoint GlyphPos;
   QRect TextBounds;    // empty for an empty caption
   std::string Caption; // as it is drawn: shortened unless word-wrapped
@@ -135,9 +135,9 @@ public:
   // Spacing between glyph and caption; -1 for either shares the free room out
   // evenly. TextFlags are DrawTextDT's, for the caption; the painter's font
   // is the caption's.
-  TGlyphLayout LayOut(QPainter& Canvas, const QRect& Client, QPoint Offset, const std::string& Caption,
-                      TButtonLayout Layout, int Margin, int Spacing, bool DropDownMark,
-                      unsigned TextFlags) const;
+  TGlyphPlacement LayOut(QPainter& Canvas, const QRect& Client, QPoint Offset, const std::string& Caption,
+                         TButtonLayout Layout, int Margin, int Spacing, bool DropDownMark,
+                         unsigned TextFlags) const;
   // Glyph, caption and drop-down mark, laid out as LayOut says; the caption in
   // the painter's pen colour unless State is disabled. Returns the caption's
   // bounds.

@@ -201,8 +201,8 @@ protected:
     Painter.setFont(ButtonFont());
   }
 
-  TGlyphLayout LayOut(TButtonLayout Layout, int Margin, int Spacing, const std::string& Caption = "Abc",
-                      bool Mark = false) {
+  TGlyphPlacement LayOut(TButtonLayout Layout, int Margin, int Spacing, const std::string& Caption = "Abc",
+                         bool Mark = false) {
     return Glyph.LayOut(Painter, Client, QPoint(0, 0), Caption, Layout, Margin, Spacing, Mark, 0);
   }
 
@@ -226,7 +226,7 @@ TEST_F(GlyphLayoutTest, MarginAndSpacingShareOutTheRoom) {
       {blGlyphLeft, -1, 2},  {blGlyphTop, -1, 2},    {blGlyphRight, 3, 5}, {blGlyphBottom, 3, 5},
   };
   for (const Case& c : cases) {
-    const TGlyphLayout layout = LayOut(c.Layout, c.Margin, c.Spacing);
+    const TGlyphPlacement layout = LayOut(c.Layout, c.Margin, c.Spacing);
     const bool vertical = c.Layout == blGlyphTop || c.Layout == blGlyphBottom;
     auto along = [vertical](QPoint p) { return vertical ? p.y() : p.x(); };
     const QRect glyph(layout.GlyphPos, QSize(16, 16));
@@ -265,8 +265,8 @@ TEST_F(GlyphLayoutTest, MarginAndSpacingShareOutTheRoom) {
 }
 
 TEST_F(GlyphLayoutTest, ClientCornerAndOffsetMoveEverything) {
-  const TGlyphLayout plain = LayOut(blGlyphTop, -1, 1);
-  const TGlyphLayout moved =
+  const TGlyphPlacement plain = LayOut(blGlyphTop, -1, 1);
+  const TGlyphPlacement moved =
       Glyph.LayOut(Painter, Client.translated(5, 7), QPoint(1, 1), "Abc", blGlyphTop, -1, 1, false, 0);
   EXPECT_EQ(moved.GlyphPos, plain.GlyphPos + QPoint(6, 8));
   EXPECT_EQ(moved.TextBounds, plain.TextBounds.translated(6, 8));
@@ -275,19 +275,19 @@ TEST_F(GlyphLayoutTest, ClientCornerAndOffsetMoveEverything) {
 // Room for the mark: beside the glyph, or after the caption when the glyph
 // is on the left or there is none.
 TEST_F(GlyphLayoutTest, TheDropDownMarkTakesRoom) {
-  const TGlyphLayout top = LayOut(blGlyphTop, -1, 1);
-  const TGlyphLayout topMarked = LayOut(blGlyphTop, -1, 1, "Abc", true);
+  const TGlyphPlacement top = LayOut(blGlyphTop, -1, 1);
+  const TGlyphPlacement topMarked = LayOut(blGlyphTop, -1, 1, "Abc", true);
   EXPECT_EQ(topMarked.GlyphPos.x(), top.GlyphPos.x() - 3) << "the glyph 6 wider, centred";
   EXPECT_EQ(topMarked.TextBounds, top.TextBounds);
 
-  const TGlyphLayout left = LayOut(blGlyphLeft, 2, 2);
-  const TGlyphLayout leftMarked = LayOut(blGlyphLeft, 2, 2, "Abc", true);
+  const TGlyphPlacement left = LayOut(blGlyphLeft, 2, 2);
+  const TGlyphPlacement leftMarked = LayOut(blGlyphLeft, 2, 2, "Abc", true);
   EXPECT_EQ(leftMarked.GlyphPos, left.GlyphPos);
   EXPECT_EQ(leftMarked.TextBounds.topLeft(), left.TextBounds.topLeft());
 
   Glyph.SetGlyph(TBitmap());
-  const TGlyphLayout bare = LayOut(blGlyphTop, -1, 1);
-  const TGlyphLayout bareMarked = LayOut(blGlyphTop, -1, 1, "Abc", true);
+  const TGlyphPlacement bare = LayOut(blGlyphTop, -1, 1);
+  const TGlyphPlacement bareMarked = LayOut(blGlyphTop, -1, 1, "Abc", true);
   const int moved = bareMarked.TextBounds.x() - bare.TextBounds.x();
   EXPECT_TRUE(moved == -4 || moved == -5) << moved << ": the caption 9 wider, centred";
 }
@@ -297,28 +297,28 @@ TEST_F(GlyphLayoutTest, TheDropDownMarkTakesRoom) {
 TEST_F(GlyphLayoutTest, ALongCaptionIsShortenedOrWrapped) {
   const std::string caption = "Localizar registros";
   Client = QRect(0, 0, 60, 60);
-  const TGlyphLayout shortened = LayOut(blGlyphTop, -1, 1, caption);
+  const TGlyphPlacement shortened = LayOut(blGlyphTop, -1, 1, caption);
   ASSERT_GT(shortened.Caption.size(), 3u);
   EXPECT_EQ(shortened.Caption.substr(shortened.Caption.size() - 3), "...");
   EXPECT_EQ(caption.rfind(shortened.Caption.substr(0, shortened.Caption.size() - 3), 0), 0u);
   EXPECT_LE(shortened.TextBounds.width(), 60);
 
-  const TGlyphLayout lines = LayOut(blGlyphTop, -1, 1, "Localizar registros\nAbc  ");
+  const TGlyphPlacement lines = LayOut(blGlyphTop, -1, 1, "Localizar registros\nAbc  ");
   EXPECT_EQ(lines.Caption.substr(lines.Caption.find('\n')), "\nAbc") << "trailing blanks go";
 
   Glyph.SetWordWrap(true);
-  const TGlyphLayout wrapped = LayOut(blGlyphTop, -1, 1, caption);
+  const TGlyphPlacement wrapped = LayOut(blGlyphTop, -1, 1, caption);
   EXPECT_EQ(wrapped.Caption, caption);
   EXPECT_GT(wrapped.TextBounds.height(), shortened.TextBounds.height());
 
   Glyph.SetWordWrap(false);
   Client = QRect(0, 0, 10, 10);
-  const TGlyphLayout cramped = LayOut(blGlyphLeft, -1, -1, caption);
+  const TGlyphPlacement cramped = LayOut(blGlyphLeft, -1, -1, caption);
   EXPECT_EQ(cramped.Caption, "...") << "no room at all";
 }
 
 TEST_F(GlyphLayoutTest, AnEmptyCaptionHasAnEmptyRectangle) {
-  const TGlyphLayout layout = LayOut(blGlyphLeft, -1, -1, "");
+  const TGlyphPlacement layout = LayOut(blGlyphLeft, -1, -1, "");
   EXPECT_TRUE(layout.TextBounds.isEmpty());
   EXPECT_EQ(layout.GlyphPos, QPoint(42, 22)) << "the glyph alone, centred";
 }
