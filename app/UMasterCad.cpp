@@ -14,14 +14,19 @@
 #include "framework/gui/Actions.h"
 #include "framework/gui/Menus.h"
 #include "framework/gui/QtApplication.h"
+#include "framework/gui/QtScreen.h"
 #include "framework/gui/StatusBar.h"
 #include "framework/gui/StdControls.h"
+#include "ui/MVConst.h"
+#include "ui/MvSpeedButton.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace UMasterCad {
 std::string Tabela;
@@ -98,6 +103,29 @@ const TGlyphLook Glyphs[] = {
     {QColor(0x6a, 0x1b, 0x9a), ">"}, {QColor(0x54, 0x6e, 0x7a), "P"}, {QColor(0x00, 0x83, 0x8f), "?"},
     {QColor(0xef, 0x6c, 0x00), "i"}, {QColor(0x8e, 0x24, 0x24), "F"},
 };
+
+// A flat button of the tool strip, its glyph above its caption, bound to the
+// action; wide enough for the caption, so that it is never shortened.
+TMvSpeedButton* ToolButton(QWidget* Parent, TAction* Action) {
+  auto* button = new TMvSpeedButton(Parent);
+  button->SetFlat(true);
+  button->SetLayout(blGlyphTop);
+  button->setCursor(CursorOfNumber(crHand));
+  button->SetAction(Action);
+  // Measured with its accelerator mark, as the button measures it.
+  const QString caption = QString::fromStdString(button->Caption());
+  button->setFixedSize(std::max(48, button->fontMetrics().horizontalAdvance(caption) + 12), 42);
+  return button;
+}
+
+// The thin sunken line between groups of the tool strip.
+QFrame* ToolSeparator(QWidget* Parent) {
+  auto* separator = new QFrame(Parent);
+  separator->setFrameShape(QFrame::VLine);
+  separator->setFrameShadow(QFrame::Sunken);
+  separator->setFixedWidth(2);
+  return separator;
+}
 
 } // namespace
 
@@ -215,15 +243,9 @@ void TMasterCad::BuildControls() {
                                                      {actLocalizar, actLocalizarProxima},
                                                      {actFechar}};
   for (const auto& group : groups) {
-    if (&group != &groups.front()) {
-      auto* separator = new QFrame(PainelDock);
-      separator->setFrameShape(QFrame::VLine);
-      separator->setFrameShadow(QFrame::Sunken);
-      separator->setFixedWidth(2);
-      dock->addWidget(separator);
-    }
+    if (&group != &groups.front()) dock->addWidget(ToolSeparator(PainelDock));
     for (TAction* action : group)
-      dock->addWidget(new TToolButton(PainelDock, action));
+      dock->addWidget(ToolButton(PainelDock, action));
   }
   dock->addStretch(1);
   layout->addWidget(PainelDock);

@@ -4,9 +4,13 @@
 
 #include "framework/gui/Actions.h"
 #include "framework/gui/Menus.h"
+#include "framework/gui/QtScreen.h"
 #include "tests/app/MasterCadFixture.h"
+#include "ui/MVConst.h"
+#include "ui/MvSpeedButton.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -23,6 +27,20 @@ std::vector<std::string> Items(const QMenu& menu) {
   for (const QAction* action : menu.actions())
     items.push_back(action->isSeparator() ? "-" : action->text().toStdString());
   return items;
+}
+
+// The tool strip's speed buttons, left to right.
+std::vector<TMvSpeedButton*> ToolButtons(TMasterCad& window) {
+  std::vector<TMvSpeedButton*> buttons;
+  for (QObject* child : window.PainelDock->children())
+    if (auto* button = dynamic_cast<TMvSpeedButton*>(child)) buttons.push_back(button);
+  return buttons;
+}
+
+TMvSpeedButton* ToolButtonOf(TMasterCad& window, TAction* action) {
+  for (TMvSpeedButton* button : ToolButtons(window))
+    if (button->Action() == action) return button;
+  return nullptr;
 }
 
 } // namespace
@@ -196,5 +214,58 @@ TEST_F(MasterCadTest, AQueryThatCannotOpenIsReportedOncePerActivation) {
     MessageDlg("Outra caixa", mtInformation, mbOK);
     ASSERT_EQ(Boxes.Shown.size(), 3u);
     EXPECT_EQ(Boxes.Shown[2].Text, Boxes.Shown[0].Text);
+  });
+}
+
+// The tool strip: a flat speed button per action, the groups divided by
+// separators; the buttons follow their actions' enabled states, and a click
+// runs the action.
+TEST_F(MasterCadTest, TheToolStripIsMadeOfTheActionsButtons) {
+  Run([&](TSalasCad& window) {
+    std::vector<std::string> strip;
+    for (QObject* child : window.PainelDock->children()) {
+      if (auto* button = dynamic_cast<TMvSpeedButton*>(child)) strip.push_back(button->Action()->Name());
+      auto* frame = dynamic_cast<QFrame*>(child);
+      if (frame && frame->frameShape() == QFrame::VLine) strip.push_back("|");
+    }
+    EXPECT_EQ(strip,
+              (std::vector<std::string>{"actNovo", "actEditar", "actExcluir", "|", "actSalvar", "actCancelar",
+                                        "|", "actLocalizar", "actLocalizarProxima", "|", "actFechar"}));
+    const QImage hand = CursorOfNumber(crHand).pixmap().toImage();
+    for (TMvSpeedButton* button : ToolButtons(window)) {
+      const std::string name = button->Action()->Name();
+      EXPECT_TRUE(button->Flat()) << name;
+      EXPECT_EQ(button->Layout(), blGlyphTop) << name;
+      EXPECT_EQ(button->cursor().pixmap().toImage(), hand) << name;
+      EXPECT_EQ(button->Glyph().Width(), 16) << name << ": the action's image";
+      EXPECT_EQ(button->Caption(), button->Action()->Caption()) << name;
+    }
+
+    auto followed = [&](const char* when) {
+      for (TMvSpeedButton* button : ToolButtons(window))
+        EXPECT_EQ(button->isEnabled(), button->Action()->Enabled())
+            << button->Action()->Name() << ", " << when;
+    };
+    auto click = [&](TAction* action) {
+      QTest::mouseClick(ToolButtonOf(window, action), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    };
+    followed("browsing");
+    click(window.actNovo);
+    EXPECT_EQ(window.Query->State(), dsInsert);
+    EXPECT_FALSE(ToolButtonOf(window, window.actNovo)->isEnabled());
+    EXPECT_TRUE(ToolButtonOf(window, window.actSalvar)->isEnabled());
+    followed("inserting");
+    window.QueryCODIGO->SetAsInteger(1);
+    window.QuerySALA->SetAsString("A");
+    click(window.actSalvar);
+    EXPECT_EQ(window.Query->State(), dsBrowse);
+    EXPECT_EQ(Rooms(), 1);
+    followed("saved");
+    click(window.actEditar);
+    EXPECT_EQ(window.Query->State(), dsEdit);
+    followed("editing");
+    click(window.actCancelar);
+    EXPECT_EQ(window.Query->State(), dsBrowse);
+    followed("cancelled");
   });
 }
