@@ -273,6 +273,28 @@ TEST_F(SpeedButtonTest, AFlatButtonShowsItselfWhenTheMouseEnters) {
   EXPECT_EQ(picture.pixel(glyph), Red);
 }
 
+// Transparent, the button shows its parent's background where the face
+// would be, and no checkered face when held down in a group.
+TEST_F(SpeedButtonTest, ATransparentButtonShowsWhatLiesUnderIt) {
+  const QRgb green = qRgb(0, 160, 0);
+  QPalette palette = Window->palette();
+  palette.setColor(QPalette::Window, QColor(green));
+  Window->setPalette(palette);
+  Window->setAutoFillBackground(true);
+  TMvSpeedButton& button = Button(10, 10, 1);
+  button.SetFlat(true);
+  QCursor::setPos(Window->mapToGlobal(QPoint(250, 150)));
+  ShowActive();
+  EXPECT_EQ(button.grab().toImage().pixel(20, 20), Face);
+  button.SetTransparent(true);
+  EXPECT_EQ(button.grab().toImage().pixel(20, 20), green);
+  button.SetDown(true);
+  const QImage down = button.grab().toImage();
+  EXPECT_EQ(down.pixel(0, 20), Frame) << "an exclusive button has its frame";
+  EXPECT_EQ(down.pixel(20, 20), green);
+  EXPECT_EQ(down.pixel(21, 20), green);
+}
+
 // The frame and the face of each state, and the glyph's image in it.
 TEST_F(SpeedButtonTest, EachStateHasItsLook) {
   TMvSpeedButton& button = Button(10, 10, 1);
