@@ -65,10 +65,13 @@ private:
 
 TCustomComboEdit::TCustomComboEdit(QWidget* Parent)
     : TCustomMaskEdit(Parent), FButtonHolder(new QWidget(this)),
+      FButton(new TEditButton(*this, FButtonHolder)),
       FOutsidePress(std::make_unique<TOutsidePressFilter>(*this)) {
   FButtonHolder->resize(FButtonWidth, 17);
   // A window of its own to the button: presses on it are not the edit's.
   FButtonHolder->setAttribute(Qt::WA_NoMousePropagation);
+  FButton->setGeometry(FButtonHolder->rect());
+  FButton->OnClick = [this](TPersistent*) { ButtonClick(); };
   resize(width(), 21);
   LayOutButton();
 }
@@ -81,6 +84,55 @@ void TCustomComboEdit::SetButtonWidth(int Value) {
   if (Value >= ClientRect().width()) return;
   FButtonWidth = Value;
   LayOutButton();
+  RebuildGlyph();
+}
+
+void TCustomComboEdit::SetGlyph(const TBitmap& Value) {
+  FButton->SetGlyph(Value);
+  FGlyphKind = gkCustom;
+}
+
+void TCustomComboEdit::SetNumGlyphs(int Value) {
+  if (FGlyphKind == gkDropDown || FGlyphKind == gkEllipsis)
+    FButton->SetNumGlyphs(1);
+  else if (FGlyphKind == gkDefault)
+    FButton->SetNumGlyphs(FDefaultNumGlyphs);
+  else
+    FButton->SetNumGlyphs(Value);
+}
+
+void TCustomComboEdit::SetGlyphKind(TGlyphKind Value) {
+  if (Value == FGlyphKind) return;
+  FGlyphKind = Value;
+  RebuildGlyph();
+  if (Value == gkDefault) {
+    const int slices = std::max(1, FButton->NumGlyphs());
+    SetButtonWidth(std::max(FButton->Glyph().Width() / slices + 6, FButtonWidth));
+  } else if (Value == gkDropDown) {
+    SetButtonWidth(style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
+  }
+}
+
+void TCustomComboEdit::RebuildGlyph() {
+  switch (FGlyphKind) {
+  case gkDefault:
+    if (const TBitmap* glyph = DefaultGlyph())
+      FButton->SetGlyph(*glyph);
+    else
+      FButton->SetGlyph(TBitmap());
+    FButton->SetNumGlyphs(FDefaultNumGlyphs);
+    break;
+  case gkDropDown:
+    FButton->SetGlyph(TBitmap(MakeDropDownGlyph(*this)));
+    FButton->SetNumGlyphs(1);
+    break;
+  case gkEllipsis:
+    FButton->SetGlyph(TBitmap(MakeEllipsisGlyph(FButtonWidth)));
+    FButton->SetNumGlyphs(1);
+    break;
+  case gkCustom:
+    break;
+  }
 }
 
 void TCustomComboEdit::SetReadOnly(bool Value) {
@@ -134,6 +186,7 @@ bool TCustomComboEdit::FocusIsElsewhere() const {
 void TCustomComboEdit::LayOutButton() {
   const QRect client = ClientRect();
   FButtonHolder->setGeometry(client.right() + 1 - FButtonWidth, client.top(), FButtonWidth, client.height());
+  FButton->setGeometry(FButtonHolder->rect());
   SetTextArea();
 }
 

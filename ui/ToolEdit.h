@@ -27,6 +27,17 @@
 // DirectInput False stops typing, pasting, cutting and select-all, leaving
 // the popup and the button to change the text.
 //
+// The button's glyph is one of GlyphKind: the descendant's (gkDefault, from
+// DefaultGlyph), the style's drop-down arrow (gkDropDown, the button as wide
+// as a scroll bar), three dots (gkEllipsis) or one the program sets
+// (gkCustom).
+//
+// TEditButton, the button: a press on it while the popup is open closes the
+// popup accepting, and the click that follows does not open it again; a
+// press while the popup is closed gives the edit the focus. Up, it draws a
+// line in the face colour and one in the highlight colour down its left
+// side, a seam between the text and the button.
+//
 // The popup: a frameless window over the edit's window that never takes
 // the activation, the focus or the keyboard from the edit. The edit keeps the
 // keys and passes on what the popup should see, so a popup cannot be a
@@ -42,6 +53,8 @@
 #include "framework/gui/Controls.h"
 #include "framework/gui/Keys.h"
 #include "framework/gui/MaskEdit.h"
+#include "framework/gui/Menus.h" // complete for MvSpeedButton.h's inline DropDownMenu()
+#include "ui/MvSpeedButton.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -78,6 +91,31 @@ protected:
 };
 
 enum TPopupAlign { epaRight, epaLeft };
+enum TGlyphKind { gkCustom, gkDefault, gkDropDown, gkEllipsis };
+
+class TEditButton : public TMvSpeedButton {
+public:
+  TEditButton(TCustomComboEdit& Editor, QWidget* Parent);
+
+  // The last press closed the popup: the click it ends in does nothing.
+  bool SkipNextClick() const { return FSkipNextClick; }
+  void Click() override;
+
+protected:
+  void Paint(QPainter& Canvas) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+
+private:
+  TCustomComboEdit& FEditor;
+  bool FSkipNextClick = false;
+};
+
+// The gkEllipsis glyph of a button ButtonWidth wide: three black dots on
+// white, a monochrome image.
+QImage MakeEllipsisGlyph(int ButtonWidth);
+// The gkDropDown glyph: Widget's style's down arrow on the button face, as
+// wide as a scroll bar.
+QImage MakeDropDownGlyph(const QWidget& Widget);
 
 // Paints Text as the edit shows it when nobody edits it, for a picture of the
 // edit painted elsewhere: the client area on Canvas (its origin the client
@@ -100,9 +138,22 @@ public:
   ~TCustomComboEdit() override;
 
   QWidget* ButtonHolder() const { return FButtonHolder; }
-  // Ignored, once the edit is built, unless narrower than the client area.
+  TEditButton* Button() const { return FButton; }
+  // Ignored unless narrower than the client area.
   int ButtonWidth() const { return FButtonWidth; }
   void SetButtonWidth(int Value);
+  std::string ButtonHint() const { return FButton->toolTip().toStdString(); }
+  void SetButtonHint(const std::string& Value) { FButton->setToolTip(QString::fromStdString(Value)); }
+  const TBitmap& Glyph() const { return FButton->Glyph(); }
+  // Makes the kind gkCustom.
+  void SetGlyph(const TBitmap& Value);
+  int NumGlyphs() const { return FButton->NumGlyphs(); }
+  // Only a custom glyph takes the number; the others have their own.
+  void SetNumGlyphs(int Value);
+  TGlyphKind GlyphKind() const { return FGlyphKind; }
+  // gkDefault widens the button to the glyph's slices and gkDropDown makes
+  // it as wide as a scroll bar.
+  void SetGlyphKind(TGlyphKind Value);
   TShortCut ClickKey() const { return FClickKey; }
   void SetClickKey(TShortCut Value) { FClickKey = Value; }
   virtual bool ReadOnly() const { return FReadOnly; }
@@ -118,6 +169,8 @@ public:
   TPopupWindow* Popup() const { return FPopup; }
   bool PopupVisible() const { return FPopupVisible; }
   bool HasFocus() const { return FHasFocus; }
+  // Visible, enabled and taking the focus.
+  bool CanFocus() const;
 
   // The smallest height that shows a line of text; a lower one is raised.
   int MinimumHeight() const;
@@ -150,6 +203,12 @@ protected:
   virtual void PopupValueChanged() {}
   // OnButtonClick, then the popup opened or closed.
   virtual void ButtonPressed();
+  // The glyph of gkDefault, which the edit does not own; none in the base.
+  virtual const TBitmap* DefaultGlyph() const { return nullptr; }
+  // The number of slices of DefaultGlyph.
+  int DefaultNumGlyphs() const { return FDefaultNumGlyphs; }
+  void SetDefaultNumGlyphs(int Value) { FDefaultNumGlyphs = Value; }
+  void RebuildGlyph();
   void SyncPopupVisible();
   void LayOutButton();
   void SetTextArea();
@@ -170,11 +229,11 @@ protected:
 private:
   class TOutsidePressFilter;
 
-  bool CanFocus() const;
   bool FocusIsElsewhere() const;
   int TextLineHeight() const;
 
   QWidget* FButtonHolder;
+  TEditButton* FButton; // in the holder
   std::unique_ptr<TOutsidePressFilter> FOutsidePress;
   int FButtonWidth = 21;
   TShortCut FClickKey = scAlt | VK_DOWN;
@@ -185,4 +244,6 @@ private:
   TPopupAlign FPopupAlign = epaRight;
   bool FPopupVisible = false;
   bool FHasFocus = false;
+  TGlyphKind FGlyphKind = gkCustom;
+  int FDefaultNumGlyphs = 1;
 };

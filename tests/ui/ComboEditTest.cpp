@@ -9,11 +9,13 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -414,4 +416,124 @@ TEST(ComboEdit, PaintComboTextLinesTheTextUpLeftOfTheButton) {
   edit.ClosePopup(false);
   edit.setEnabled(false);
   EXPECT_EQ(paint(taLeftJustify, false).colour, QColor(Qt::gray));
+}
+
+// Clicking the button opens the popup; clicking it while the popup is open
+// closes it accepting, and that click does not open it again.
+TEST_F(ComboEditTest, TheButtonsClickWhileOpenClosesWithoutReopening) {
+  TEditButton* button = Edit->Button();
+  ASSERT_EQ(button->parentWidget(), Edit->ButtonHolder());
+  EXPECT_EQ(button->geometry(), Edit->ButtonHolder()->rect());
+  Other->setFocus();
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(Edit->PopupVisible());
+  EXPECT_TRUE(Edit->hasFocus()) << "the press gives the edit the focus";
+  Edit->TestPopup().Value = "chosen";
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(Edit->PopupVisible());
+  EXPECT_FALSE(button->SkipNextClick());
+  EXPECT_EQ(Edit->Text(), "chosen");
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_TRUE(Edit->PopupVisible());
+}
+
+// Up, the button draws a face-coloured and a highlight-coloured line down its
+// left side; pressed, it does not.
+TEST_F(ComboEditTest, TheButtonDrawsItsSeamUnlessDown) {
+  TEditButton* button = Edit->Button();
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::Button, QColor(200, 200, 200));
+  palette.setColor(QPalette::Light, QColor(255, 255, 255));
+  palette.setColor(QPalette::Dark, QColor(100, 100, 100));
+  palette.setColor(QPalette::Shadow, QColor(0, 0, 0));
+  button->setPalette(palette);
+  const int middle = button->height() / 2;
+  QImage up = button->grab().toImage();
+  EXPECT_EQ(up.pixelColor(0, middle), QColor(200, 200, 200));
+  EXPECT_EQ(up.pixelColor(1, middle), QColor(255, 255, 255));
+  QTest::mousePress(button, Qt::LeftButton);
+  ASSERT_EQ(button->State(), bsDown);
+  QImage down = button->grab().toImage();
+  EXPECT_NE(down.pixelColor(0, middle), QColor(200, 200, 200));
+  QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+// Three 2 x 2 dots in a bitmap six pixels narrower than the button, spaced by
+// up to three pixels and centred.
+TEST(ComboEdit, TheEllipsisGlyphHasThreeDots) {
+  struct TCase {
+    int buttonWidth;
+    const char* row; // rows 1 and 2; rows 0 and 3 are blank
+  };
+  const TCase cases[] = {
+      {21, ".##...##...##.."}, {18, "##...##...##"}, {14, "##.##.##"}, {8, "##"}, {3, "#"},
+  };
+  for (const TCase& c : cases) {
+    const QImage glyph = MakeEllipsisGlyph(c.buttonWidth);
+    ASSERT_EQ(glyph.height(), 4);
+    std::string rows[4];
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < glyph.width(); ++x)
+        rows[y] += glyph.pixelColor(x, y) == Qt::black ? '#' : '.';
+    EXPECT_EQ(rows[1], c.row) << c.buttonWidth;
+    EXPECT_EQ(rows[2], c.row) << c.buttonWidth;
+    EXPECT_EQ(rows[0].find('#'), std::string::npos) << c.buttonWidth;
+    EXPECT_EQ(rows[3].find('#'), std::string::npos) << c.buttonWidth;
+  }
+}
+
+// The glyph kinds: the descendant's glyph with its slices, the button widened
+// to a slice and six pixels when narrower; the drop-down arrow on a button as
+// wide as a scroll bar; the dots; a glyph set by the program makes the kind
+// custom, the only one that takes a slice count.
+TEST(ComboEdit, GlyphKindsGiveTheButtonItsGlyph) {
+  class TDefaultGlyphEdit : public TTestComboEdit {
+  public:
+    explicit TDefaultGlyphEdit(int glyphWidth) : TTestComboEdit(nullptr) {
+      QImage image(glyphWidth, 12, QImage::Format_RGB32);
+      image.fill(Qt::blue);
+      FGlyph = std::make_unique<TBitmap>(image);
+      SetDefaultNumGlyphs(2);
+    }
+
+  protected:
+    const TBitmap* DefaultGlyph() const override { return FGlyph.get(); }
+
+  private:
+    std::unique_ptr<TBitmap> FGlyph;
+  };
+  for (const auto& [glyphWidth, buttonWidth] : {std::pair{28, 21}, std::pair{40, 26}}) {
+    TDefaultGlyphEdit edit(glyphWidth);
+    edit.resize(150, 24);
+    edit.SetGlyphKind(gkDefault);
+    EXPECT_EQ(edit.Glyph().Width(), glyphWidth);
+    EXPECT_EQ(edit.NumGlyphs(), 2);
+    EXPECT_EQ(edit.ButtonWidth(), buttonWidth) << glyphWidth;
+    edit.SetNumGlyphs(4);
+    EXPECT_EQ(edit.NumGlyphs(), 2);
+  }
+
+  TTestComboEdit edit(nullptr);
+  edit.resize(150, 24);
+  EXPECT_EQ(edit.GlyphKind(), gkCustom);
+  edit.SetGlyphKind(gkDropDown);
+  const int scrollBar = edit.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &edit);
+  EXPECT_EQ(edit.ButtonWidth(), scrollBar);
+  EXPECT_FALSE(edit.Glyph().Empty());
+  EXPECT_EQ(edit.NumGlyphs(), 1);
+
+  edit.SetGlyphKind(gkEllipsis);
+  EXPECT_EQ(edit.Glyph().Width(), scrollBar - 6);
+  edit.SetButtonWidth(30);
+  EXPECT_EQ(edit.Glyph().Width(), 24) << "the dots follow the button's width";
+  edit.SetNumGlyphs(3);
+  EXPECT_EQ(edit.NumGlyphs(), 1);
+
+  QImage custom(32, 16, QImage::Format_RGB32);
+  custom.fill(Qt::green);
+  edit.SetGlyph(TBitmap(custom));
+  EXPECT_EQ(edit.GlyphKind(), gkCustom);
+  EXPECT_EQ(edit.Glyph().Width(), 32);
+  edit.SetNumGlyphs(2);
+  EXPECT_EQ(edit.NumGlyphs(), 2);
 }
