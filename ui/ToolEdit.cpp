@@ -195,7 +195,7 @@ void TCustomComboEdit::SetTextArea() {
 }
 
 void TCustomComboEdit::OpenPopup(bool DisableEdit) {
-  if (!FPopup || ReadOnly() || FPopupVisible) return;
+  if (!FPopup || ReadOnly() || PopupVisible()) return;
   QRect area(QPoint(0, 0), QSize(0, 0));
   if (const QScreen* screen = this->screen()) area = screen->geometry();
   const QRect edit(mapToGlobal(QPoint(0, 0)) - area.topLeft(), size());
@@ -210,7 +210,7 @@ void TCustomComboEdit::OpenPopup(bool DisableEdit) {
 }
 
 void TCustomComboEdit::ClosePopup(bool Accept) {
-  if (!FPopup || !FPopupVisible) return;
+  if (!FPopupVisible) return;
   struct TClosed {
     TCustomComboEdit& Edit;
     ~TClosed() {
@@ -218,6 +218,10 @@ void TCustomComboEdit::ClosePopup(bool Accept) {
       Edit.FOutsidePress->Watch(false);
     }
   } closed{*this};
+  if (!FPopup) { // freed while open: only the edit's state is left to put back
+    SetDirectInput(FDirectInput);
+    return;
+  }
   if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
   Variant value = ReadPopupValue();
   HidePopupWindow();
@@ -237,7 +241,7 @@ void TCustomComboEdit::ButtonClick() {
 void TCustomComboEdit::ButtonPressed() {
   if (OnButtonClick) OnButtonClick(this);
   if (!FPopup) return;
-  if (FPopupVisible)
+  if (PopupVisible())
     ClosePopup(true);
   else
     OpenPopup(true);
@@ -300,7 +304,7 @@ bool TCustomComboEdit::EditCanModify() {
 }
 
 void TCustomComboEdit::Change() {
-  if (FPopupVisible && FPopup && FPopup->isVisible())
+  if (PopupVisible() && FPopup->isVisible())
     PopupValueChanged();
   else
     TCustomMaskEdit::Change();
@@ -317,7 +321,7 @@ void TCustomComboEdit::KeyDown(int& Key, TShiftState Shift) {
 // buttons, so it hands them on when no popup takes them.
 void TCustomComboEdit::KeyPress(char32_t& Key) {
   if (Key != U'\r' && Key != U'\x1b') return TCustomMaskEdit::KeyPress(Key);
-  if (FPopupVisible) {
+  if (PopupVisible()) {
     ClosePopup(Key == U'\r');
     Key = 0;
     return;
@@ -340,7 +344,7 @@ void TCustomComboEdit::mousePressEvent(QMouseEvent* Event) {
   if (Event->button() == Qt::LeftButton && FPopup) {
     if (CanFocus()) setFocus(Qt::MouseFocusReason);
     if (!hasFocus()) return;
-    if (FPopupVisible) Guarded([this] { ClosePopup(false); });
+    if (PopupVisible()) Guarded([this] { ClosePopup(false); });
   }
   TCustomMaskEdit::mousePressEvent(Event);
 }

@@ -167,7 +167,8 @@ public:
   TPopupAlign PopupAlign() const { return FPopupAlign; }
   void SetPopupAlign(TPopupAlign Value) { FPopupAlign = Value; }
   TPopupWindow* Popup() const { return FPopup; }
-  bool PopupVisible() const { return FPopupVisible; }
+  // Open, and not freed since.
+  bool PopupVisible() const { return FPopupVisible && FPopup; }
   bool HasFocus() const { return FHasFocus; }
   // Visible, enabled and taking the focus.
   bool CanFocus() const;

@@ -537,3 +537,15 @@ TEST(ComboEdit, GlyphKindsGiveTheButtonItsGlyph) {
   edit.SetNumGlyphs(2);
   EXPECT_EQ(edit.NumGlyphs(), 2);
 }
+
+// A popup freed while open leaves the edit as if it had closed: Enter reaches
+// the form again, and the edit is writable once it loses the focus.
+TEST_F(ComboEditTest, APopupFreedWhileOpenLeavesTheEditWorking) {
+  Edit->OpenPopup(true);
+  delete Edit->Popup();
+  EXPECT_FALSE(Edit->PopupVisible());
+  QTest::keyClick(Edit, Qt::Key_Return);
+  EXPECT_EQ(Clicks, "ok ");
+  Other->setFocus();
+  EXPECT_FALSE(Edit->isReadOnly());
+}
