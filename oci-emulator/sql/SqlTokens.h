@@ -98,10 +98,11 @@ std::set<std::string> ObjectColumns(const TTokens& tokens, sqlite3* db);
 // last: its text upper-cased without blanks ("COUNT(*)").
 std::string ExpressionName(const TTokens& tokens, std::size_t first, std::size_t last);
 // Whether the expression of the significant tokens sig is known to be a
-// DATE: from the DATE columns, SYSDATE and the functions that give or keep
-// a DATE (SqlTranslateNames.cpp).
+// DATE: from the DATE columns, the placeholders of dateBinds (as
+// TBindTypes::Date), SYSDATE and the functions that give or keep a DATE
+// (SqlTranslateNames.cpp).
 bool IsDateExpression(const TTokens& tokens, const std::vector<std::size_t>& sig,
-                      const std::set<std::string>& dateColumns);
+                      const std::set<std::string>& dateColumns, const std::set<std::string>& dateBinds);
 
 // A CAST(expression AS VARCHAR2(n [BYTE])) whose CAST is at token `cast`:
 // its parentheses, its AS and n. False for a CAST to any other type, which
@@ -184,7 +185,8 @@ TTokens RewriteObjectCalls(const TTokens& tokens, sqlite3* db, const TSessionSta
 // A text literal or placeholder compared with an expression of DATE type
 // (IsDateExpression), and a text column (textColumns: TextColumns) compared
 // with any DATE expression or a placeholder of dateBinds (as TBindTypes::Date),
-// read as a DATE (SqlTranslateDates.cpp).
+// read as a DATE; a DATE met by LIKE or taken by a string function written
+// as text in the session's format (SqlTranslateDates.cpp).
 TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string>& dateColumns,
                                const std::set<std::string>& textColumns,
                                const std::set<std::string>& dateBinds);
@@ -201,11 +203,13 @@ TTokens RewriteCasts(const TTokens& tokens, const std::set<std::string>& dateCol
                      const std::map<std::string, TColumnType>& columns);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);
-// dateColumns: as NameSelectList takes them.
-TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>& dateColumns);
+// dateColumns: as NameSelectList takes them; dateBinds: as TBindTypes::Date.
+TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>& dateColumns,
+                             const std::set<std::string>& dateBinds);
 TTokens RewriteOrderBy(const TTokens& tokens);
-// charBinds: as TBindTypes::Char.
-TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds);
+// binds: CHAR placeholders compare blank-padded with a CHAR column, DATE
+// ones set into a text column are written in the session's date format.
+TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const TBindTypes& binds);
 TTokens RewriteRownum(const TTokens& tokens);
 TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);
 // A member of a set operation in parentheses, "UNION (SELECT ...)", as the

@@ -226,7 +226,8 @@ std::size_t OperandEnd(const TTokens& tokens, std::size_t op) {
 
 } // namespace
 
-TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>& dateColumns) {
+TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>& dateColumns,
+                             const std::set<std::string>& dateBinds) {
   TEdits edits;
   // An operand as text: a DATE in the session's format, as Oracle writes it.
   const auto asText = [&](std::size_t first, std::size_t last) {
@@ -234,7 +235,7 @@ TTokens RewriteConcatenation(const TTokens& tokens, const std::set<std::string>&
     for (std::size_t k = first; k <= last; ++k)
       if (!Skippable(tokens[k])) sig.push_back(k);
     edits.Before[first] +=
-        IsDateExpression(tokens, sig, dateColumns) ? "IFNULL(TO_CHAR(" : "IFNULL(OCIEMU_TEXT(";
+        IsDateExpression(tokens, sig, dateColumns, dateBinds) ? "IFNULL(TO_CHAR(" : "IFNULL(OCIEMU_TEXT(";
     edits.After[last] += "),'')";
   };
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -365,9 +366,9 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db), binds.Date);
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);
-  tokens = RewriteConcatenation(tokens, dateColumns);
+  tokens = RewriteConcatenation(tokens, dateColumns, binds.Date);
   tokens = RewriteOrderBy(tokens);
-  tokens = RewriteColumns(tokens, db, binds.Char);
+  tokens = RewriteColumns(tokens, db, binds);
   tokens = RewriteRownum(tokens);
   tokens = ReturnRowids(tokens, db);
   tokens = OpenSetMembers(tokens);

@@ -18,6 +18,8 @@
 //                         the empty string to the operator, a number is
 //                         written as the server writes it, a DATE (TO_CHAR)
 //                         in the session's date format
+//   DATE LIKE, f(DATE)    TO_CHAR(DATE) where LIKE or a string function
+//                         (SUBSTR, UPPER, ...) takes a DATE as its text
 //   CAST(x AS             OCIEMU_VARCHAR2(x, n): x as text as the operator
 //     VARCHAR2(n))        || writes it, cut to its first n bytes as Oracle's
 //                         CAST cuts a text, without an error

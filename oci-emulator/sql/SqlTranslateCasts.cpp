@@ -92,9 +92,7 @@ TTokens RewriteCasts(const TTokens& tokens, const std::set<std::string>& dateCol
     edits.Dropped.insert(i);
     edits.Before[i] += "OCIEMU_VARCHAR2";
     // A DATE becomes text in the session's format, as Oracle writes it.
-    const bool dateBind = sig.size() == 1 && tokens[sig[0]].Kind == TSqlTokenKind::Placeholder &&
-                          dateBinds.count(PlaceholderName(tokens[sig[0]].Text)) == 1;
-    if (dateBind || IsDateExpression(tokens, sig, dateColumns)) {
+    if (IsDateExpression(tokens, sig, dateColumns, dateBinds)) {
       edits.Before[sig.front()] += "TO_CHAR(";
       edits.After[sig.back()] += ")";
     }

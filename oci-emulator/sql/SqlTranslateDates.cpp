@@ -5,8 +5,15 @@
 // expression it meets, and so is one met by a placeholder bound as a DATE:
 // its value reaches SQLite as the stored text of a date, which a text column
 // would otherwise be compared with character by character.
+//
+// Where Oracle wants a text and meets a DATE (LIKE, the text arguments of
+// the string functions) it writes the DATE in the session's format, as
+// TO_CHAR does; SQLite would read the stored text.
 
 #include "oci-emulator/sql/SqlTokens.h"
+#include "oci-emulator/sql/TextCase.h"
+
+#include <map>
 
 namespace {
 
@@ -68,8 +75,10 @@ public:
   TTokens Apply() {
     for (std::size_t i = 0; i < FTokens.size(); ++i) {
       if (IsComparison(FTokens[i])) Comparison(i);
+      TextArguments(i);
       if (IsWord(FTokens[i], "BETWEEN")) Between(i);
       if (IsWord(FTokens[i], "IN")) InList(i);
+      if (IsWord(FTokens[i], "LIKE")) Like(i);
     }
     return FEdits.Apply(FTokens);
   }
@@ -82,12 +91,7 @@ private:
 
   // Any DATE expression, a lone DATE column or DATE bind too.
   bool IsDateValued(const std::vector<std::size_t>& sig) const {
-    return !sig.empty() && (IsDateExpression(FTokens, sig, FDateColumns) || IsDateBind(sig));
-  }
-
-  bool IsDateBind(const std::vector<std::size_t>& sig) const {
-    return sig.size() == 1 && FTokens[sig[0]].Kind == TSqlTokenKind::Placeholder &&
-           FDateBinds.count(PlaceholderName(FTokens[sig[0]].Text)) == 1;
+    return !sig.empty() && IsDateExpression(FTokens, sig, FDateColumns, FDateBinds);
   }
 
   // A lone text value: a literal or placeholder with no operator after it.
@@ -130,6 +134,45 @@ private:
     const std::vector<std::size_t> right = ExpressionAfter(FTokens, first);
     Convert(right, left);
     Convert(left, right);
+  }
+
+  void WriteAsText(const std::vector<std::size_t>& sig) {
+    if (!IsDateValued(sig)) return;
+    FEdits.Before[sig.front()] += "TO_CHAR(";
+    FEdits.After[sig.back()] += ")";
+  }
+
+  void Like(std::size_t like) {
+    const std::size_t pattern = NextSig(FTokens, like);
+    WriteAsText(Tested(like));
+    if (pattern != NoToken) WriteAsText(ExpressionAfter(FTokens, pattern));
+  }
+
+  // The arguments of a string function that Oracle takes as texts.
+  void TextArguments(std::size_t name) {
+    static const std::map<std::string, std::set<int>> texts = {
+        {"UPPER", {0}},    {"LOWER", {0}},    {"LENGTH", {0}}, {"SUBSTR", {0}},  {"INSTR", {0, 1}},
+        {"LTRIM", {0, 1}}, {"RTRIM", {0, 1}}, {"TRIM", {0}},   {"LPAD", {0, 2}}, {"RPAD", {0, 2}}};
+    const std::size_t open = NextSig(FTokens, name);
+    const std::size_t previous = PrevSig(FTokens, name);
+    if (FTokens[name].Kind != TSqlTokenKind::Word || open == NoToken || !IsSymbol(FTokens[open], "(") ||
+        (previous != NoToken && IsSymbol(FTokens[previous], ".")))
+      return;
+    const auto function = texts.find(UpperText(FTokens[name].Text));
+    if (function == texts.end()) return;
+    const std::size_t close = MatchForward(FTokens, open);
+    std::vector<std::size_t> argument;
+    int index = 0, depth = 0;
+    for (std::size_t k = NextSig(FTokens, open); k != NoToken && k <= close; k = NextSig(FTokens, k)) {
+      if (depth == 0 && (k == close || IsSymbol(FTokens[k], ","))) {
+        if (function->second.count(index++) == 1 && !argument.empty()) WriteAsText(argument);
+        argument.clear();
+        continue;
+      }
+      if (IsSymbol(FTokens[k], "(")) ++depth;
+      if (IsSymbol(FTokens[k], ")")) --depth;
+      argument.push_back(k);
+    }
   }
 
   void Between(std::size_t between) {

@@ -72,6 +72,13 @@ void WrapDate(TEdits& edits, std::size_t value) {
   edits.After[value] += ")";
 }
 
+// What is known to be a DATE in a statement: its DATE columns and the
+// placeholders bound as DATEs.
+struct TDateValues {
+  const std::set<std::string>& Columns;
+  const std::set<std::string>& Binds;
+};
+
 bool IsTextColumn(const TNamedColumn& column) {
   return column.Typed && (column.Type.DataType == OraTypeVarchar2 || column.Type.DataType == OraTypeChar);
 }
@@ -82,9 +89,9 @@ bool IsTextColumn(const TNamedColumn& column) {
 // column is written in the session's format, a number as the server writes
 // it.
 void WrapValue(const TTokens& tokens, const TNamedColumn& column, const std::vector<std::size_t>& item,
-               const std::set<std::string>& dateColumns, TEdits& edits) {
+               const TDateValues& dates, TEdits& edits) {
   const bool literal = item.size() == 1 && tokens[item[0]].Kind == TSqlTokenKind::String;
-  const bool date = IsDateExpression(tokens, item, dateColumns);
+  const bool date = IsDateExpression(tokens, item, dates.Columns, dates.Binds);
   const char* conversion = nullptr;
   if (column.IsDate() && !date) conversion = "OCIEMU_DATE_IN(";
   if (IsTextColumn(column)) conversion = date ? "TO_CHAR(" : literal ? nullptr : "OCIEMU_TEXT(";
@@ -96,8 +103,7 @@ void WrapValue(const TTokens& tokens, const TNamedColumn& column, const std::vec
 // UPDATE t SET column = value, ...: each value as WrapValue says; the "="
 // of the assignments go to `assignments`.
 void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables,
-                  const std::set<std::string>& dateColumns, TEdits& edits,
-                  std::set<std::size_t>& assignments) {
+                  const TDateValues& dates, TEdits& edits, std::set<std::size_t>& assignments) {
   std::size_t i = FirstSig(tokens);
   if (i == NoToken || !IsWord(tokens[i], "UPDATE")) return;
   i = NextSig(tokens, i);
@@ -122,7 +128,7 @@ void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
     }
     for (const TNamedColumn& column : table->second)
       if (column.Upper == NameOf(tokens[name]) && !item.empty())
-        WrapValue(tokens, column, item, dateColumns, edits);
+        WrapValue(tokens, column, item, dates, edits);
     if (i == NoToken || !IsSymbol(tokens[i], ",")) return;
   }
 }
@@ -130,8 +136,7 @@ void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
 // INSERT INTO t [(columns)] SELECT items FROM ...: each item, without the
 // name the select list was given, as WrapValue says.
 void SelectedValues(const TTokens& tokens, std::size_t select, const TColumns& columns,
-                    const std::vector<std::string>& names, const std::set<std::string>& dateColumns,
-                    TEdits& edits) {
+                    const std::vector<std::string>& names, const TDateValues& dates, TEdits& edits) {
   std::vector<std::vector<std::size_t>> items(1);
   int depth = 0;
   for (std::size_t k = NextSig(tokens, select); k != NoToken; k = NextSig(tokens, k)) {
@@ -154,14 +159,14 @@ void SelectedValues(const TTokens& tokens, std::size_t select, const TColumns& c
     if (item.size() > 2 && IsWord(tokens[item[item.size() - 2]], "AS")) item.resize(item.size() - 2);
     for (const TNamedColumn& column : columns)
       if (column.Upper == names[n] && !item.empty() && (IsTextColumn(column) || column.IsDate()))
-        WrapValue(tokens, column, item, dateColumns, edits);
+        WrapValue(tokens, column, item, dates, edits);
   }
 }
 
 // INSERT INTO t [(columns)] VALUES (values): the values as WrapValue says, and
 // the keys the table's key triggers assign (Sequences.h).
 void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, sqlite3* db,
-                  const std::set<std::string>& dateColumns, TEdits& edits) {
+                  const TDateValues& dates, TEdits& edits) {
   std::size_t i = FirstSig(tokens);
   if (i == NoToken || !IsWord(tokens[i], "INSERT")) return;
   i = NextSig(tokens, i);
@@ -183,7 +188,7 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
       names.push_back(column.Upper);
   }
   if (i != NoToken && IsWord(tokens[i], "SELECT"))
-    return SelectedValues(tokens, i, table->second, names, dateColumns, edits);
+    return SelectedValues(tokens, i, table->second, names, dates, edits);
   if (i == NoToken || !IsWord(tokens[i], "VALUES")) return;
   const std::size_t open = NextSig(tokens, i);
   if (open == NoToken || !IsSymbol(tokens[open], "(")) return;
@@ -206,8 +211,7 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
     for (const TKeyTrigger& trigger : triggers)
       key = key || trigger.Column == names[column];
     for (const TNamedColumn& named : table->second)
-      if (named.Upper == names[column] && !item.empty() && !key)
-        WrapValue(tokens, named, item, dateColumns, edits);
+      if (named.Upper == names[column] && !item.empty() && !key) WrapValue(tokens, named, item, dates, edits);
   }
   for (const TKeyTrigger& trigger : triggers) {
     const std::string next = "OCIEMU_NEXTVAL('" + trigger.Sequence + "')";
@@ -352,14 +356,15 @@ std::set<std::string> ObjectColumns(const TTokens& tokens, sqlite3* db) {
   return objectColumns;
 }
 
-TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::string>& charBinds) {
+TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const TBindTypes& binds) {
   const std::map<std::string, TColumns> tables = NamedTables(tokens, db);
   const std::set<std::string> dateColumns = DateColumnsOf(tables);
   const std::map<std::string, TColumnType> agreed = AgreedColumns(tables);
   TEdits edits;
-  InsertValues(tokens, tables, db, dateColumns, edits);
+  const TDateValues dates{dateColumns, binds.Date};
+  InsertValues(tokens, tables, db, dates, edits);
   std::set<std::size_t> assignments;
-  UpdateValues(tokens, tables, dateColumns, edits, assignments);
+  UpdateValues(tokens, tables, dates, edits, assignments);
   // A value compared with a column, as Oracle converts it: a text read as a
   // DATE, a literal blank-padded for a CHAR column, a text read as a number
   // for a NUMBER column (ORA-01722 when it is none, where SQLite would only
@@ -388,7 +393,7 @@ TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const std::set<std::s
     if (type->second.DataType == OraTypeChar) {
       PadLiteral(tokens, value, type->second.DataSize, edits);
       if (tokens[value].Kind == TSqlTokenKind::Placeholder &&
-          charBinds.count(PlaceholderName(tokens[value].Text)) == 1) {
+          binds.Char.count(PlaceholderName(tokens[value].Text)) == 1) {
         edits.Before[value] += "OCIEMU_CHAR_VALUE(";
         edits.After[value] += ", " + std::to_string(type->second.DataSize) + ")";
       }

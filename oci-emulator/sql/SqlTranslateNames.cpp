@@ -11,14 +11,15 @@
 namespace {
 
 // Whether an expression is a DATE, known from its operands: the statement's
-// DATE columns, SYSDATE and the functions that give or keep a DATE.
+// DATE columns, the placeholders bound as DATEs, SYSDATE and the functions
+// that give or keep a DATE.
 enum class TDateness { Date, NotDate, Unknown };
 
 class TDateTyper {
 public:
   TDateTyper(const TTokens& tokens, const std::vector<std::size_t>& sig,
-             const std::set<std::string>& dateColumns)
-      : FTokens(tokens), FSig(sig), FDateColumns(dateColumns) {}
+             const std::set<std::string>& dateColumns, const std::set<std::string>& dateBinds)
+      : FTokens(tokens), FSig(sig), FDateColumns(dateColumns), FDateBinds(dateBinds) {}
 
   // sig[from, to) as a sum of terms: a DATE when its DATE terms come to one
   // (d + n, d - n), not one when they come to none (n + m, d1 - d2).
@@ -109,6 +110,9 @@ private:
     const TToken& last = Token(to - 1);
     if (IsWord(last, "SYSDATE") || (IsName(last) && FDateColumns.count(NameOf(last)) == 1))
       return TDateness::Date;
+    if (to - from == 1 && last.Kind == TSqlTokenKind::Placeholder &&
+        FDateBinds.count(PlaceholderName(last.Text)) == 1)
+      return TDateness::Date;
     const bool simple = to - from == 1 || (IsName(first) && IsSymbol(Token(from + 1), "."));
     return simple ? TDateness::NotDate : TDateness::Unknown;
   }
@@ -116,6 +120,7 @@ private:
   const TTokens& FTokens;
   const std::vector<std::size_t>& FSig;
   const std::set<std::string>& FDateColumns;
+  const std::set<std::string>& FDateBinds;
 };
 
 // The size of an operand of a concatenation, sig[first, last): a text
@@ -160,7 +165,10 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
                     const std::set<std::string>& dateColumns,
                     const std::map<std::string, TColumnType>& columns, TColumnType& type) {
   const TToken& first = tokens[sig.front()];
-  const TDateTyper typer(tokens, sig, dateColumns);
+  // The select list is typed before any bind is known: a placeholder there
+  // is no DATE to the describe.
+  static const std::set<std::string> noBinds;
+  const TDateTyper typer(tokens, sig, dateColumns, noBinds);
   const TDateness dateness = typer.Sum(0, sig.size());
   if (dateness == TDateness::Date) {
     type = {OraTypeDate, 7, 0, 0};
@@ -250,8 +258,8 @@ std::string ExpressionName(const TTokens& tokens, std::size_t first, std::size_t
 }
 
 bool IsDateExpression(const TTokens& tokens, const std::vector<std::size_t>& sig,
-                      const std::set<std::string>& dateColumns) {
-  return TDateTyper(tokens, sig, dateColumns).Sum(0, sig.size()) == TDateness::Date;
+                      const std::set<std::string>& dateColumns, const std::set<std::string>& dateBinds) {
+  return TDateTyper(tokens, sig, dateColumns, dateBinds).Sum(0, sig.size()) == TDateness::Date;
 }
 
 namespace {

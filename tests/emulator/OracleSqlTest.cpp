@@ -120,6 +120,44 @@ TEST_F(OracleSqlTest, TextBindsIntoDatesReadTheSessionFormat) {
   EXPECT_EQ(ErrorText(), "ORA-01858: a non-numeric character was found where a numeric was expected");
 }
 
+// Where a DATE meets a text (||, LIKE, a string function, a text column set
+// to it) Oracle writes it in the session's format, a placeholder bound as a
+// DATE as much as a column.
+TEST_F(OracleSqlTest, DatesTakenAsTextTakeTheSessionFormat) {
+  struct TCase {
+    const char* Sql;
+    const char* Answer;
+  };
+  const TCase cases[] = {
+      {"SELECT 'em ' || :D || '.' FROM DUAL", "em 09/03/2024."},
+      {"SELECT SUBSTR(:D, 4), LENGTH(:D), UPPER(:D) FROM DUAL", "03/2024|10|09/03/2024"},
+      {"SELECT INSTR(:D, '/2024'), LPAD(:D, 12, '*'), RTRIM(:D, '4') FROM DUAL", "6|**09/03/2024|09/03/202"},
+      {"SELECT COUNT(*) FROM DUAL WHERE :D LIKE '09/%'", "1"},
+      {"SELECT CODSETOR FROM SETORES WHERE CRIADO LIKE '%/01/2024' ORDER BY CODSETOR", "1;2"},
+      {"SELECT CODSETOR FROM SETORES WHERE CRIADO NOT LIKE '05%'", "2"},
+      {"SELECT SUBSTR(CRIADO, 1, 5), LENGTH(CRIADO + 1), CRIADO || '' FROM SETORES WHERE CODSETOR = '2'",
+       "06/01|10|06/01/2024"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<TParam> params;
+    if (std::string(c.Sql).find(":D") != std::string::npos)
+      params.push_back(DateParam("D", 2024, 3, 9, 10, 30));
+    EXPECT_EQ(Answer(FLogon, c.Sql, params), c.Answer) << c.Sql;
+  }
+
+  // A text column set to a DATE holds the DATE's text.
+  EXPECT_EQ(Answer(FLogon, "UPDATE SETORES SET NOME = :D WHERE CODSETOR = '3'", {DateParam("D", 2024, 3, 9)}),
+            "");
+  EXPECT_EQ(
+      Answer(FLogon, "INSERT INTO SETORES (CODSETOR, NOME) VALUES ('4', :D)", {DateParam("D", 2025, 1, 2)}),
+      "");
+  EXPECT_EQ(Answer(FLogon, "INSERT INTO SETORES (CODSETOR, NOME) SELECT '5', :D FROM DUAL",
+                   {DateParam("D", 2025, 1, 3)}),
+            "");
+  EXPECT_EQ(Answer(FLogon, "SELECT NOME FROM SETORES WHERE CODSETOR > '2' ORDER BY CODSETOR"),
+            "09/03/2024;02/01/2025;03/01/2025");
+}
+
 TEST_F(OracleSqlTest, DescribeNamesAndTypesExpressionsAsOracleDoes) {
   const std::vector<TDescribed> expected = {
       {"COUNT(*)", 2, 22}, {"NOME", 1, 30},           {"C", 1, 10},
