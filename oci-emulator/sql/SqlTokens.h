@@ -104,16 +104,20 @@ std::string ExpressionName(const TTokens& tokens, std::size_t first, std::size_t
 bool IsDateExpression(const TTokens& tokens, const std::vector<std::size_t>& sig,
                       const std::set<std::string>& dateColumns, const std::set<std::string>& dateBinds);
 
-// A CAST(expression AS VARCHAR2(n [BYTE])) whose CAST is at token `cast`:
-// its parentheses, its AS and n. False for a CAST to any other type, which
-// SQLite's CAST runs. ORA-00936 for no expression, ORA-00906 and ORA-00907
-// for a size not written as "(n)", ORA-00910 for n past 4000; ORA-03001 for
-// n of 0 or counted in characters (SqlTranslateCasts.cpp).
-struct TVarchar2Cast {
+// A CAST(expression AS type) whose CAST is at token `cast`, to a type the
+// emulator converts to as Oracle does: VARCHAR2(n [BYTE]), CHAR[(n [BYTE])],
+// NUMBER[(p[, s])] and its synonyms, FLOAT[(b)] and DATE. Its parentheses,
+// its AS and the type. False for a CAST to any other type, which
+// RewriteCasts refuses. ORA-00936 for no expression, ORA-00906 and ORA-00907
+// for a type written otherwise, ORA-00910 for a text size past the type's,
+// ORA-01724, ORA-01727 and ORA-01728 for a precision or scale out of range;
+// ORA-03001 for a text size of 0 or counted in characters
+// (SqlTranslateCasts.cpp).
+struct TCast {
   std::size_t Open = NoToken, As = NoToken, Close = NoToken;
-  int Size = 0;
+  TColumnType Type;
 };
-bool Varchar2Cast(const TTokens& tokens, std::size_t cast, TVarchar2Cast& found);
+bool CastAt(const TTokens& tokens, std::size_t cast, TCast& found);
 
 // ORA-00904 for a quoted name that SQLite would take for a column of
 // another case ("id" for ID); run on the text as the client wrote it.
@@ -194,12 +198,16 @@ TTokens ConvertDateComparisons(const TTokens& tokens, const std::set<std::string
 // targets unqualified (SqlTranslateDmlAlias.cpp); ORA-00904 for a target
 // qualified by another name, ORA-00971 and ORA-00933 for an alias after AS.
 TTokens RewriteDmlAlias(const TTokens& tokens);
-// Each CAST of Varchar2Cast as OCIEMU_VARCHAR2(expression, n), a DATE
-// expression or a placeholder of dateBinds (as TBindTypes::Date) through
-// TO_CHAR; dateColumns and columns as NameSelectList takes them. ORA-03001
-// for a column operand that is no text, number or DATE.
-TTokens RewriteCasts(const TTokens& tokens, const std::set<std::string>& dateColumns,
-                     const std::set<std::string>& dateBinds,
+// Each CAST of CastAt as the emulator's conversion: OCIEMU_VARCHAR2(x, n)
+// (and OCIEMU_CHAR_VALUE for CHAR), a DATE expression or a placeholder of
+// dateBinds (as TBindTypes::Date) through TO_CHAR; OCIEMU_NUMBER_VALUE(x,
+// p, s) (ColumnChecks.h), ORA-00932 for a DATE; OCIEMU_DATE_VALUE(x).
+// dateColumns and columns as NameSelectList takes them. ORA-03001 for a
+// column operand that is no text, number or DATE, and for a cast to another
+// type Oracle has (db and session find the object types); ORA-00902 for one
+// to a name that is no type.
+TTokens RewriteCasts(const TTokens& tokens, sqlite3* db, const TSessionState& session,
+                     const std::set<std::string>& dateColumns, const std::set<std::string>& dateBinds,
                      const std::map<std::string, TColumnType>& columns);
 TTokens RewriteWords(const TTokens& tokens);
 TTokens RewriteArithmetic(const TTokens& tokens);

@@ -362,7 +362,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   for (auto& [name, type] : ViewExpressionTypes(tokens, db))
     translation.ExpressionTypes.emplace(name, type);
   tokens = RewriteObjectCalls(tokens, db, session, translation);
-  tokens = RewriteCasts(tokens, dateColumns, binds.Date, columns);
+  tokens = RewriteCasts(tokens, db, session, dateColumns, binds.Date, columns);
   tokens = ConvertDateComparisons(tokens, dateColumns, TextColumns(tokens, db), binds.Date);
   tokens = RewriteWords(tokens);
   tokens = RewriteArithmetic(tokens);

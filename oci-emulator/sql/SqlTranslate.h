@@ -22,8 +22,12 @@
 //                         (SUBSTR, UPPER, ...) takes a DATE as its text
 //   CAST(x AS             OCIEMU_VARCHAR2(x, n): x as text as the operator
 //     VARCHAR2(n))        || writes it, cut to its first n bytes as Oracle's
-//                         CAST cuts a text, without an error
-//                         (SqlTranslateCasts.cpp); casts to other types stay
+//                         CAST cuts a text, without an error; CHAR(n) the
+//                         same blank-padded (SqlTranslateCasts.cpp)
+//   CAST(x AS NUMBER(p,s)) OCIEMU_NUMBER_VALUE(x, p, s), OCIEMU_DATE_VALUE(x):
+//   CAST(x AS DATE)       checked as a value set into such a column is;
+//                         casts to other types are refused
+//   PRIMARY KEY column    NOT NULL too, an INTEGER one declared INT
 //   text column := value  OCIEMU_TEXT(value) in INSERT ... VALUES, INSERT ...
 //                         SELECT and UPDATE ... SET of a VARCHAR2 or CHAR
 //                         column; TO_CHAR(value) for a DATE

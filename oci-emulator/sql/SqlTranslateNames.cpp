@@ -198,9 +198,9 @@ bool ExpressionType(const TTokens& tokens, const std::vector<std::size_t>& sig, 
                     MatchForward(tokens, sig[1]) == sig.back();
   // A cast's type is the one it names, whatever its operand's.
   if (call && IsWord(first, "CAST")) {
-    TVarchar2Cast cast;
-    if (!Varchar2Cast(tokens, sig.front(), cast)) return false;
-    type = {OraTypeVarchar2, cast.Size, 0, 0};
+    TCast cast;
+    if (!CastAt(tokens, sig.front(), cast)) return false;
+    type = cast.Type;
     return true;
   }
   for (std::size_t i : sig)

@@ -237,6 +237,59 @@ TEST_F(OracleSqlTest, CastToVarchar2ConvertsCutsAndTypesItsValue) {
   EXPECT_EQ(Answer(FLogon, "SELECT CAST(B.R AS VARCHAR2(5)) FROM BRUTOS B"), "ORA-03001");
 }
 
+// CAST to NUMBER, DATE and CHAR converts as a value set into a column of the
+// type is converted, and refuses what Oracle refuses; a cast the emulator
+// cannot run as Oracle does is refused too.
+TEST_F(OracleSqlTest, CastsToOtherTypesCheckTheirValues) {
+  struct TCase {
+    const char* Sql;
+    const char* Answer;
+  };
+  const TCase cases[] = {
+      {"SELECT CAST('12.5' AS NUMBER), CAST(' 7 ' AS INTEGER), CAST(2.5 AS INT) FROM DUAL", "12.5|7|3"},
+      {"SELECT CAST('12.345' AS NUMBER(5,2)), CAST(VALOR AS NUMBER(3)), CAST(1250 AS NUMBER(4,-2)) "
+       "FROM SETORES WHERE CODSETOR = '1'",
+       "12.35|10|1300"},
+      {"SELECT CAST(NULL AS NUMBER), CAST('' AS DATE), CAST(NOME AS CHAR(3)) FROM SETORES "
+       "WHERE CODSETOR = '3'",
+       "<null>|<null>|<null>"},
+      {"SELECT CAST('abc' AS NUMBER) FROM DUAL", "ORA-01722"},
+      {"SELECT CAST(NOME AS NUMBER(5)) FROM SETORES WHERE CODSETOR = '1'", "ORA-01722"},
+      {"SELECT CAST(12345 AS NUMBER(3)) FROM DUAL", "ORA-01438"},
+      {"SELECT CAST(1234.5 AS NUMBER(5,2)) FROM DUAL", "ORA-01438"},
+      {"SELECT CAST(CRIADO AS NUMBER) FROM SETORES", "ORA-00932"},
+      {"SELECT CAST(1 AS NUMBER(39)) FROM DUAL", "ORA-01727"},
+      {"SELECT CAST(1 AS NUMBER(5, 128)) FROM DUAL", "ORA-01728"},
+      {"SELECT CAST(1 AS FLOAT(127)) FROM DUAL", "ORA-01724"},
+      {"SELECT CAST(1 AS NUMBER 5) FROM DUAL", "ORA-00907"},
+      {"SELECT TO_CHAR(CAST('25/12/2024' AS DATE), 'YYYY-MM-DD'), CAST(CRIADO AS DATE) FROM SETORES "
+       "WHERE CODSETOR = '1'",
+       "2024-12-25|05/01/2024"},
+      {"SELECT CAST('hoje' AS DATE) FROM DUAL", "ORA-01858"},
+      {"SELECT CAST('31/02/2024' AS DATE) FROM DUAL", "ORA-01839"},
+      {"SELECT CAST(5 AS DATE) FROM DUAL", "ORA-00932"},
+      {"SELECT CAST(NOME AS CHAR(6)) || '!', CAST(CRIADO AS CHAR(10)), CAST(NOME AS CHAR) FROM SETORES "
+       "WHERE CODSETOR = '1'",
+       "alfa  !|05/01/2024|a"},
+      {"SELECT CAST(NOME AS CHAR(2001)) FROM SETORES", "ORA-00910"},
+      {"SELECT CAST(NOME AS TIMESTAMP) FROM SETORES", "ORA-03001"},
+      {"SELECT CAST(NOME AS CLOB) FROM SETORES", "ORA-03001"},
+      {"SELECT CAST(NOME AS TEXT) FROM SETORES", "ORA-00902"},
+      {"SELECT CAST(NOME AS BOOLEAN) FROM SETORES", "ORA-00902"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(Answer(FLogon, c.Sql), c.Answer) << c.Sql;
+  const char* const bound = "SELECT CAST(:V AS NUMBER(4,1)) FROM DUAL";
+  EXPECT_EQ(Answer(FLogon, bound, {TextParam("V", "-3.25")}), "-3.3");
+  EXPECT_EQ(Answer(FLogon, bound, {TextParam("V", "x1")}), "ORA-01722");
+  EXPECT_EQ(Answer(FLogon, bound, {DateParam("V", 2024, 3, 9)}), "ORA-00932");
+
+  EXPECT_EQ(Describe(FLogon,
+                     "SELECT CAST(valor AS NUMBER(5,2)) n, CAST(valor AS NUMBER) m, CAST(criado AS DATE) "
+                     "d, CAST(nome AS CHAR(4)) c FROM setores"),
+            (std::vector<TDescribed>{{"N", 2, 22}, {"M", 2, 22}, {"D", 12, 7}, {"C", 96, 4}}));
+}
+
 TEST_F(OracleSqlTest, ErrorsCarryOracleTexts) {
   struct TCase {
     const char* Sql;
