@@ -212,7 +212,7 @@ bool TStmtHandle::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  EOciError error = SqliteError(FDatabase->Handle(), rc, FClass.FunctionCode);
+  EOciError error = SqliteError(FDatabase->Handle(), rc, FClass.FunctionCode, FDatabase->State().Account);
   constexpr int UpdateCode = 5;
   if (error.Number() == OraParentKeyNotFound && FClass.FunctionCode == UpdateCode)
     error = EOciError(ForeignKeyErrorOfUpdate(FDatabase->Handle(), FStmt));

@@ -146,11 +146,13 @@ bool StartsWith(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-// "T.C" as Oracle names a column in its messages: ("T"."C").
-std::string QuotedColumn(const std::string& tableDotColumn) {
+// "T.C" as Oracle names a column in its messages: ("OWNER"."T"."C").
+std::string QuotedColumn(const std::string& owner, const std::string& tableDotColumn) {
+  const std::string schema = owner.empty() ? "" : "\"" + owner + "\".";
   const auto dot = tableDotColumn.find('.');
-  if (dot == std::string::npos) return "(\"" + tableDotColumn + "\")";
-  return "(\"" + tableDotColumn.substr(0, dot) + "\".\"" + tableDotColumn.substr(dot + 1) + "\")";
+  if (dot == std::string::npos) return "(" + schema + "\"" + tableDotColumn + "\")";
+  return "(" + schema + "\"" + tableDotColumn.substr(0, dot) + "\".\"" + tableDotColumn.substr(dot + 1) +
+         "\")";
 }
 
 } // namespace
@@ -175,7 +177,7 @@ std::string OraMessage(int number) {
   return it == table.end() ? std::string() : std::string(it->second);
 }
 
-EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode) {
+EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode, const std::string& owner) {
   const int primary = rc & 0xff;
   const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return EOciError(OraLockWaitExpired);
@@ -199,7 +201,7 @@ EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode) {
     return EOciError(OraUniqueConstraint,
                      "unique constraint (" + std::string(std::strchr(message, ':') + 2) + ") violated");
   if (StartsWith(message, "NOT NULL constraint failed: ")) {
-    const std::string column = QuotedColumn(message + 28);
+    const std::string column = QuotedColumn(owner, message + 28);
     constexpr int UpdateCode = 5;
     if (sqlFunctionCode == UpdateCode)
       return EOciError(OraCannotUpdateToNull, "cannot update " + column + " to NULL");

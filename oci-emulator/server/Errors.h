@@ -33,8 +33,9 @@ std::string OraMessage(int number);
 
 // What the server would have said for a failed SQLite call on db. The
 // statement's SQL function code picks the words where Oracle's differ between
-// INSERT, UPDATE and DELETE.
-EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode);
+// INSERT, UPDATE and DELETE; owner, the account the statement runs in, names
+// the schema of a column in the messages that name one.
+EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode, const std::string& owner = {});
 
 // ORA-21560 for a call's argument (named as its parameter) that is null,
 // invalid or out of range.

@@ -165,6 +165,9 @@ std::set<std::string> ObjectCallNames(const TTokens& tokens, sqlite3* db, const 
 TTokens TakeCursorItems(const TTokens& tokens, sqlite3* db, const TSessionState& session,
                         TCursorItems cursors, TTranslation& translation);
 TTokens UpperCaseCreatedNames(TTokens tokens);
+// Every primary-key column of a CREATE TABLE made NOT NULL, an INTEGER one
+// no alias of SQLite's rowid.
+TTokens KeyColumnsNotNull(const TTokens& tokens);
 TTokens RewriteOuterJoins(TTokens tokens, sqlite3* db);
 // dateColumns: the upper-cased names of the DATE columns of the tables the
 // statement names (DateColumns). ORA-03001 for an item that may be an

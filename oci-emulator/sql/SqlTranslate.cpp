@@ -61,6 +61,87 @@ TTokens UpperCaseCreatedNames(TTokens tokens) {
 
 namespace {
 
+// The significant tokens of each item of a CREATE TABLE's list, split at the
+// commas of the list itself.
+std::vector<std::vector<std::size_t>> TableItems(const TTokens& tokens, std::size_t open, std::size_t close) {
+  std::vector<std::vector<std::size_t>> items(1);
+  int depth = 0;
+  for (std::size_t k = NextSig(tokens, open); k != NoToken && k < close; k = NextSig(tokens, k)) {
+    if (depth == 0 && IsSymbol(tokens[k], ",")) {
+      items.emplace_back();
+      continue;
+    }
+    if (IsSymbol(tokens[k], "(")) ++depth;
+    if (IsSymbol(tokens[k], ")")) --depth;
+    items.back().push_back(k);
+  }
+  return items;
+}
+
+// Where PRIMARY KEY stands in an item at its own depth, else NoToken.
+std::size_t PrimaryKeyAt(const TTokens& tokens, const std::vector<std::size_t>& item) {
+  int depth = 0;
+  for (std::size_t k = 0; k + 1 < item.size(); ++k) {
+    if (IsSymbol(tokens[item[k]], "(")) ++depth;
+    if (IsSymbol(tokens[item[k]], ")")) --depth;
+    if (depth == 0 && IsWord(tokens[item[k]], "PRIMARY") && IsWord(tokens[item[k + 1]], "KEY")) return k;
+  }
+  return NoToken;
+}
+
+bool HasNotNull(const TTokens& tokens, const std::vector<std::size_t>& item) {
+  for (std::size_t k = 0; k + 1 < item.size(); ++k)
+    if (IsWord(tokens[item[k]], "NOT") && IsWord(tokens[item[k + 1]], "NULL")) return true;
+  return false;
+}
+
+} // namespace
+
+// SQLite lets a NULL into a primary key that is not a rowid, and numbers the
+// row itself when the key is a lone INTEGER column; Oracle refuses NULL in
+// every key column (ORA-01400). So each key column is NOT NULL, and an
+// INTEGER key is declared INT, which SQLite keeps as an ordinary column of
+// the same type.
+TTokens KeyColumnsNotNull(const TTokens& tokens) {
+  const std::size_t create = FirstSig(tokens);
+  const std::size_t table = create == NoToken ? NoToken : NextSig(tokens, create);
+  if (table == NoToken || !IsWord(tokens[create], "CREATE") || !IsWord(tokens[table], "TABLE")) return tokens;
+  const std::size_t name = NextSig(tokens, table);
+  const std::size_t open = name == NoToken ? NoToken : NextSig(tokens, QualifiedEnd(tokens, name));
+  if (open == NoToken || !IsSymbol(tokens[open], "(")) return tokens;
+  const std::vector<std::vector<std::size_t>> items = TableItems(tokens, open, MatchForward(tokens, open));
+  std::set<std::string> keys;
+  std::vector<const std::vector<std::size_t>*> columns;
+  for (const std::vector<std::size_t>& item : items) {
+    if (item.empty()) continue;
+    const std::size_t key = PrimaryKeyAt(tokens, item);
+    const TToken& first = tokens[item.front()];
+    const bool constraint = IsWord(first, "CONSTRAINT") || IsWord(first, "PRIMARY") ||
+                            IsWord(first, "UNIQUE") || IsWord(first, "CHECK") || IsWord(first, "FOREIGN");
+    if (!constraint) {
+      columns.push_back(&item);
+      if (key != NoToken) keys.insert(NameOf(first));
+      continue;
+    }
+    if (key == NoToken || key + 2 >= item.size() || !IsSymbol(tokens[item[key + 2]], "(")) continue;
+    const std::size_t close = MatchForward(tokens, item[key + 2]);
+    for (std::size_t k = item[key + 2] + 1; k < close; ++k)
+      if (IsName(tokens[k])) keys.insert(NameOf(tokens[k]));
+  }
+  TEdits edits;
+  for (const std::vector<std::size_t>* column : columns) {
+    if (keys.count(NameOf(tokens[column->front()])) == 0) continue;
+    if (column->size() > 1 && IsWord(tokens[(*column)[1]], "INTEGER")) {
+      edits.Dropped.insert((*column)[1]);
+      edits.After[(*column)[1]] = "INT";
+    }
+    if (!HasNotNull(tokens, *column)) edits.After[column->back()] += " NOT NULL";
+  }
+  return edits.Apply(tokens);
+}
+
+namespace {
+
 // The member (NEXTVAL, CURRVAL) a sequence is named with at i, else NoToken.
 std::size_t SequenceMember(const TTokens& tokens, std::size_t i) {
   const std::size_t dot = NextSig(tokens, i);
@@ -352,6 +433,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   RefuseSqliteSyntax(tokens, objects.Calls);
   CheckQuotedNames(tokens, db);
   tokens = UpperCaseCreatedNames(tokens);
+  tokens = KeyColumnsNotNull(tokens);
   tokens = RewriteDmlAlias(tokens);
   tokens = RewriteOuterJoins(std::move(tokens), db);
   const std::set<std::string> dateColumns = DateColumns(tokens, db);

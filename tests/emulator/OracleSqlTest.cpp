@@ -301,7 +301,7 @@ TEST_F(OracleSqlTest, ErrorsCarryOracleTexts) {
       {"UPDATE SETORES SET CODSETOR = '12345678901'",
        "ORA-12899: value too large for column \"SCOTT\".\"SETORES\".\"CODSETOR\" (actual: 11, maximum: 10)"},
       {"INSERT INTO SETORES (NOME) VALUES ('x')",
-       "ORA-01400: cannot insert NULL into (\"SETORES\".\"CODSETOR\")"},
+       "ORA-01400: cannot insert NULL into (\"SCOTT\".\"SETORES\".\"CODSETOR\")"},
       {"INSERT INTO SETORES (CODSETOR) VALUES ('1')",
        "ORA-00001: unique constraint (SETORES.CODSETOR) violated"},
       {"SELECT * FROM NADA", "ORA-00942: table or view does not exist"},

@@ -461,6 +461,46 @@ TEST_F(StatementTest, BlockFetchCountsCumulativelyAndEndsWithNoData) {
   }
 }
 
+// A key column holds no NULL, however the key was declared and however the
+// NULL comes; the message names the owner, the table and the column.
+TEST_F(StatementTest, KeyAndNotNullColumnsRefuseNull) {
+  Run(FLogon, "CREATE TABLE K1 (ID NUMBER PRIMARY KEY, N VARCHAR2(5))");
+  Run(FLogon, "CREATE TABLE K2 (ID INTEGER PRIMARY KEY, N VARCHAR2(5))");
+  Run(FLogon, "CREATE TABLE K3 (A NUMBER, B VARCHAR2(3), N NUMBER, CONSTRAINT K3_PK PRIMARY KEY (A, B))");
+  Run(FLogon, "CREATE TABLE K4 (ID NUMBER NOT NULL, N NUMBER)");
+  for (const char* sql : {"INSERT INTO K1 VALUES (1, 'a')", "INSERT INTO K2 VALUES (7, 'a')",
+                          "INSERT INTO K3 VALUES (1, 'b', 1)", "INSERT INTO K4 VALUES (1, 1)"})
+    Run(FLogon, sql);
+  struct TCase {
+    const char* Sql;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"INSERT INTO K1 (N) VALUES ('x')", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"K1\".\"ID\")"},
+      {"INSERT INTO K1 VALUES (NULL, 'x')", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"K1\".\"ID\")"},
+      {"INSERT INTO K1 VALUES ('', 'x')", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"K1\".\"ID\")"},
+      {"INSERT INTO K1 SELECT NULL, 'y' FROM DUAL",
+       "ORA-01400: cannot insert NULL into (\"SCOTT\".\"K1\".\"ID\")"},
+      {"INSERT INTO K2 (N) VALUES ('x')", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"K2\".\"ID\")"},
+      {"INSERT INTO K3 (A, N) VALUES (2, 1)", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"K3\".\"B\")"},
+      {"INSERT INTO K4 (N) VALUES (2)", "ORA-01400: cannot insert NULL into (\"SCOTT\".\"K4\".\"ID\")"},
+      {"UPDATE K1 SET ID = NULL", "ORA-01407: cannot update (\"SCOTT\".\"K1\".\"ID\") to NULL"},
+      {"UPDATE K2 SET ID = NULL", "ORA-01407: cannot update (\"SCOTT\".\"K2\".\"ID\") to NULL"},
+      {"UPDATE K3 SET A = NULL", "ORA-01407: cannot update (\"SCOTT\".\"K3\".\"A\") to NULL"},
+      {"UPDATE K4 SET ID = NULL", "ORA-01407: cannot update (\"SCOTT\".\"K4\".\"ID\") to NULL"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Try(FLogon, c.Sql).first, OCI_ERROR) << c.Sql;
+    EXPECT_EQ(ErrorText(), c.Text) << c.Sql;
+  }
+  EXPECT_EQ(Answer(FLogon, "INSERT INTO K2 VALUES (:V, 'z')", {NullParam("V", SQLT_INT)}), "ORA-01400");
+  // An INTEGER key keeps the values given it.
+  EXPECT_EQ(Answer(FLogon, "SELECT ID, N FROM K2"), "7|a");
+  EXPECT_EQ(Answer(FLogon, "SELECT COLUMN_NAME, NULLABLE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'K3' "
+                           "ORDER BY COLUMN_NAME"),
+            "A|N;B|N;N|Y");
+}
+
 TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
   Run(FLogon, "CREATE TABLE CHAVES (ID NUMBER PRIMARY KEY, PAI NUMBER REFERENCES CHAVES (ID), "
               "N NUMBER CHECK (N > 0))");
@@ -526,7 +566,7 @@ TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
   Try(FLogon, "SELECT * FROM NAO_EXISTE");
   EXPECT_EQ(ErrorText(), "ORA-00942: table or view does not exist");
   Try(FLogon, "INSERT INTO SETORES (NOME) VALUES ('x')");
-  EXPECT_EQ(ErrorText(), "ORA-01400: cannot insert NULL into (\"SETORES\".\"CODIGO\")");
+  EXPECT_EQ(ErrorText(), "ORA-01400: cannot insert NULL into (\"SCOTT\".\"SETORES\".\"CODIGO\")");
 }
 
 // SQLite reports both sides of a foreign key alike; an UPDATE is told apart
