@@ -162,6 +162,8 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBin
     FLockedRows = std::move(translation.LockedRows);
     FRowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(translation.Sql, database->Handle());
     FPlaceholders = RewritePlaceholders(translation.Sql);
+  } else if (FClass.Kind == TSqlKind::Ddl) {
+    FPlaceholders = {WithoutOwnSchema(FSql, database->Handle(), database->State()), {}};
   }
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(database->Handle(), FPlaceholders.Sql.c_str(),

@@ -99,6 +99,8 @@ std::vector<TWord> Significant(std::string_view sql) {
 }
 
 bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
+  const std::string own = WithoutOwnSchema(sql, database.Handle(), database.State());
+  sql = own;
   const std::vector<TWord> words = Significant(sql);
   if (words.size() < 2) return false;
   sqlite3* db = database.Handle();

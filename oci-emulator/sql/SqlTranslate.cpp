@@ -9,14 +9,63 @@
 
 namespace {
 
-bool IsTable(sqlite3* db, const std::string& name) {
+bool HasSchemaObject(sqlite3* db, const char* type, const std::string& name) {
   int rc = SQLITE_OK;
-  const TSqliteStatement stmt = PrepareStatement(
-      db, "SELECT 1 FROM SQLITE_SCHEMA WHERE TYPE = 'table' AND NAME = ? COLLATE NOCASE", rc);
+  const TSqliteStatement stmt =
+      PrepareStatement(db, "SELECT 1 FROM SQLITE_SCHEMA WHERE TYPE = ? AND NAME = ? COLLATE NOCASE", rc);
   if (rc != SQLITE_OK) return false;
-  sqlite3_bind_text(stmt.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt.get(), 1, type, -1, SQLITE_STATIC);
+  sqlite3_bind_text(stmt.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT);
   return sqlite3_step(stmt.get()) == SQLITE_ROW;
 }
+
+bool IsTable(sqlite3* db, const std::string& name) {
+  return HasSchemaObject(db, "table", name);
+}
+
+// The session's own objects named with their owner (SCOTT.T, SCOTT.T.COLUMN,
+// SCOTT.S.NEXTVAL) are the ones the database holds under their own names.
+// Another owner's name stays, for SQLite to find no such table: the emulator
+// keeps one schema and grants nothing. Where the account's name also names a
+// table or an alias of the statement, only a qualifier of a table, view or
+// sequence that exists is the owner.
+TTokens DropOwnSchema(const TTokens& tokens, sqlite3* db, const TSessionState& session) {
+  if (session.Account.empty()) return tokens;
+  const auto isAccount = [&](std::size_t i) {
+    return IsName(tokens[i]) && NameOf(tokens[i]) == session.Account;
+  };
+  bool nameInUse = IsTable(db, session.Account) || HasSchemaObject(db, "view", session.Account);
+  for (std::size_t i = 0; i < tokens.size() && !nameInUse; ++i) {
+    const std::size_t next = NextSig(tokens, i);
+    nameInUse = isAccount(i) && (next == NoToken || !IsSymbol(tokens[next], "."));
+  }
+  TEdits edits;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::size_t dot = NextSig(tokens, i);
+    const std::size_t name = dot == NoToken ? NoToken : NextSig(tokens, dot);
+    const std::size_t previous = PrevSig(tokens, i);
+    if (name == NoToken || !isAccount(i) || !IsSymbol(tokens[dot], ".") || !IsName(tokens[name]) ||
+        (previous != NoToken && IsSymbol(tokens[previous], ".")))
+      continue;
+    const std::size_t memberDot = NextSig(tokens, name);
+    const std::size_t member = memberDot == NoToken ? NoToken : NextSig(tokens, memberDot);
+    const bool sequence = member != NoToken && IsSymbol(tokens[memberDot], ".") &&
+                          (IsWord(tokens[member], "NEXTVAL") || IsWord(tokens[member], "CURRVAL"));
+    const std::string object = NameOf(tokens[name]);
+    if (nameInUse && !sequence && !IsTable(db, object) && !HasSchemaObject(db, "view", object)) continue;
+    for (std::size_t k = i; k <= dot; ++k)
+      edits.Dropped.insert(k);
+  }
+  return edits.Apply(tokens);
+}
+
+} // namespace
+
+std::string WithoutOwnSchema(std::string_view sql, sqlite3* db, const TSessionState& session) {
+  return Join(DropOwnSchema(Tokens(sql), db, session));
+}
+
+namespace {
 
 // ROWID compared with a text reads the text as a ROWID (keeping SQLite's
 // lookup by rowid); anywhere else it is the ROWID's text.
@@ -427,7 +476,8 @@ TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked) {
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
                           const TBindTypes& binds, TCursorItems cursors) {
   TTranslation translation;
-  TTokens tokens = TakeCursorItems(Tokens(sql), db, session, cursors, translation);
+  TTokens tokens =
+      TakeCursorItems(DropOwnSchema(Tokens(sql), db, session), db, session, cursors, translation);
   TObjectNames objects;
   objects.Calls = ObjectCallNames(tokens, db, session);
   RefuseSqliteSyntax(tokens, objects.Calls);

@@ -4,6 +4,9 @@
 // rest is rewritten:
 //
 //   SYS.X                 X (the dictionary views live in the main schema)
+//   OWNER.X               X for the session's own table, view or sequence X
+//                         (one schema holds them); another owner's stays,
+//                         ORA-00942 as Oracle gives without a grant
 //   SYSDATE               SYSDATE() (OracleFunctions.h)
 //   ''                    NULL: Oracle has no empty string
 //   MINUS                 EXCEPT
@@ -145,6 +148,10 @@ enum class TCursorItems { Refused, Taken };
 // statement names.
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
                           const TBindTypes& binds = {}, TCursorItems cursors = TCursorItems::Refused);
+
+// The text with the session's own objects named without their owner (OWNER.X
+// above), for the statements the server runs itself (SchemaStatements.h).
+std::string WithoutOwnSchema(std::string_view sql, sqlite3* db, const TSessionState& session);
 
 // A translated query over one table (no join, DISTINCT or set operator)
 // gets each row's rowid as an extra last column, for OCI_ATTR_ROWID after a

@@ -257,3 +257,32 @@ TEST_F(OracleDialectTest, MarkedConditionsMakeAnOuterJoin) {
   };
   Check(std::begin(cases), std::end(cases));
 }
+
+// One's own tables, views and sequences answer to their owner-qualified
+// names; another owner's are not there for an account without grants.
+TEST_F(OracleDialectTest, OwnObjectsAnswerToTheOwnersName) {
+  Run(FLogon, "CREATE SEQUENCE S_DONOS");
+  const TCase cases[] = {
+      {"CREATE TABLE SCOTT.DONOS (ID NUMBER PRIMARY KEY, NOME VARCHAR2(10))", ""},
+      {"INSERT INTO SCOTT.DONOS VALUES (SCOTT.S_DONOS.NEXTVAL, 'a')", ""},
+      {"INSERT INTO scott.donos (id, nome) VALUES (2, 'b')", ""},
+      {"UPDATE SCOTT.DONOS SET NOME = 'c' WHERE SCOTT.DONOS.ID = 2", ""},
+      {"SELECT SCOTT.DONOS.ID, NOME FROM SCOTT.DONOS ORDER BY 1", "1|a;2|c"},
+      {"SELECT \"SCOTT\".\"DONOS\".NOME FROM \"SCOTT\".\"DONOS\" WHERE ID = 1", "a"},
+      {"SELECT D.NOME FROM SCOTT.DONOS D, SCOTT.A WHERE D.ID = A.N", "a;c"},
+      {"CREATE VIEW SCOTT.V_DONOS AS SELECT ID FROM SCOTT.DONOS", ""},
+      {"SELECT COUNT(*) FROM SCOTT.V_DONOS", "2"},
+      {"SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER = 'SCOTT' AND TABLE_NAME = 'DONOS' "
+       "ORDER BY COLUMN_ID",
+       "ID;NOME"},
+      {"DELETE FROM SCOTT.DONOS WHERE ID = 1", ""},
+      {"SELECT COUNT(*) FROM DONOS", "1"},
+      {"SELECT * FROM OUTRO.DONOS", "ORA-00942"},
+      {"INSERT INTO OUTRO.DONOS VALUES (3, 'x')", "ORA-00942"},
+      {"SELECT * FROM SCOTT.NADA", "ORA-00942"},
+      {"DROP TABLE SCOTT.DONOS", ""},
+      {"SELECT * FROM DONOS", "ORA-00942"},
+  };
+  Check(std::begin(cases), std::end(cases));
+}
+
