@@ -14,6 +14,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraInvalidSql, "invalid SQL statement"},
       {OraMissingNull, "missing NULL keyword"},
       {OraNotGroupByExpression, "not a GROUP BY expression"},
+      {OraNestedGroupFunction, "nested group function without GROUP BY"},
       {OraAmbiguousColumn, "column ambiguously defined"},
       {OraInvalidCharacter, "invalid character"},
       {OraInvalidRelationalOperator, "invalid relational operator"},

@@ -47,6 +47,7 @@ enum : int {
   OraInvalidSql = 900,
   OraMissingNull = 908,
   OraNotGroupByExpression = 979,
+  OraNestedGroupFunction = 978,
   OraAmbiguousColumn = 918,
   OraInvalidCharacter = 911,
   OraInvalidRelationalOperator = 920,

@@ -37,6 +37,51 @@ std::size_t ArgumentCount(const TTokens& tokens, std::size_t open) {
   return count;
 }
 
+EOciError Unimplemented(const std::string& form) {
+  return EOciError(OraUnimplementedFeature, "unimplemented feature: the emulator does not run " + form);
+}
+
+bool IsAggregate(const std::string& name) {
+  static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
+  return aggregates.count(name) == 1;
+}
+
+// The query block of the SELECT at `select` has a GROUP BY of its own.
+bool HasGroupBy(const TTokens& tokens, std::size_t select) {
+  int depth = 0;
+  for (std::size_t i = select + 1; i < tokens.size(); ++i) {
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")") && --depth < 0) return false;
+    if (depth != 0) continue;
+    if (IsWord(tokens[i], "GROUP")) return true;
+    if (IsSetOperator(tokens[i])) return false;
+  }
+  return false;
+}
+
+// An aggregate of aggregates (MAX(COUNT(*))) in the arguments of the one
+// whose "(" is at open, outside a subquery of its own: Oracle's ORA-00978
+// without GROUP BY. With GROUP BY Oracle aggregates the groups' values into
+// one row, which SQLite has no way to say.
+void CheckNestedAggregate(const TTokens& tokens, std::size_t open) {
+  const std::size_t close = MatchForward(tokens, open);
+  for (std::size_t k = NextSig(tokens, open); k != NoToken && k < close; k = NextSig(tokens, k)) {
+    if (IsWord(tokens[k], "SELECT")) {
+      const std::size_t end = MatchForward(tokens, PrevSig(tokens, k));
+      if (end == NoToken || end >= close) return;
+      k = end;
+      continue;
+    }
+    const std::size_t next = NextSig(tokens, k);
+    if (!IsName(tokens[k]) || next == NoToken || !IsSymbol(tokens[next], "(") ||
+        !IsAggregate(NameOf(tokens[k])))
+      continue;
+    const std::size_t select = OwnerSelect(tokens, open);
+    if (select == NoToken || !HasGroupBy(tokens, select)) throw EOciError(OraNestedGroupFunction);
+    throw Unimplemented("group functions nested in one another");
+  }
+}
+
 // A name followed by "(" at i that calls no Oracle function: ORA-00904. Not
 // calls: the table of INSERT INTO t (...), a type after AS (CAST), the outer
 // join mark col(+), the quantifiers ANY and SOME, and the object calls.
@@ -52,8 +97,9 @@ void CheckCall(const TTokens& tokens, std::size_t i, std::size_t open,
   if (!IsOracleFunction(name)) throw EOciError(OraInvalidIdentifier, "\"" + name + "\": invalid identifier");
   // SQLite's MIN and MAX of several arguments are scalar functions; Oracle's
   // aggregates take one.
-  static const std::set<std::string> aggregates = {"COUNT", "SUM", "AVG", "MIN", "MAX"};
-  if (aggregates.count(name) == 1 && ArgumentCount(tokens, open) > 1) throw EOciError(OraArgumentCount);
+  if (!IsAggregate(name)) return;
+  if (ArgumentCount(tokens, open) > 1) throw EOciError(OraArgumentCount);
+  CheckNestedAggregate(tokens, open);
 }
 
 // SQLite's operators between two values that Oracle does not know.
@@ -77,10 +123,6 @@ void CheckSymbol(const TTokens& tokens, std::size_t i) {
   const std::size_t next = NextSig(tokens, i);
   if (IsSymbol(tokens[i], "=") && next != NoToken && IsSymbol(tokens[next], "="))
     throw EOciError(OraMissingExpression);
-}
-
-EOciError Unimplemented(const std::string& form) {
-  return EOciError(OraUnimplementedFeature, "unimplemented feature: the emulator does not run " + form);
 }
 
 // Comparisons with ANY, SOME or ALL of a list or subquery, which Oracle runs

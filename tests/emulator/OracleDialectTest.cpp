@@ -286,3 +286,17 @@ TEST_F(OracleDialectTest, OwnObjectsAnswerToTheOwnersName) {
   Check(std::begin(cases), std::end(cases));
 }
 
+// A group function of group functions: Oracle's ORA-00978 without GROUP BY;
+// with it the emulator refuses what it cannot run rather than answer wrong.
+TEST_F(OracleDialectTest, NestedGroupFunctionsAreRefused) {
+  const TCase cases[] = {
+      {"SELECT MAX(COUNT(*)) FROM B", "ORA-00978"},
+      {"SELECT SUM(AVG(N)) FROM B WHERE N > 2", "ORA-00978"},
+      {"SELECT MAX(COUNT(*)) FROM B GROUP BY N", "ORA-03001"},
+      {"SELECT N FROM A WHERE N IN (SELECT MAX(COUNT(*)) FROM B)", "ORA-00978"},
+      // An aggregate of a subquery's aggregate is no nesting.
+      {"SELECT MAX((SELECT COUNT(*) FROM B)) FROM A", "4"},
+      {"SELECT COUNT(*), MAX(N) FROM B", "4|4"},
+  };
+  Check(std::begin(cases), std::end(cases));
+}
