@@ -19,7 +19,7 @@ void CheckCursorNames(const std::vector<TCursorItem>& items,
 
 void StoreCursor(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHandle& define,
                  const TColumnType& type, const std::vector<TCursorItem>& items, TSvcCtxHandle& service,
-                 const TStmtHandle& fetching) {
+                 TStmtHandle& fetching) {
   if (type.DataType != OraTypeCursor || define.Dty != SQLT_RSET) throw EOciError(OraInconsistentTypes);
   if (define.Value == nullptr) throw EInvalidHandle{};
   // A handle's address takes a pointer's room, whatever size the caller gave.
@@ -32,6 +32,7 @@ void StoreCursor(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHandle& d
   // The subqueries hold no placeholders (SqlTranslateCursors.cpp).
   cursor.OpenCursor(service, items.at(item).Query, {},
                     [](sqlite3_stmt*, int, const std::string&) { throw EOciError(OraNotAllBound); });
+  fetching.AdoptCursor(cursor);
   WriteElement(define.Indicator, row, define.IndicatorSkip, sb2{0});
   WriteElement(define.ReturnLength, row, define.LengthSkip, ub2{sizeof(OCIStmt*)});
   WriteElement(define.ReturnCode, row, define.CodeSkip, ub2{0});

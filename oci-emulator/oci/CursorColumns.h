@@ -4,7 +4,9 @@
 // with (SQLT_RSET, the value the address of an OCIStmt* slot). Each fetched
 // row opens its slot's statement afresh on the subquery, whatever that
 // statement held before; the client then describes, defines and fetches it
-// like any executed query. A cursor is never NULL.
+// like any executed query. A cursor is never NULL. It closes, as Oracle's
+// nested cursors do, when its statement is executed again, prepared again,
+// cancelled, fails a fetch or is freed: its fetch is then ORA-01001.
 
 #include "oci-emulator/oci/BindDefine.h"
 #include "oci-emulator/sql/SqlTranslate.h"
@@ -26,7 +28,8 @@ void CheckCursorNames(const std::vector<TCursorItem>& items,
 // statement `fetching` steps through as `stmt`: the column holds the number
 // of its item in `items`. ORA-00932 unless both the column and the define
 // are cursors; ORA-01001 for a slot that names the statement being fetched.
-// The caller holds the connection's mutex (TConnectionLock).
+// The cursor is the fetching statement's from then on (AdoptCursor), closed
+// with it. The caller holds the connection's mutex (TConnectionLock).
 void StoreCursor(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHandle& define,
                  const TColumnType& type, const std::vector<TCursorItem>& items, TSvcCtxHandle& service,
-                 const TStmtHandle& fetching);
+                 TStmtHandle& fetching);

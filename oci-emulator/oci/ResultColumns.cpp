@@ -16,17 +16,36 @@ TColumnType ValueColumn(sqlite3_stmt* stmt, int column) {
 
 } // namespace
 
+namespace {
+
+bool KnownColumnType(sqlite3_stmt* stmt, int column,
+                     const std::map<std::string, TColumnType>& expressionTypes, const std::string& account,
+                     TColumnType& type) {
+  const char* declared = sqlite3_column_decltype(stmt, column);
+  if (declared != nullptr && (ColumnTypeFromDeclared(declared, type) ||
+                              ObjectColumnType(sqlite3_db_handle(stmt), account, declared, type)))
+    return true;
+  const auto known = expressionTypes.find(sqlite3_column_name(stmt, column));
+  if (known == expressionTypes.end()) return false;
+  type = known->second;
+  return true;
+}
+
+} // namespace
+
 TColumnType ResultColumnType(sqlite3_stmt* stmt, int column,
                              const std::map<std::string, TColumnType>& expressionTypes,
                              const std::string& account, bool onRow) {
   TColumnType type;
-  const char* declared = sqlite3_column_decltype(stmt, column);
-  if (declared != nullptr && (ColumnTypeFromDeclared(declared, type) ||
-                              ObjectColumnType(sqlite3_db_handle(stmt), account, declared, type)))
-    return type;
-  const auto known = expressionTypes.find(sqlite3_column_name(stmt, column));
-  if (known != expressionTypes.end()) return known->second;
+  if (KnownColumnType(stmt, column, expressionTypes, account, type)) return type;
   return onRow ? ValueColumn(stmt, column) : DefaultTextColumn();
+}
+
+bool IsTypedWithoutRow(sqlite3_stmt* stmt, int column,
+                       const std::map<std::string, TColumnType>& expressionTypes,
+                       const std::string& account) {
+  TColumnType type;
+  return KnownColumnType(stmt, column, expressionTypes, account, type);
 }
 
 bool IsObjectColumn(const TColumnType& type) {

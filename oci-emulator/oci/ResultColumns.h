@@ -20,6 +20,10 @@ TColumnType ResultColumnType(sqlite3_stmt* stmt, int column,
                              const std::map<std::string, TColumnType>& expressionTypes,
                              const std::string& account, bool onRow);
 
+// Whether ResultColumnType knows the column's type without a row.
+bool IsTypedWithoutRow(sqlite3_stmt* stmt, int column,
+                       const std::map<std::string, TColumnType>& expressionTypes, const std::string& account);
+
 bool IsObjectColumn(const TColumnType& type);
 
 // An object, collection or REF column reaches the client only through an

@@ -65,7 +65,31 @@ bool IsBlank(const char* text) {
 } // namespace
 
 TStmtHandle::~TStmtHandle() {
+  CloseCursors();
   Finalize();
+}
+
+void TStmtHandle::AdoptCursor(TStmtHandle& cursor) {
+  cursor.FCursorOf = this;
+  FCursors.insert(&cursor);
+}
+
+// A handle the client freed is no longer registered, and one prepared since
+// belongs to no statement: neither is touched.
+void TStmtHandle::CloseCursors() {
+  for (const void* pointer : FCursors) {
+    auto* cursor = static_cast<TStmtHandle*>(HandleRegistry::Find(pointer, OCI_HTYPE_STMT));
+    if (cursor != nullptr && cursor->FCursorOf == this) cursor->Close();
+  }
+  FCursors.clear();
+}
+
+void TStmtHandle::Close() {
+  CloseCursors();
+  Finalize();
+  ForgetExecution();
+  FCursorOf = nullptr;
+  FClosed = true;
 }
 
 void TStmtHandle::Finalize() {
@@ -76,6 +100,8 @@ void TStmtHandle::Finalize() {
 
 // What an execute leaves behind: its rows, counts and the parameters it described.
 void TStmtHandle::ForgetExecution() {
+  CloseCursors();
+  FClosed = false;
   FParams.clear();
   FExecuted = false;
   FRowPending = false;
@@ -87,6 +113,7 @@ void TStmtHandle::ForgetExecution() {
 }
 
 void TStmtHandle::Prepare(std::string sql) {
+  FCursorOf = nullptr;
   Finalize();
   FBinds.clear();
   FDefines.clear();
@@ -255,10 +282,20 @@ void TStmtHandle::ExecuteQuery(bool describeOnly, const TBindSource& source) {
     Describe();
     return;
   }
-  // Describe steps to the first row for the expressions' types, and nothing
-  // that row did stands: NEXTVAL only looks at the value it would take, and
-  // CURRVAL is left as it was.
+  // Describe runs nothing when the declarations and the translation type
+  // every column. Only an expression they leave untyped is typed from the
+  // first row, and nothing that row did stands: NEXTVAL only looks at the
+  // value it would take, and CURRVAL is left as it was.
   TDatabase& database = *FDatabase;
+  const int columns = sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0);
+  bool typed = true;
+  for (int i = 0; i < columns && typed; ++i)
+    typed = IsTypedWithoutRow(FStmt, i, FExpressionTypes, database.State().Account);
+  if (typed) {
+    FRowPending = false;
+    Describe();
+    return;
+  }
   const auto sequenceValues = database.State().SequenceValues;
   database.Execute("SAVEPOINT OCIEMU_DESCRIBE");
   database.State().PeekSequences = true;
@@ -409,6 +446,7 @@ void TStmtHandle::OpenCursor(TSvcCtxHandle& service, std::string query, const TB
 }
 
 sword TStmtHandle::Fetch(ub4 rows) {
+  if (FClosed) throw EOciError(OraInvalidCursor);
   if (!FExecuted || FClass.Kind != TSqlKind::Query || FStmt == nullptr) throw EOciError(OraNotExecuted);
   if (FService == nullptr || HandleRegistry::Find(FService, OCI_HTYPE_SVCCTX) == nullptr)
     throw EOciError(OraNotConnected);
@@ -437,6 +475,7 @@ bool TStmtHandle::RowValue(ub4 position, std::string& value) const {
 }
 
 void TStmtHandle::Cancel() {
+  CloseCursors();
   FRowPending = false;
   FEndOfData = true;
   FFetchedToEnd = true;

@@ -9,9 +9,10 @@
 // current values, steps to the first row (so that expression columns can be
 // typed from a value) and describes; Fetch hands out rows into the defines,
 // counting them cumulatively, and answers OCI_NO_DATA once the rows run out.
-// A describe-only execute does the same without keeping the position or
-// anything the first row did (it steps inside a savepoint it rolls back), so
-// the next execute starts afresh; so does any re-execute. Statements the
+// A describe-only execute runs nothing when every column's type is known from
+// the declarations and the translation; otherwise it steps to the first row
+// inside a savepoint it rolls back, keeping neither the position nor anything
+// that row did, so the next execute starts afresh; so does any re-execute. Statements the
 // server does not know are ORA-00900 and never reach SQLite.
 //
 // ALTER SESSION changes the session's settings (AlterSession.h) and anonymous
@@ -55,6 +56,11 @@ struct TStmtHandle : THandle {
   // Ends the fetch of an executed query: the next fetch is ORA-01002 until
   // the next execute.
   void Cancel();
+  // Takes cursor as one a row of this statement opened (CursorColumns.h).
+  // Such cursors close when this statement is executed or prepared again,
+  // cancelled, fails a fetch or is freed; a closed cursor's fetch is
+  // ORA-01001 until it is executed or opened again.
+  void AdoptCursor(TStmtHandle& cursor);
   // Column `position` of the row the last fetch delivered, as its stored
   // bytes; false for NULL.
   bool RowValue(ub4 position, std::string& value) const;
@@ -110,6 +116,8 @@ private:
   void LockRows(TDatabase& database, const TBindSource& source);
   void Finalize();
   void ForgetExecution();
+  void CloseCursors();
+  void Close();
 
   std::string FSql;
   TSqlClass FClass;
@@ -117,6 +125,9 @@ private:
   std::map<std::string, TColumnType> FExpressionTypes;
   std::set<std::string> FSelectListNames;
   std::vector<TCursorItem> FCursorItems; // CursorColumns.h
+  std::set<const void*> FCursors;        // the handles AdoptCursor took, looked up before use
+  const TStmtHandle* FCursorOf = nullptr; // the statement whose row opened this one as a cursor
+  bool FClosed = false;                   // a cursor its statement closed
   TLockedRows FLockedRows;
   bool FRowidColumn = false; // FStmt's last column is the row's rowid (AppendRowidColumn)
   TBinds FBinds;

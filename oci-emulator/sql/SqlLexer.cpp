@@ -71,7 +71,8 @@ TSqlToken NextToken(std::string_view sql, std::size_t pos) {
     return token(TSqlTokenKind::Space, end);
   }
   if (c == '-' && pos + 1 < sql.size() && sql[pos + 1] == '-') {
-    const std::size_t eol = sql.find('\n', pos);
+    // A line ends at LF, CR LF or a lone CR, whichever the client's editor wrote.
+    const std::size_t eol = sql.find_first_of("\r\n", pos);
     return token(TSqlTokenKind::Comment, eol == std::string_view::npos ? sql.size() : eol);
   }
   if (c == '/' && pos + 1 < sql.size() && sql[pos + 1] == '*') {
@@ -285,9 +286,9 @@ std::vector<std::string> SplitSqlScript(std::string_view script) {
     }
     if (c != '/') continue;
     // A "/" alone on its line: only blanks between it and the line ends.
-    const std::size_t lineStart = script.rfind('\n', token.Offset);
+    const std::size_t lineStart = script.find_last_of("\r\n", token.Offset);
     const std::size_t from = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-    std::size_t lineEnd = script.find('\n', token.Offset);
+    std::size_t lineEnd = script.find_first_of("\r\n", token.Offset);
     if (lineEnd == std::string_view::npos) lineEnd = script.size();
     if (!Trimmed(script.substr(from, token.Offset - from)).empty() ||
         !Trimmed(script.substr(token.Offset + 1, lineEnd - token.Offset - 1)).empty())

@@ -14,6 +14,12 @@ TTokens Tokens(std::string_view sql) {
         continue;
       }
     }
+    // SQLite ends a "--" comment only at a line feed: one that a lone CR
+    // ends gets a line feed of its own, or SQLite would read on in it.
+    const std::size_t end = token.Offset + token.Length;
+    if (token.Kind == TSqlTokenKind::Comment && text.compare(0, 2, "--") == 0 && end < sql.size() &&
+        sql[end] != '\n' && (sql[end] != '\r' || end + 1 >= sql.size() || sql[end + 1] != '\n'))
+      text += '\n';
     tokens.push_back({token.Kind, std::move(text)});
   }
   return tokens;

@@ -573,12 +573,13 @@ TEST_F(AppStatementsTest, RecordCountsCountTheStatementsRows) {
                                     "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)",
                                     "--order by descricao"})),
             "0");
-  // The closing parenthesis must not land in a trailing comment, which only a
-  // line feed ends.
+  // The closing parenthesis must not land in a trailing comment; any line
+  // end, a lone CR too, ends the comment.
   std::string unclosed = SetoresInicial;
   unclosed.pop_back();
   EXPECT_EQ(Answer(FConexao, "SELECT Count(*) FROM (" + unclosed + ")"), "ORA-00907");
-  EXPECT_EQ(Answer(FConexao, "SELECT Count(*) FROM (" + unclosed + "\r)"), "ORA-00907");
+  EXPECT_EQ(Answer(FConexao, "SELECT Count(*) FROM (" + unclosed + "\r)"), "0");
+  EXPECT_EQ(Answer(FConexao, "SELECT Count(*) FROM (" + unclosed + "\r\n)"), "0");
 }
 
 // What the sector window counts before it lets a sector be inactivated.

@@ -5,6 +5,7 @@
 #include "EmuFixture.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CursorColumnTest : public EmuTest {
@@ -157,6 +158,50 @@ TEST_F(CursorColumnTest, ACursorsQueryMayHoldCursorsOfItsOwn) {
   EXPECT_EQ(id, 2);
   EXPECT_EQ(CursorRows(inner), "Caixa");
   OCIHandleFree(stmt, OCI_HTYPE_STMT);
+}
+
+// A row's cursor closes with its statement, as Oracle's nested cursors do:
+// when that statement runs again, is prepared again, cancelled or freed; a
+// cursor of that cursor's rows closes with it.
+TEST_F(CursorColumnTest, CursorsCloseWithTheStatementWhoseRowOpenedThem) {
+  struct TCase {
+    const char* Name;
+    std::function<void(OCIStmt*)> Close;
+  };
+  const TCase cases[] = {
+      {"executed again", [&](OCIStmt* stmt) { EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS); }},
+      {"cancelled",
+       [&](OCIStmt* stmt) { EXPECT_EQ(OCIStmtFetch(stmt, FError, 0, OCI_FETCH_NEXT, 0), OCI_SUCCESS); }},
+      {"prepared again",
+       [&](OCIStmt* stmt) {
+         const std::string sql = "SELECT 1 FROM DUAL";
+         EXPECT_EQ(OCIStmtPrepare(stmt, FError, Text(sql), static_cast<ub4>(sql.size()), OCI_NTV_SYNTAX, 0),
+                   OCI_SUCCESS);
+       }},
+      {"freed", [&](OCIStmt* stmt) { EXPECT_EQ(OCIHandleFree(stmt, OCI_HTYPE_STMT), OCI_SUCCESS); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    OCIStmt* stmt =
+        Prepare("SELECT CURSOR(SELECT ID, CURSOR(SELECT NOME FROM DEPTOS) FROM EMPS) FROM DEPTOS");
+    ASSERT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << ErrorText();
+    OCIStmt* outer = NewCursor();
+    OCIStmt* inner = NewCursor();
+    OCIDefine* define = nullptr;
+    OCIDefineByPos(stmt, &define, FError, 1, &outer, sizeof outer, SQLT_RSET, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(OCIStmtFetch(stmt, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+    std::int32_t id = 0;
+    OCIDefineByPos(outer, &define, FError, 1, &id, sizeof id, SQLT_INT, nullptr, nullptr, nullptr, 0);
+    OCIDefineByPos(outer, &define, FError, 2, &inner, sizeof inner, SQLT_RSET, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(OCIStmtFetch(outer, FError, 1, OCI_FETCH_NEXT, 0), OCI_SUCCESS) << ErrorText();
+
+    c.Close(stmt);
+    for (OCIStmt* cursor : {outer, inner}) {
+      EXPECT_EQ(OCIStmtFetch(cursor, FError, 1, OCI_FETCH_NEXT, 0), OCI_ERROR);
+      EXPECT_EQ(ErrorCode(), 1001);
+    }
+    if (std::string(c.Name) != "freed") OCIHandleFree(stmt, OCI_HTYPE_STMT);
+  }
 }
 
 // A cursor column takes only a cursor define and a cursor define only a

@@ -14,6 +14,8 @@ TEST(SqlLexer, ClassifiesByTheLeadingKeywords) {
   const TCase cases[] = {
       {"select 1 from dual", TSqlKind::Query, 1, 4},
       {"/* c */ -- d\n ( SELECT 1)", TSqlKind::Query, 1, 4},
+      {"-- d\r( SELECT 1)", TSqlKind::Query, 1, 4},
+      {"-- d\r\nDELETE T", TSqlKind::Dml, 3, 9},
       {"WITH X AS (SELECT 1 A) SELECT A FROM X", TSqlKind::Query, 1, 4},
       {"UPDATE T SET A = 1", TSqlKind::Dml, 2, 5},
       {"delete T", TSqlKind::Dml, 3, 9},
@@ -83,6 +85,11 @@ TEST(SqlLexer, SplitsScriptsAtSemicolonsAndSlashLines) {
       {"CREATE OR REPLACE TRIGGER TR BEFORE INSERT ON T BEGIN :NEW.A := 1; END;\n  /  \n",
        {"CREATE OR REPLACE TRIGGER TR BEFORE INSERT ON T BEGIN :NEW.A := 1; END;"}},
       {"SELECT 1 -- ; not here\nFROM DUAL;", {"SELECT 1 -- ; not here\nFROM DUAL"}},
+      // A comment ends at any line end, a lone CR or CR LF too.
+      {"SELECT 1 -- one\rFROM DUAL; SELECT 2 -- two\r\nFROM DUAL;",
+       {"SELECT 1 -- one\rFROM DUAL", "SELECT 2 -- two\r\nFROM DUAL"}},
+      {"CREATE TABLE T (N NUMBER)\r/\rCOMMIT\r\n/\r\nCOMMIT",
+       {"CREATE TABLE T (N NUMBER)", "COMMIT", "COMMIT"}},
   };
   for (const TCase& c : cases)
     EXPECT_EQ(SplitSqlScript(c.Script), c.Statements) << c.Script;

@@ -501,6 +501,17 @@ TEST_F(StatementTest, KeyAndNotNullColumnsRefuseNull) {
             "A|N;B|N;N|Y");
 }
 
+// A describe-only execute runs no query whose columns it can type without
+// running it: what the rows would fail at fails the execute, not the
+// describe.
+TEST_F(StatementTest, DescribeOnlyRunsNoQuery) {
+  Run(FLogon, "INSERT INTO SETORES (CODIGO, NOME) VALUES (1, 'um')");
+  const char* const sql = "SELECT CODIGO, TO_NUMBER(NOME) V, CODIGO / 0 Q FROM SETORES ORDER BY NOME";
+  EXPECT_EQ(Describe(FLogon, sql),
+            (std::vector<TDescribed>{{"CODIGO", SQLT_NUM, 22}, {"V", SQLT_NUM, 22}, {"Q", SQLT_NUM, 22}}));
+  EXPECT_EQ(Answer(FLogon, sql), "ORA-01722");
+}
+
 TEST_F(StatementTest, ServerErrorsCarryOracleNumbersAndTexts) {
   Run(FLogon, "CREATE TABLE CHAVES (ID NUMBER PRIMARY KEY, PAI NUMBER REFERENCES CHAVES (ID), "
               "N NUMBER CHECK (N > 0))");
