@@ -144,14 +144,6 @@ bool IsValidDate(TDateTime value) {
   return TryDecodeDate(value, year, month, day) && IsValidDate(year, month, day);
 }
 
-int CurrentYear() {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  DecodeDate(Now(), year, month, day);
-  return year;
-}
-
 TDateOrder DateOrderOf(std::string_view format) {
   for (char c : format) {
     switch (c) {

@@ -41,7 +41,7 @@ int MonthDays(int year, int month);
 bool IsValidDate(int year, int month, int day);
 // False also for a value that does not decode to a date at all.
 bool IsValidDate(TDateTime value);
-int CurrentYear();
+// The current year is the framework's CurrentYear (DateTime.h).
 
 // The first of the letters D, E, M and Y (either case) in the format decides: D
 // day-month-year, M month-day-year, E or Y year-month-day. Without any of them,

@@ -95,14 +95,6 @@ TDateTime SystemNow() {
       EncodeTime(local.tm_hour, local.tm_min, local.tm_sec > 59 ? 59 : local.tm_sec, msec));
 }
 
-int CurrentYearNow() {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  DecodeDate(Now(), year, month, day);
-  return year;
-}
-
 } // namespace
 
 // --- Calendar ----------------------------------------------------------------------
@@ -249,6 +241,14 @@ TDateTime Now() {
     source = CustomClockSource;
   }
   return source ? (*source)() : SystemNow();
+}
+
+int CurrentYear() {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  DecodeDate(Now(), year, month, day);
+  return year;
 }
 
 void SetClockSource(TClockSource source) {
@@ -578,7 +578,7 @@ public:
       }
       if (yearLength <= 2) year = ExpandYear(year);
     } else {
-      year = CurrentYearNow();
+      year = CurrentYear();
       if (order == DateOrder::DMY)
         day = n1, month = n2;
       else
@@ -680,7 +680,7 @@ private:
 
   int ExpandYear(int year) const {
     int window = FSettings.TwoDigitYearCenturyWindow;
-    int centuryBase = CurrentYearNow() - window;
+    int centuryBase = CurrentYear() - window;
     year += centuryBase / 100 * 100;
     if (window > 0 && year < centuryBase) year += 100;
     return year;

@@ -129,6 +129,8 @@ TDateTime IncMonth(TDateTime value, int months = 1);
 TDateTime Date();
 TDateTime Time();
 TDateTime Now();
+// The year of Now().
+int CurrentYear();
 
 // Replaces the clock behind Date, Time, Now and the current year of two-digit
 // year expansion, so that tests can pin today. An empty source restores the

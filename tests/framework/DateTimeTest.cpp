@@ -37,12 +37,6 @@ Ymd Decoded(TDateTime value) {
   return d;
 }
 
-int CurrentYear() {
-  int y, m, d;
-  DecodeDate(Date(), y, m, d);
-  return y;
-}
-
 } // namespace
 
 // --- Calendar ----------------------------------------------------------------------
