@@ -11,13 +11,17 @@
 // must not depend on the workstation: such callers pass InvariantFormatSettings(),
 // whose decimal separator is always ".".
 //
-// Replacing the settings (SetFormatSettings) is meant for start-up and for tests.
-// Readers take a snapshot (GetFormatSettings), so a conversion running on another
-// thread keeps the settings it started with.
+// Replacing the settings (SetFormatSettings) is meant for start-up, for tests and for
+// a change of the workstation's locale. Readers take a snapshot (GetFormatSettings), so
+// a conversion running on another thread keeps the settings it started with. Controls
+// that lay their text out by the settings (a date edit's mask) watch for replacements
+// (WatchFormatSettings) and are told on the main thread.
 //
 // Separators are single ASCII characters; names are UTF-8.
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,14 +73,15 @@ const FormatSettings& InvariantFormatSettings();
 // long as it is held, whatever SetFormatSettings does meanwhile.
 std::shared_ptr<const FormatSettings> GetFormatSettings();
 
-// Replaces the process-wide settings.
+// Replaces the process-wide settings and tells the watchers.
 void SetFormatSettings(FormatSettings settings);
 
 // Puts the Brazilian Portuguese defaults back.
 void ResetFormatSettings();
 
 // Replaces the process-wide settings for the lifetime of the object and puts the
-// previous ones back when it goes (for tests and for short, explicit overrides).
+// previous ones back when it goes (for tests and for short, explicit overrides). Both
+// replacements are told to the watchers.
 class FormatSettingsOverride {
 public:
   explicit FormatSettingsOverride(FormatSettings settings);
@@ -86,4 +91,30 @@ public:
 
 private:
   std::shared_ptr<const FormatSettings> FSaved;
+};
+
+// A watch on the process-wide settings: every replacement (SetFormatSettings,
+// ResetFormatSettings, a FormatSettingsOverride made or gone) calls OnChange later on
+// the main thread, through the main-thread dispatcher (framework/win/MainThread.h), one
+// call per replacement, from any thread it was made on. OnChange reads the settings
+// with GetFormatSettings, which then already holds the replacement (or a later one).
+// An exception of OnChange goes to the exception handler and the other watchers are
+// still told. A watch that ends (destroyed, or moved from) before a pending call is
+// delivered is not called. Start and end watches on the main thread.
+class TFormatSettingsWatch {
+public:
+  TFormatSettingsWatch() = default;
+  explicit TFormatSettingsWatch(std::function<void()> OnChange);
+  ~TFormatSettingsWatch();
+  TFormatSettingsWatch(TFormatSettingsWatch&& Other) noexcept;
+  TFormatSettingsWatch& operator=(TFormatSettingsWatch&& Other) noexcept;
+  TFormatSettingsWatch(const TFormatSettingsWatch&) = delete;
+  TFormatSettingsWatch& operator=(const TFormatSettingsWatch&) = delete;
+
+  bool Watching() const { return FId != 0; }
+
+private:
+  void Stop();
+
+  std::uint64_t FId = 0; // 0: watching nothing
 };
