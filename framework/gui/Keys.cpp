@@ -43,6 +43,10 @@ int VirtualKeyOf(const QKeyEvent& event) {
     return VK_INSERT;
   case Qt::Key_Delete:
     return VK_DELETE;
+  case Qt::Key_Plus:
+    return event.modifiers() & Qt::KeypadModifier ? VK_ADD : 0;
+  case Qt::Key_Minus:
+    return event.modifiers() & Qt::KeypadModifier ? VK_SUBTRACT : 0;
   default:
     return 0;
   }

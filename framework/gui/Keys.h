@@ -28,6 +28,8 @@ constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
+constexpr int VK_ADD = 0x6B;      // plus on the numeric pad
+constexpr int VK_SUBTRACT = 0x6D; // minus on the numeric pad
 constexpr int VK_F1 = 0x70; // VK_F1 + n - 1 is Fn, up to F12
 
 enum TShiftStateFlag : unsigned { ssShift = 1u << 0, ssAlt = 1u << 1, ssCtrl = 1u << 2 };
