@@ -10,6 +10,16 @@ namespace {
 
 constexpr int DaysPerWeek = 7;
 
+struct TYmd {
+  int Year = 0, Month = 0, Day = 0;
+};
+
+TYmd Decoded(TDateTime Value) {
+  TYmd date;
+  DecodeDate(Value, date.Year, date.Month, date.Day);
+  return date;
+}
+
 // The weekday of a column, 0 = Sunday.
 int WeekdayOfColumn(TDayOfWeekName StartOfWeek, int Col) {
   return (StartOfWeek + Col) % DaysPerWeek;
@@ -29,45 +39,40 @@ void TCalendarModel::SetCalendarDate(TDateTime Value) {
 }
 
 int TCalendarModel::DatePart(int Index) const {
-  if (Index < dpYear || Index > dpDay) return -1;
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  DecodeDate(FCalendarDate, year, month, day);
+  const TYmd date = Decoded(FCalendarDate);
   switch (Index) {
   case dpYear:
-    return year;
+    return date.Year;
   case dpMonth:
-    return month;
+    return date.Month;
+  case dpDay:
+    return date.Day;
   default:
-    return day;
+    return -1;
   }
 }
 
 void TCalendarModel::SetDatePart(int Index, int Value) {
   if (Value < 1) return;
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  DecodeDate(FCalendarDate, year, month, day);
+  TYmd date = Decoded(FCalendarDate);
   switch (Index) {
   case dpYear:
-    if (Value == year) return;
-    year = Value;
+    if (Value == date.Year) return;
+    date.Year = Value;
     break;
   case dpMonth:
-    if (Value > 12 || Value == month) return;
-    month = Value;
-    if (day > MonthDays(year, month)) day = MonthDays(year, month);
+    if (Value > 12 || Value == date.Month) return;
+    date.Month = Value;
+    date.Day = std::min(date.Day, MonthDays(date.Year, date.Month));
     break;
   case dpDay:
-    if (Value > DaysThisMonth() || Value == day) return;
-    day = Value;
+    if (Value > DaysThisMonth() || Value == date.Day) return;
+    date.Day = Value;
     break;
   default:
     return;
   }
-  FCalendarDate = EncodeDate(year, month, day);
+  FCalendarDate = EncodeDate(date.Year, date.Month, date.Day);
   FUseCurrentDate = false;
   RefreshGrid(Index == dpDay);
   Change();
@@ -78,14 +83,10 @@ int TCalendarModel::DaysThisMonth() const {
 }
 
 void TCalendarModel::StepMonth(int Delta) {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  DecodeDate(FCalendarDate, year, month, day);
-  const int keptDay = day;
-  const TDateTime edge = EncodeDate(year, month, Delta > 0 ? MonthDays(year, month) : 1);
-  DecodeDate(edge + Delta, year, month, day);
-  SetCalendarDate(EncodeDate(year, month, std::min(keptDay, MonthDays(year, month))));
+  const TYmd from = Decoded(FCalendarDate);
+  const TDateTime edge = EncodeDate(from.Year, from.Month, Delta > 0 ? MonthDays(from.Year, from.Month) : 1);
+  const TYmd to = Decoded(edge + Delta);
+  SetCalendarDate(EncodeDate(to.Year, to.Month, std::min(from.Day, MonthDays(to.Year, to.Month))));
 }
 
 void TCalendarModel::YearBack() {
@@ -141,18 +142,15 @@ bool TCalendarModel::CanSelectCell(int Col, int Row) const {
 
 void TCalendarModel::RefreshGrid(bool DayOnly) {
   FUpdating = true;
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  DecodeDate(FCalendarDate, year, month, day);
+  const TYmd date = Decoded(FCalendarDate);
   // The weekday counts 1 = Sunday and StartOfWeek 0 = Sunday; the offset of 2 that
   // this gives for a month starting on the last day of the week would put day 1 before
   // the first column, so the whole month moves a week on.
-  const int firstWeekday = DayOfWeek(EncodeDate(year, month, 1));
+  const int firstWeekday = DayOfWeek(EncodeDate(date.Year, date.Month, 1));
   FMonthOffset = 2 - (firstWeekday - FStartOfWeek + DaysPerWeek) % DaysPerWeek;
   if (FMonthOffset == 2) FMonthOffset = -5;
-  FSelectedCol = (day - FMonthOffset) % DaysPerWeek;
-  FSelectedRow = (day - FMonthOffset) / DaysPerWeek + 1;
+  FSelectedCol = (date.Day - FMonthOffset) % DaysPerWeek;
+  FSelectedRow = (date.Day - FMonthOffset) / DaysPerWeek + 1;
   GridChanged(DayOnly);
   FUpdating = false;
 }

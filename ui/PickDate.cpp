@@ -294,12 +294,8 @@ TLocCalendar::TLocCalendar(QWidget* Parent) : TMvCalendar(Parent) {
 
 void TLocCalendar::DrawCell(QPainter& Painter, int Col, int Row, const QRect& Rect) {
   TMvCalendar::DrawCell(Painter, Col, Row, Rect);
-  const TDateTime today = Date();
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  DecodeDate(today, year, month, day);
-  if (year != Year() || month != Month() || DayOfCell(Col, Row) != day) return;
+  const int day = DayOfCell(Col, Row);
+  if (day == 0 || EncodeDate(Year(), Month(), day) != Date()) return;
   const QRect& frame = Rect;
   Painter.setPen(ColorToRGB(clBtnShadow, palette()));
   Painter.drawLine(frame.topLeft(), frame.topRight());

@@ -6,6 +6,7 @@
 #include "ui/PickDate.h"
 
 #include "tests/support/PictureCheck.h"
+#include "tests/support/PinnedClock.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -34,8 +35,6 @@ const QColor Highlight(255, 0, 255);
 class CalendarGridTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    ResetFormatSettings();
-    SetClockSource([] { return EncodeDate(2026, 6, 15) + 0.5; });
     QPalette palette;
     palette.setColor(QPalette::Window, Face);
     palette.setColor(QPalette::Button, Face);
@@ -51,11 +50,6 @@ protected:
     Window->setFont(font);
     Window->resize(300, 200);
   }
-  void TearDown() override {
-    SetClockSource(nullptr);
-    ResetFormatSettings();
-  }
-
   template <class Calendar> Calendar& NewCalendar() {
     auto* calendar = new Calendar(Window.get());
     calendar->setGeometry(10, 10, 218, 113);
@@ -84,6 +78,7 @@ protected:
 
   static std::string Ymd(TDateTime Value) { return FormatDateTime("yyyy-mm-dd", Value); }
 
+  TPinnedClock Clock{EncodeDate(2026, 6, 15) + 0.5};
   std::unique_ptr<QWidget> Window = std::make_unique<QWidget>();
 };
 

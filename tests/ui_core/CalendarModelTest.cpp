@@ -6,6 +6,8 @@
 #include "framework/base/Exceptions.h"
 #include "framework/base/FormatSettings.h"
 
+#include "tests/support/PinnedClock.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,16 +41,10 @@ protected:
   }
 };
 
+// Today is Monday 15 June 2026.
 class CalendarModelTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ResetFormatSettings();
-    SetClockSource([] { return EncodeDate(2026, 6, 15) + 0.5; });
-  }
-  void TearDown() override {
-    SetClockSource(nullptr);
-    ResetFormatSettings();
-  }
+  TPinnedClock Clock{EncodeDate(2026, 6, 15) + 0.5};
 
   static Cell CellOfDay(const TCalendarModel& Calendar, int Day) {
     for (int row = 1; row < 7; ++row)
@@ -161,7 +157,7 @@ TEST_F(CalendarModelTest, WeekendCellsAreTheWeekendDaysColumns) {
 TEST_F(CalendarModelTest, DatePartsIgnoreValuesOutsideTheCalendar) {
   struct Case {
     const char* Name;
-    TDatePartIndex Index;
+    int Index;
     int Value;
     const char* Date; // from 2024-01-31
     bool Changed;
@@ -179,7 +175,7 @@ TEST_F(CalendarModelTest, DatePartsIgnoreValuesOutsideTheCalendar) {
       {"day 0", dpDay, 0, "2024-01-31", false},
       {"day 32", dpDay, 32, "2024-01-31", false},
       {"the same day", dpDay, 31, "2024-01-31", false},
-      {"no part", TDatePartIndex(4), 5, "2024-01-31", false},
+      {"no part", 4, 5, "2024-01-31", false},
   };
   for (const Case& c : cases) {
     TCountingCalendar calendar;

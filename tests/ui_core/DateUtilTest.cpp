@@ -4,6 +4,7 @@
 #include "framework/base/FormatSettings.h"
 
 #include "tests/support/MessageOf.h"
+#include "tests/support/PinnedClock.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,7 @@ namespace {
 // where 66-99 are 1966-1999 and 00-65 are 2000-2065.
 class DateUtilTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ResetFormatSettings();
-    SetClockSource([] { return EncodeDate(2026, 6, 15) + 0.5; });
-  }
-  void TearDown() override {
-    SetClockSource(nullptr);
-    ResetFormatSettings();
-  }
+  TPinnedClock Clock{EncodeDate(2026, 6, 15) + 0.5};
 };
 
 FormatSettings WithShortDateFormat(std::string format) {
