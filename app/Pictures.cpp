@@ -18,10 +18,12 @@ QIcon LetterGlyph(const QColor& Color, const char* Letter) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
+  // A crisp black outline: a disabled button embosses a glyph from its black
+  // pixels, so a glyph without any would vanish when its button is disabled.
   painter.setBrush(Color);
-  painter.setPen(Qt::NoPen);
-  painter.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  painter.setPen(Qt::black);
+  painter.drawRoundedRect(QRect(0, 0, 15, 15), 3, 3);
+  painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::white);
   QFont font = painter.font();
   font.setBold(true);
