@@ -34,6 +34,7 @@
 #include "framework/base/Component.h"
 #include "framework/base/Dialogs.h"
 #include "framework/gui/GraphicControl.h"
+#include "framework/gui/Menus.h"
 #include "ui/MvButtonGlyph.h"
 
 #include <QPointer>
@@ -44,7 +45,6 @@
 
 class QAction;
 class TAction;
-class TPopupMenu;
 
 enum TMvDropDownMenuPos { dmpBottom, dmpRight };
 

@@ -53,7 +53,6 @@
 #include "framework/gui/Controls.h"
 #include "framework/gui/Keys.h"
 #include "framework/gui/MaskEdit.h"
-#include "framework/gui/Menus.h" // complete for MvSpeedButton.h's inline DropDownMenu()
 #include "ui/MvSpeedButton.h"
 
 #include <QFrame>
