@@ -88,13 +88,19 @@ private:
 
   std::thread FThread;
   TEvent FEnded{true, false}; // set by the worker as its last action
-  // Read by the posted completion on the main thread; cleared when the starter
-  // no longer wants it.
+  // Read by the posted completion on the main thread, and by the worker
+  // (WorkerStopRequested); cleared when the starter no longer wants it.
   std::shared_ptr<std::atomic<bool>> FDeliver = std::make_shared<std::atomic<bool>>(true);
 };
 
 using TThreadMethod = std::function<void()>;
 using TThreadCallback = std::function<void(bool Success)>;
+
+// On a worker of RunThread: its starter stopped it or let it go, and its
+// completion will be dropped. A worker that makes one call after another asks
+// before each: StopThread's break reaches only a call that is running, and
+// one that comes between two calls interrupts nothing.
+bool WorkerStopRequested();
 
 class TOCIConnection : public TCRConnection {
 public:

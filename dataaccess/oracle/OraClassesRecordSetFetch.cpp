@@ -66,8 +66,9 @@ void TOCIRecordSet::FetchAllRows(bool Pulse) {
     FOCICommand->SetCursorState(csFetchingAll);
   }
   // A waiting GetEOF may look again. Outside the lock, the main thread's
-  // reads get their turn between fetches.
-  while (Fetch())
+  // reads get their turn between fetches. A stopped worker ends at the next
+  // turn: every break that stops it may come between two fetches.
+  while (!WorkerStopRequested() && Fetch())
     if (Pulse) FEvent.PulseEvent();
 }
 

@@ -13,6 +13,9 @@ namespace {
 // reached its client call when the first break came meets the next one.
 constexpr std::uint32_t BreakRetryMs = 100;
 
+// The calling worker's FDeliver; null on a thread RunThread did not start.
+thread_local const std::atomic<bool>* WorkerDeliver = nullptr;
+
 // Runs on the main thread. Error is null for a worker that succeeded.
 void DeliverCompletion(const std::atomic<bool>& Deliver, const TThreadCallback& Callback,
                        std::exception_ptr Error) {
@@ -42,6 +45,7 @@ std::unique_ptr<TOCIThread> TOCIConnection::RunThread(TThreadMethod Method, TThr
   auto Deliver = Thread->FDeliver;
   Thread->FThread =
       std::thread([Method = std::move(Method), Callback = std::move(Callback), Deliver, &Ended] {
+        WorkerDeliver = Deliver.get();
         std::exception_ptr Error;
         try {
           Method();
@@ -52,6 +56,10 @@ std::unique_ptr<TOCIThread> TOCIConnection::RunThread(TThreadMethod Method, TThr
         Ended.SetEvent();
       });
   return Thread;
+}
+
+bool WorkerStopRequested() {
+  return WorkerDeliver != nullptr && !*WorkerDeliver;
 }
 
 bool TOCIConnection::StopThread(TOCIThread& Thread) {

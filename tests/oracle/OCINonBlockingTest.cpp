@@ -9,10 +9,12 @@
 #include "dataaccess/oracle/OraClassesParam.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +29,39 @@ std::string EndlessQuery() {
   Sql.replace(Sql.find("COUNT(*)"), 8, "V1.VERSION");
   return Sql;
 }
+
+// Breaks that reach no call, as a break does that comes between two calls:
+// the client's break entries are replaced while this lives, and count the
+// breaks they are given. From the Limit-th on, breaks reach the server again,
+// so that a worker that goes on after its stop still ends.
+class TMissedBreaks {
+public:
+  static constexpr int Limit = 100; // StopThread breaks every 100 ms: 10 s
+
+  TMissedBreaks() {
+    FCount = 0;
+    FSavedOCI7 = std::exchange(OCIEntryPoints.obreak, &BreakOCI7);
+    FSavedOCI8 = std::exchange(OCIEntryPoints.OCIBreak, &BreakOCI8);
+  }
+  ~TMissedBreaks() {
+    OCIEntryPoints.obreak = FSavedOCI7;
+    OCIEntryPoints.OCIBreak = FSavedOCI8;
+  }
+  TMissedBreaks(const TMissedBreaks&) = delete;
+  TMissedBreaks& operator=(const TMissedBreaks&) = delete;
+
+  static int Count() { return FCount; }
+
+private:
+  static sword BreakOCI7(Lda_Def* Lda) { return ++FCount < Limit ? OCI_SUCCESS : FSavedOCI7(Lda); }
+  static sword BreakOCI8(void* Handle, OCIError* Error) {
+    return ++FCount < Limit ? OCI_SUCCESS : FSavedOCI8(Handle, Error);
+  }
+
+  static inline std::atomic<int> FCount{0};
+  static inline obreak_t* FSavedOCI7 = nullptr;
+  static inline OCIBreak_t* FSavedOCI8 = nullptr;
+};
 
 class NonBlockingTest : public RecordSetTest {
 protected:
@@ -356,6 +391,21 @@ TEST_P(NonBlockingTest, CloseAndDestructionStopARunningWorker) {
     }
     EXPECT_EQ(CountRows(*FConnection), 3) << Case.Name << ": the connection still works";
   }
+}
+
+// However the breaks fall, a worker fetching every row ends once stopped:
+// each of its fetches is a call of its own, and none may be running when a
+// break comes.
+TEST_P(NonBlockingTest, AStoppedFetchOfAllRowsEndsEvenWhenEveryBreakMisses) {
+  TMissedBreaks Breaks;
+  auto RecordSet = NewRecordSet(EndlessQuery(), 25, true);
+  RecordSet->Open();
+  ASSERT_TRUE(FLog.PumpUntilLogged(1));
+  RecordSet->Close();
+  EXPECT_LT(Breaks.Count(), TMissedBreaks::Limit) << "the worker ended without a break reaching it";
+  ProcessMainThreadQueue();
+  EXPECT_EQ(FLog.Entries(), TLog{"open succeeded"}) << "a stopped worker's completion is dropped";
+  EXPECT_EQ(CountRows(*FConnection), 0) << "the connection still works";
 }
 
 INSTANTIATE_TEST_SUITE_P(CallRoads, NonBlockingTest, ::testing::ValuesIn(AllCallRoads), CallRoadName);
