@@ -241,7 +241,7 @@ void TMvCalendar::paintEvent(QPaintEvent*) {
 }
 
 void TMvCalendar::mousePressEvent(QMouseEvent* Event) {
-  QWidget::mousePressEvent(Event);
+  Event->accept();
   if (Event->button() != Qt::LeftButton) return;
   int col = 0;
   int row = 0;
@@ -249,8 +249,10 @@ void TMvCalendar::mousePressEvent(QMouseEvent* Event) {
   Guarded([&] { MoveToCell(col, row); });
 }
 
+// Taken here, so that a window around the calendar (a drop-down that closes on a
+// release over itself) never sees a release meant for a cell.
 void TMvCalendar::mouseReleaseEvent(QMouseEvent* Event) {
-  QWidget::mouseReleaseEvent(Event);
+  Event->accept();
   if (!OnMouseUp) return;
   const QPoint at = Event->position().toPoint();
   Guarded([&] { OnMouseUp(this, MouseButtonOf(*Event), ShiftStateOf(*Event), at.x(), at.y()); });

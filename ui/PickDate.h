@@ -13,16 +13,37 @@
 // it keys through KeyDown and KeyPress.
 //
 // Colours are TColor values (Colors.h): system colours follow the palette.
+//
+// TPopupCalendar is the date edit's drop-down: a title with the month and year between
+// four auto-repeating buttons (a year back, a month back, a month on, a year on) over a
+// TLocCalendar. Its owner hands it keys: Page Up and Page Down step a month, with Ctrl a
+// year; the rest go to the calendar. A release of the left button over a day closes it
+// taking the date.
+//
+// TSelectDateDlg is the same calendar as a small dialog of its own, for ChooseDate:
+// Enter takes the date, Esc leaves it; Page Up and Page Down step as above, and Tab and
+// Shift+Tab step a month too (the dialog sees them before they can move the focus).
+//
+// Hints are written "short|long", as the framework's hints are; a button's tool tip is
+// the short part.
 
 #include "framework/base/Component.h"
+#include "framework/base/StringList.h"
+#include "framework/base/Variant.h"
 #include "framework/gui/Colors.h"
 #include "framework/gui/Controls.h"
+#include "framework/gui/Forms.h"
 #include "framework/gui/Keys.h"
 #include "framework/gui/Mouse.h"
+#include "framework/gui/StdControls.h"
 #include "ui/CalendarModel.h"
+#include "ui/MvSpeedButton.h"
+#include "ui/ToolEdit.h"
 
+#include <QSize>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -104,3 +125,103 @@ public:
 protected:
   void DrawCell(QPainter& Painter, int Col, int Row, const QRect& Rect) override;
 };
+
+// The date dialog's caption, unless another is given.
+inline constexpr const char* SDateDlgTitle = "Select a Date";
+// The navigation buttons' hints, in the buttons' order.
+inline constexpr std::array<const char*, 4> SCalendarHints = {"Previous Year|", "Previous Month|",
+                                                               "Next Month|", "Next Year|"};
+// The drop-down's size.
+inline constexpr QSize PopupCalendarExtent(187, 124);
+
+// Gives Control the application's font: the one the window system shows messages in.
+void SetDefaultFont(QWidget& Control);
+
+// A speed button that clicks again and again while it is held down, in the old style.
+class TMvTimerSpeedButton : public TMvSpeedButton {
+public:
+  explicit TMvTimerSpeedButton(QWidget* Parent);
+};
+
+// The calendars' navigation buttons, in this order.
+enum TCalendarButtonIndex { cbPrevYear, cbPrevMonth, cbNextMonth, cbNextYear };
+using TCalendarButtons = std::array<TMvTimerSpeedButton*, 4>;
+
+// The month and year over a calendar; a double click on it goes to today.
+class TCalendarTitle : public TLabel {
+public:
+  explicit TCalendarTitle(QWidget* Parent);
+  TNotifyEvent OnDblClick;
+
+protected:
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+};
+
+class TPopupCalendar : public TPopupWindow {
+public:
+  explicit TPopupCalendar(QWidget* Owner);
+
+  TLocCalendar& Calendar() const { return *FCalendar; }
+  TCalendarTitle& Title() const { return *FTitle; }
+  const TCalendarButtons& Buttons() const { return FButtons; }
+  // Kept for whoever configures the drop-down; the calendar itself shows no years.
+  bool FourDigitYear() const { return FFourDigitYear; }
+  void SetFourDigitYear(bool Value) { FFourDigitYear = Value; }
+
+  // The calendar's date.
+  Variant ReadValue() override;
+  // Shows the value's date; an empty or null value, a text of date separators and
+  // blanks, and anything that is no date show today.
+  void WriteValue(const Variant& Value) override;
+
+  // The owner's keys while the drop-down is open; a key set to 0 was used.
+  void KeyDown(int& Key, TShiftState Shift);
+  void KeyPress(char32_t& Key);
+
+private:
+  void UpdateTitle();
+  void DayPicked(TMouseButton Button, TShiftState Shift, int X, int Y);
+
+  TLocCalendar* FCalendar;
+  TCalendarTitle* FTitle;
+  TCalendarButtons FButtons{};
+  bool FFourDigitYear;
+};
+
+// The date edit's drop-down, a TPopupCalendar over Owner.
+TPopupWindow* NewPopupCalendar(QWidget* Owner);
+// Hands a TPopupCalendar the date edit's settings (any other popup is left alone): the
+// first four strings of Hints that are not empty become the buttons' hints.
+void ApplyCalendarSettings(TPopupWindow* Popup, TDayOfWeekName StartOfWeek, TDaysOfWeek Weekends,
+                           bool FourDigitYear, const TStrings& Hints, TColor WeekendColor);
+
+class TSelectDateDlg : public TForm {
+public:
+  explicit TSelectDateDlg(TComponent* AOwner);
+
+  TMvCalendar* Calendar;
+  TCalendarTitle* TitleLabel;
+  const TCalendarButtons& Buttons() const { return FButtons; }
+
+  TDateTime Date() const { return Calendar->CalendarDate(); }
+  // The empty date shows today.
+  void SetDate(TDateTime Value);
+
+  void TopPanelDblClick();
+  void PrevYearBtnClick();
+  void NextYearBtnClick();
+  void PrevMonthBtnClick();
+  void NextMonthBtnClick();
+  void CalendarChange();
+  void CalendarDblClick();
+  void FormKeyDown(int& Key, TShiftState Shift);
+
+private:
+  TCalendarButtons FButtons{};
+};
+
+// A date dialog owned by the application; a Title that is not empty is its caption.
+TSelectDateDlg* NewDateDialog(const std::string& Title);
+// Shows the dialog on Date; OK puts the chosen date into Date and answers true.
+bool ChooseDate(TDateTime& Date, const std::string& Title, TDayOfWeekName StartOfWeek, TDaysOfWeek Weekends,
+                TColor WeekendColor, const TStrings& Hints);
