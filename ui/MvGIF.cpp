@@ -1,6 +1,8 @@
 #include "ui/MvGIF.h"
 
+#include "framework/base/ClassRegistry.h"
 #include "framework/gui/DibFile.h"
+#include "ui/AniFile.h"
 #include "ui/MvDrawUtils.h"
 #include "ui/MvGraph.h"
 
@@ -118,6 +120,26 @@ bool IsLoopExtension(const TExtension& Extension) {
   return (names("NETSCAPE2.0") || names("ANIMEXTS1.0")) && first.size() >= 3 && first[0] == 1;
 }
 
+// An animated cursor shows a frame for a number of jiffies (1/60 s); a frame
+// of ours for milliseconds, at most 65535.
+std::uint16_t MillisecondsOfJiffies(std::int32_t Jiffies) {
+  return static_cast<std::uint16_t>(std::clamp<std::int64_t>(std::int64_t{Jiffies} * 100 / 6, 0, 0xFFFF));
+}
+
+TColor ColorOfRgb(QRgb Rgb) {
+  return TColor(qBlue(Rgb)) << 16 | TColor(qGreen(Rgb)) << 8 | TColor(qRed(Rgb));
+}
+
+QRgb RgbOfColor(TColor Color) {
+  return ColorToRGB(Color).rgb();
+}
+
+TExtension* CommentExtension(const std::vector<std::unique_ptr<TExtension>>& Extensions) {
+  for (const auto& extension : Extensions)
+    if (extension->ExtType == TExtension::Comment) return extension.get();
+  return nullptr;
+}
+
 } // namespace
 
 void TExtension::Assign(const TPersistent* Source) {
@@ -210,6 +232,109 @@ void TGIFFrame::ApplyGraphicControls() {
   }
 }
 
+std::vector<std::string>* TGIFFrame::Comment(bool Create) {
+  TExtension* extension = CommentExtension(Extensions);
+  if (!extension) {
+    if (!Create) return nullptr;
+    Extensions.push_back(std::make_unique<TExtension>());
+    extension = Extensions.back().get();
+    extension->ExtType = TExtension::Comment;
+  }
+  if (!extension->Data) extension->Data.emplace();
+  return &*extension->Data;
+}
+
+void TGIFFrame::Assign(const TPersistent* Source) {
+  if (!Source) {
+    NewImage();
+    FBitmap.reset();
+  } else if (const auto* frame = dynamic_cast<const TGIFFrame*>(Source)) {
+    AssignFrame(*frame);
+  } else if (const auto* image = dynamic_cast<const TGIFImage*>(Source)) {
+    Assign(image->ShownFrame());
+    return;
+  } else if (const auto* graphic = dynamic_cast<const TGraphic*>(Source)) {
+    AssignGraphic(*graphic);
+  } else {
+    TPersistent::Assign(Source);
+    return;
+  }
+  if (Owner) Owner->UpdateScreenSize();
+}
+
+void TGIFFrame::AssignFrame(const TGIFFrame& Source) {
+  if (&Source == this) return;
+  FImage = Source.FImage;
+  // The colours of a frame from another picture cannot be that picture's
+  // global table.
+  LocalColors = Source.Owner == Owner ? Source.LocalColors : true;
+  Left = Source.Left;
+  Top = Source.Top;
+  Interlaced = Source.Interlaced;
+  // A bitmap of our own would show the picture this frame had before.
+  FBitmap.reset();
+  if (Source.HasBitmap()) {
+    FBitmap = std::make_unique<TBitmap>();
+    FBitmap->Assign(Source.FBitmap.get());
+  }
+  TransparentColor = Source.TransparentColor;
+  AnimateInterval = Source.AnimateInterval;
+  Disposal = Source.Disposal;
+  Grayscale = Source.Grayscale;
+  Corrupted = Source.Corrupted;
+  if (const TExtension* comment = CommentExtension(Source.Extensions);
+      comment && comment->Data && !comment->Data->empty())
+    *Comment(true) = *comment->Data;
+}
+
+void TGIFFrame::AssignGraphic(const TGraphic& Source) {
+  NewImage();
+  FBitmap.reset();
+  if (Source.Empty()) return;
+  FBitmap = std::make_unique<TBitmap>();
+  if (const auto* bitmap = dynamic_cast<const TBitmap*>(&Source)) {
+    FBitmap->Assign(bitmap);
+    if (Source.Transparent()) TransparentColor = ColorOfRgb(bitmap->TransparentColor());
+    return;
+  }
+  // Other pictures are drawn over the brush colour, which then shows where
+  // they were see-through.
+  FBitmap->SetSize(Source.Width(), Source.Height());
+  TCanvas& canvas = FBitmap->Canvas();
+  canvas.FillRect(QRect(0, 0, Source.Width(), Source.Height()));
+  canvas.Draw(0, 0, Source);
+  canvas.Release();
+  if (Source.Transparent()) TransparentColor = ColorOfRgb(canvas.BrushColor().rgb());
+}
+
+void TGIFFrame::AssignTo(TPersistent* Dest) const {
+  if (dynamic_cast<TGIFFrame*>(Dest) || dynamic_cast<TGIFImage*>(Dest)) {
+    Dest->Assign(this);
+    return;
+  }
+  auto* graphic = dynamic_cast<TGraphic*>(Dest);
+  if (!graphic) {
+    TPersistent::AssignTo(Dest);
+    return;
+  }
+  // Decoding on first use leaves the frame as it was.
+  graphic->Assign(const_cast<TGIFFrame*>(this)->Bitmap());
+  auto* bitmap = dynamic_cast<TBitmap*>(Dest);
+  if (!bitmap || TransparentColor == clNone) return;
+  bitmap->SetTransparentColor(RgbOfColor(TransparentColor));
+  bitmap->SetTransparent(true);
+}
+
+int TGIFFrame::Right() const {
+  if (HasBitmap()) return Left + FBitmap->Width();
+  return Left + (FImage->ImageData.Size() > 0 ? FImage->Width : 0);
+}
+
+int TGIFFrame::Bottom() const {
+  if (HasBitmap()) return Top + FBitmap->Height();
+  return Top + (FImage->ImageData.Size() > 0 ? FImage->Height : 0);
+}
+
 TBitmap* TGIFFrame::Bitmap() {
   if (HasBitmap()) return FBitmap.get();
   FBitmap = std::make_unique<TBitmap>();
@@ -277,7 +402,8 @@ TBitmap* TGIFFrame::Bitmap() {
 
   const TGifPixels pixels{p + pixelsAt, item.Width, item.Height, bitCount, rowSize, Interlaced};
   item.ImageData.SetPosition(0);
-  const bool corrupt = DecodeGifPixels(item.ImageData, pixels, item.BitsPerPixel, Owner->OnProgress);
+  const bool corrupt =
+      DecodeGifPixels(item.ImageData, pixels, item.BitsPerPixel, Owner ? Owner->OnProgress : TGifProgress());
   Corrupted = Corrupted || corrupt;
   file.SetPosition(0);
   FBitmap->LoadFromStream(file);
@@ -315,11 +441,27 @@ int TGIFImage::Height() const {
   return Frames(FrameIndex)->Bitmap()->Height();
 }
 
+TGIFFrame* TGIFImage::ShownFrame() const {
+  const int index = std::max(FrameIndex, 0);
+  return index < Count() ? Frames(index) : nullptr;
+}
+
 bool TGIFImage::Empty() const {
-  if (FItems.empty()) return true;
-  const TGIFFrame* frame = Frames(std::max(FrameIndex, 0));
+  const TGIFFrame* frame = ShownFrame();
+  if (!frame) return true;
   if (frame->HasBitmap()) return false;
   return frame->Image()->ImageData.Size() == 0;
+}
+
+bool TGIFImage::Transparent() const {
+  return TGraphic::Transparent() && std::any_of(FItems.begin(), FItems.end(), [](const auto& frame) {
+           return frame->TransparentColor != clNone;
+         });
+}
+
+QVector<QRgb> TGIFImage::Palette() const {
+  TGIFFrame* frame = ShownFrame();
+  return frame ? frame->Bitmap()->Palette() : QVector<QRgb>();
 }
 
 bool TGIFImage::Equals(const TGraphic* Graphic) const {
@@ -351,7 +493,133 @@ void TGIFImage::SaveToStream(TStream&) const {
 
 void TGIFImage::Draw(QPainter& Painter, const QRect& Rect) const {
   if (FrameIndex < 0 || FrameIndex >= Count()) return;
-  Frames(FrameIndex)->Bitmap()->Draw(Painter, Rect);
+  TGIFFrame* frame = Frames(FrameIndex);
+  const TBitmap& bitmap = *frame->Bitmap();
+  if (frame->TransparentColor == clNone || !Transparent()) {
+    bitmap.Draw(Painter, Rect);
+    return;
+  }
+  // A frame of two colours decodes into a monochrome bitmap, which the
+  // general routine keys on white; its transparent colour may be either.
+  if (bitmap.Monochrome()) {
+    TransparentStretchBlt(Painter, Rect, bitmap.Image(), bitmap.Image().rect(),
+                          RgbOfColor(frame->TransparentColor));
+    return;
+  }
+  StretchBitmapTransparent(Painter, bitmap, frame->TransparentColor, Rect.x(), Rect.y(), Rect.width(),
+                           Rect.height(), 0, 0, bitmap.Width(), bitmap.Height());
+}
+
+void TGIFImage::Assign(const TPersistent* Source) {
+  if (Source == this) return;
+  // The source may be one of this picture's frames or its bitmap: the old
+  // frames stay until it has been copied.
+  std::vector<std::unique_ptr<TGIFFrame>> previous;
+  auto restart = [&] {
+    previous = std::move(FItems);
+    NewImage();
+  };
+  if (!Source) {
+    restart();
+  } else if (const auto* image = dynamic_cast<const TGIFImage*>(Source)) {
+    AssignImage(*image);
+  } else if (const auto* frame = dynamic_cast<const TGIFFrame*>(Source)) {
+    std::shared_ptr<TGIFData> colours = frame->Owner ? frame->Owner->FData : std::make_shared<TGIFData>();
+    restart();
+    FData->AspectRatio = colours->AspectRatio;
+    FData->BitsPerPixel = colours->BitsPerPixel;
+    FData->ColorResBits = colours->ColorResBits;
+    FData->ColorMap = colours->ColorMap;
+    FItems.push_back(std::make_unique<TGIFFrame>(this));
+    FrameIndex = 0;
+    FItems.back()->Assign(frame);
+    Version = 1;
+  } else if (const auto* bitmap = dynamic_cast<const TBitmap*>(Source)) {
+    restart();
+    AddFrame(bitmap);
+  } else if (const auto* cursor = dynamic_cast<const TAnimatedCursorImage*>(Source)) {
+    restart();
+    BackgroundColor = clWindow;
+    for (int i = 0; i < cursor->Count(); ++i) {
+      const int index = AddFrame(cursor->FrameIcon(i));
+      Frames(index)->AnimateInterval = MillisecondsOfJiffies(cursor->Frames(i)->JiffRate);
+    }
+  } else {
+    TGraphic::Assign(Source);
+    return;
+  }
+  Changed();
+}
+
+void TGIFImage::AssignImage(const TGIFImage& Source) {
+  FData = Source.FData;
+  Version = Source.Version;
+  BackgroundColor = Source.BackgroundColor;
+  RepeatCount = Source.RepeatCount;
+  Looping = Source.Looping;
+  FItems.clear();
+  for (const auto& sourceFrame : Source.FItems) {
+    auto frame = std::make_unique<TGIFFrame>(this);
+    frame->Assign(sourceFrame.get());
+    frame->LocalColors = sourceFrame->LocalColors;
+    FItems.push_back(std::move(frame));
+  }
+  ScreenWidth = Source.ScreenWidth;
+  ScreenHeight = Source.ScreenHeight;
+  FrameIndex = Source.FrameIndex;
+}
+
+void TGIFImage::AssignTo(TPersistent* Dest) const {
+  if (auto* image = dynamic_cast<TGIFImage*>(Dest)) {
+    image->Assign(this);
+    return;
+  }
+  auto* graphic = dynamic_cast<TGraphic*>(Dest);
+  if (!graphic) {
+    TGraphic::AssignTo(Dest);
+    return;
+  }
+  if (Empty()) {
+    // A bitmap is emptied by an empty one rather than by nothing.
+    const TBitmap empty;
+    if (dynamic_cast<TBitmap*>(graphic))
+      graphic->Assign(&empty);
+    else
+      graphic->Assign(nullptr);
+    return;
+  }
+  if (FrameIndex < 0)
+    graphic->Assign(Frames(0)->Bitmap());
+  else
+    ShownFrame()->AssignTo(graphic);
+}
+
+int TGIFImage::AddFrame(const TGraphic* Graphic) {
+  FItems.push_back(std::make_unique<TGIFFrame>(this));
+  const int index = Count() - 1;
+  try {
+    // Before the new frame is current, so that a picture adding itself adds a
+    // copy of the frame it shows.
+    FItems.back()->Assign(Graphic);
+  } catch (...) {
+    FItems.pop_back();
+    throw;
+  }
+  FrameIndex = index;
+  if (Version == 0) Version = 1;
+  if (Count() > 1) Version = 2;
+  return index;
+}
+
+void TGIFImage::UpdateScreenSize() {
+  int width = 0;
+  int height = 0;
+  for (const auto& frame : FItems) {
+    width = std::max(width, frame->Right());
+    height = std::max(height, frame->Bottom());
+  }
+  ScreenWidth = static_cast<std::uint16_t>(std::min(width, 0xFFFF));
+  ScreenHeight = static_cast<std::uint16_t>(std::min(height, 0xFFFF));
 }
 
 void TGIFImage::ReadStream(std::int64_t Size, TStream& Stream, bool Decode) {
@@ -450,3 +718,16 @@ void TGIFImage::TakeComments(const std::vector<std::unique_ptr<TExtension>>& Ext
     FData->Comment.insert(FData->Comment.end(), extension->Data->begin(), extension->Data->end());
   }
 }
+
+namespace {
+
+// Any picture of the program can hold a GIF file.
+const bool Registered = [] {
+  TPicture::RegisterFileFormat(
+      "gif", [] { return std::make_unique<TGIFImage>(); }, "CompuServe GIF Image");
+  RegisterPersistentClass<TGIFFrame>();
+  RegisterPersistentClass<TGIFImage>();
+  return true;
+}();
+
+} // namespace

@@ -69,12 +69,25 @@ public:
   std::array<std::uint8_t, 13> Header{};
 };
 
+class TAnimatedCursorImage;
 class TGIFImage;
 
+// One frame of a picture. A frame made without an owner (from the class
+// registry) stands alone until a picture takes it over by Assign.
 class TGIFFrame : public TPersistent {
 public:
-  explicit TGIFFrame(TGIFImage* Owner);
+  explicit TGIFFrame(TGIFImage* Owner = nullptr);
   ~TGIFFrame() override;
+
+  // Another frame: its data is shared, its bitmap copied. A TGIFImage: its
+  // current frame (the first when none is current), or nothing when it has no
+  // frames. Another graphic: its picture as a new bitmap, with the colour
+  // that was see-through in it as the transparent colour. Nullptr: nothing.
+  // The owner's screen then fits its frames again.
+  void Assign(const TPersistent* Source) override;
+  // A frame or a GIF picture is assigned from this frame; another graphic
+  // gets the bitmap, and a TBitmap also the transparent colour.
+  void AssignTo(TPersistent* Dest) const override;
 
   // Releases the shared data and takes a fresh, empty TGIFItem.
   void NewImage();
@@ -85,6 +98,15 @@ public:
   const std::shared_ptr<TGIFItem>& Image() const { return FImage; }
   std::uint8_t BitsPerPixel() const { return FImage->BitsPerPixel; }
   void SetBitsPerPixel(std::uint8_t Value) { FImage->BitsPerPixel = Value; }
+
+  // Left + width and top + height, without decoding; a frame that has neither
+  // a bitmap nor data has no size.
+  int Right() const;
+  int Bottom() const;
+
+  // The lines of the frame's comment extension; with Create, the extension is
+  // added when the frame has none. Null without one.
+  std::vector<std::string>* Comment(bool Create);
 
   // Reads the image descriptor, the colour table and the data sub-blocks
   // from the picture's data; the extensions that stood before it apply.
@@ -104,6 +126,8 @@ public:
 
 private:
   void ApplyGraphicControls();
+  void AssignFrame(const TGIFFrame& Source);
+  void AssignGraphic(const TGraphic& Source);
 
   std::unique_ptr<TBitmap> FBitmap;
   std::shared_ptr<TGIFItem> FImage;
@@ -121,6 +145,10 @@ public:
   int Width() const override;
   int Height() const override;
   bool Empty() const override;
+  // True only while some frame has a transparent colour.
+  bool Transparent() const override;
+  // The colour table of the current frame's bitmap; empty without frames.
+  QVector<QRgb> Palette() const;
   bool Equals(const TGraphic* Graphic) const;
   // A GIF's size is its frames'.
   void SetWidth(int Value);
@@ -131,7 +159,24 @@ public:
   void SaveToStream(TStream& Stream) const override;
   // The picture's data property: a 32-bit length, then the GIF.
   void ReadData(TStream& Stream);
+  // The current frame stretched into Rect, its transparent colour left out
+  // while the picture is Transparent.
   void Draw(QPainter& Painter, const QRect& Rect) const override;
+
+  // Nullptr empties the picture. Another TGIFImage shares its data and its
+  // frames' data. A TGIFFrame becomes the only frame, with its picture's
+  // colours. A TBitmap becomes the only frame. An animated cursor's frames
+  // become frames, each shown as long as the cursor shows it.
+  void Assign(const TPersistent* Source) override;
+  // A TGIFImage is assigned from this one; another graphic gets the current
+  // frame (the first frame's bitmap when none is current), or nothing when
+  // the picture is empty.
+  void AssignTo(TPersistent* Dest) const override;
+  // A new frame made from Graphic (see TGIFFrame::Assign), which becomes the
+  // current one; the result is its index.
+  virtual int AddFrame(const TGraphic* Graphic);
+  // The screen becomes just large enough for every frame at its place.
+  void UpdateScreenSize();
 
   // Size bytes from the stream. Fixed parts cut short raise EReadError "Stream
   // read error"; a frame's data cut short marks it Corrupted.
@@ -160,6 +205,10 @@ private:
   std::vector<std::unique_ptr<TExtension>> ReadExtensions(TStream& Data, std::uint8_t& Separator);
   // The comment extensions among them become the picture's comment.
   void TakeComments(const std::vector<std::unique_ptr<TExtension>>& Extensions);
+  void AssignImage(const TGIFImage& Source);
+  // The current frame, or the first when none is current; null when there is
+  // no such frame.
+  TGIFFrame* ShownFrame() const;
 
   std::shared_ptr<TGIFData> FData;
   std::vector<std::unique_ptr<TGIFFrame>> FItems;

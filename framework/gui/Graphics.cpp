@@ -14,11 +14,16 @@
 
 namespace {
 
-std::map<std::string, TPicture::TGraphicFactory>& FileFormats() {
-  static std::map<std::string, TPicture::TGraphicFactory> formats = {
-      {"bmp", [] { return std::make_unique<TBitmap>(); }},
-      {"jpg", [] { return std::make_unique<TJPEGImage>(); }},
-      {"jpeg", [] { return std::make_unique<TJPEGImage>(); }},
+struct TFileFormat {
+  TPicture::TGraphicFactory Factory;
+  std::string Description;
+};
+
+std::map<std::string, TFileFormat>& FileFormats() {
+  static std::map<std::string, TFileFormat> formats = {
+      {"bmp", {[] { return std::make_unique<TBitmap>(); }, ""}},
+      {"jpg", {[] { return std::make_unique<TJPEGImage>(); }, ""}},
+      {"jpeg", {[] { return std::make_unique<TJPEGImage>(); }, ""}},
   };
   return formats;
 }
@@ -270,7 +275,7 @@ void TPicture::LoadFromFile(const std::string& FileName) {
   const auto format = FileFormats().find(extension);
   if (format == FileFormats().end())
     throw EInvalidGraphic("Unknown picture file extension (." + extension + "): '" + FileName + "'");
-  std::unique_ptr<TGraphic> graphic = format->second();
+  std::unique_ptr<TGraphic> graphic = format->second.Factory();
   try {
     graphic->LoadFromFile(FileName);
   } catch (const Exception& e) {
@@ -283,8 +288,14 @@ void TPicture::SaveToFile(const std::string& FileName) const {
   if (FGraphic) FGraphic->SaveToFile(FileName);
 }
 
-void TPicture::RegisterFileFormat(const std::string& Extension, TGraphicFactory Factory) {
-  FileFormats()[AnsiLowerCase(Extension)] = std::move(Factory);
+void TPicture::RegisterFileFormat(const std::string& Extension, TGraphicFactory Factory,
+                                  const std::string& Description) {
+  FileFormats()[AnsiLowerCase(Extension)] = {std::move(Factory), Description};
+}
+
+std::string TPicture::FileFormatDescription(const std::string& Extension) {
+  const auto format = FileFormats().find(AnsiLowerCase(Extension));
+  return format == FileFormats().end() ? "" : format->second.Description;
 }
 
 void TPicture::RegisterClipboardFormat(const QString& Format, const std::type_info& Class,

@@ -58,8 +58,9 @@ public:
   virtual int Height() const = 0;
   virtual bool Empty() const = 0;
   // Drawn see-through where the picture's transparent colour is (for a
-  // bitmap, its TransparentColor).
-  bool Transparent() const { return FTransparent; }
+  // bitmap, its TransparentColor). A class whose pictures may have no such
+  // colour says so here, whatever was set.
+  virtual bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
 
   // From the stream's position to its end; EInvalidGraphic when the bytes are
@@ -156,8 +157,12 @@ public:
   void SaveToFile(const std::string& FileName) const;
 
   using TGraphicFactory = std::function<std::unique_ptr<TGraphic>()>;
-  // Extension without the dot, any case.
-  static void RegisterFileFormat(const std::string& Extension, TGraphicFactory Factory);
+  // Extension without the dot, any case; the description names the kind of
+  // file to the user.
+  static void RegisterFileFormat(const std::string& Extension, TGraphicFactory Factory,
+                                 const std::string& Description = "");
+  // Empty for an extension no class is registered for.
+  static std::string FileFormatDescription(const std::string& Extension);
 
   // The clipboard carries a graphic as the bytes it writes to a stream, under
   // the clipboard format (ClipboardFormat) registered for its class.

@@ -14,6 +14,8 @@ public:
   int Width() const override;
   int Height() const override;
   bool Empty() const override { return FData.empty(); }
+  // An icon always leaves out what its mask leaves out.
+  bool Transparent() const override { return true; }
   // The icon file's bytes.
   const std::vector<std::uint8_t>& Data() const { return FData; }
   // The first image of the file, decoded on first use.
