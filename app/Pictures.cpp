@@ -8,10 +8,13 @@
 
 #include <memory>
 
+void LoadEmbeddedPicture(TPicture& Picture, const std::string& Name, std::unique_ptr<TGraphic> Graphic) {
+  Graphic->LoadFromResource(":/pictures/" + Name);
+  Picture.SetGraphic(std::move(Graphic));
+}
+
 void LoadEmbeddedPicture(TPicture& Picture, const std::string& Name) {
-  auto jpeg = std::make_unique<TJPEGImage>();
-  jpeg->LoadFromResource(":/pictures/" + Name);
-  Picture.SetGraphic(std::move(jpeg));
+  LoadEmbeddedPicture(Picture, Name, std::make_unique<TJPEGImage>());
 }
 
 QIcon LetterGlyph(const QColor& Color, const char* Letter) {

@@ -16,6 +16,7 @@
 #include "framework/gui/QtApplication.h"
 #include "framework/gui/StatusBar.h"
 #include "framework/gui/StdControls.h"
+#include "ui/MvGIF.h"
 
 #include <QFrame>
 #include <QLayout>
@@ -115,7 +116,7 @@ void TFPrincipal::BuildControls() {
   Image1 = new TImage(window);
   Image1->SetCenter(true);
   Image1->SetTransparent(true);
-  LoadEmbeddedPicture(Image1->Picture(), "principal.jpg");
+  LoadEmbeddedPicture(Image1->Picture(), "principal.gif", std::make_unique<TGIFImage>());
   layout->addWidget(Image1);
   static_cast<QBoxLayout*>(layout)->setStretchFactor(Image1, 1);
 

@@ -1,10 +1,12 @@
-// The main window: what each activation does, the two ways out, the about
-// window.
+// The main window: its background picture, what each activation does, the
+// two ways out, the about window.
 
 #include "app/USobre.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "framework/gui/Actions.h"
+#include "framework/gui/StdControls.h"
 #include "tests/app/ProgramFixture.h"
+#include "ui/MvGIF.h"
 
 #include <QTest>
 #include <QTimer>
@@ -20,6 +22,31 @@ TScriptedModals::TScript PressInAbout(Qt::Key key) {
 }
 
 } // namespace
+
+TEST_F(ProgramTest, TheBackgroundIsTheEmbeddedGifCentredAndSeeThrough) {
+  CreateFrame();
+  const auto* gif = dynamic_cast<const TGIFImage*>(FPrincipal->Image1->Picture().Graphic());
+  ASSERT_NE(gif, nullptr);
+  EXPECT_EQ(gif->Width(), 480);
+  EXPECT_EQ(gif->Height(), 320);
+  EXPECT_TRUE(gif->Transparent());
+
+  // Where the picture is see-through, the window's own colour shows.
+  QWidget& window = *FPrincipal->Widget();
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, QColor(0x20, 0x40, 0x60));
+  window.setPalette(palette);
+  FPrincipal->Show();
+  QCoreApplication::processEvents();
+  const QImage shown = window.grab().toImage();
+  const QRect image = FPrincipal->Image1->geometry();
+  ASSERT_GT(image.width(), 480);
+  const QPoint picture = image.center() - QPoint(240, 160);
+  auto at = [&](int x, int y) { return QColor(shown.pixel(picture + QPoint(x, y))); };
+  EXPECT_EQ(at(20, 20), QColor(0x20, 0x40, 0x60));
+  EXPECT_EQ(at(200, 80), QColor(0xF2, 0xB1, 0x35)) << "the first square";
+  EXPECT_EQ(at(280, 160), QColor(0xD9, 0x4F, 0x4F)) << "the last square";
+}
 
 TEST_F(ProgramTest, EachActivationReconnectsToTheHostAndShowsTheUnit) {
   struct TCase {
