@@ -119,12 +119,8 @@ int NextGifRow(int Row, int& Pass, int Height, bool Interlaced) {
 
 bool DecodeGifPixels(TStream& Data, const TGifPixels& Pixels, int BitsPerPixel,
                      const TGifProgress& Progress) {
-  auto report = [&](TProgressStage stage, int percent, const std::string& message) {
-    if (Progress) Progress(stage, percent, message);
-  };
-  report(psStarting, 0, "");
-  try {
-    bool corrupt = false;
+  bool corrupt = false;
+  WithGifProgress(Progress, [&] {
     std::uint8_t minimum = 0;
     Data.ReadBuffer(&minimum, 1);
     int codeBits = minimum;
@@ -202,13 +198,9 @@ bool DecodeGifPixels(TStream& Data, const TGifPixels& Pixels, int BitsPerPixel,
         oldCode = incoming;
       }
       code = reader.Read(codeSize, codeMask);
-      report(psRunning, reader.Percent(), "");
+      ReportGifProgress(Progress, psRunning, reader.Percent());
     }
     if (code == NoMoreData) throw EInvalidGraphicOperation("Stream read error");
-    report(psEnding, 100, "");
-    return corrupt;
-  } catch (const Exception& e) {
-    report(psEnding, 0, e.Message());
-    throw;
-  }
+  });
+  return corrupt;
 }

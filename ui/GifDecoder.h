@@ -5,15 +5,9 @@
 // device-independent bitmap (bottom-up, each row padded to 32 bits).
 
 #include "framework/base/Streams.h"
+#include "ui/GifProgress.h"
 
 #include <cstdint>
-#include <functional>
-#include <string>
-
-enum TProgressStage { psStarting, psRunning, psEnding };
-
-// Stage, percentage and, when decoding fails, the failure's message.
-using TGifProgress = std::function<void(TProgressStage Stage, int Percent, const std::string& Message)>;
 
 // Process-wide: repair corrupt frame data as far as it goes (on) or refuse it.
 extern bool TolerateCorruptGIF;

@@ -3,6 +3,7 @@
 #include "framework/base/ClassRegistry.h"
 #include "framework/gui/DibFile.h"
 #include "ui/AniFile.h"
+#include "ui/GifFormat.h"
 #include "ui/MvDrawUtils.h"
 #include "ui/MvGraph.h"
 
@@ -15,14 +16,8 @@
 
 namespace {
 
-constexpr std::uint8_t ExtensionIntroducer = 0x21; // '!'
-constexpr std::uint8_t ImageSeparator = 0x2C;      // ','
-constexpr std::uint8_t Trailer = 0x3B;             // ';'
-constexpr std::uint8_t LocalTableFlag = 0x80;
-constexpr std::uint8_t InterlaceFlag = 0x40;
-constexpr std::uint8_t TransparentFlag = 0x01;
-constexpr int LogicalScreenSize = 7;
-constexpr int ImageDescriptorSize = 9;
+using namespace GifFormat;
+
 // RepeatCount's ceiling: a loop count read from a file is held to it.
 constexpr int MaxRepeatCount = 30000;
 
@@ -485,10 +480,6 @@ void TGIFImage::ReadData(TStream& Stream) {
   std::uint32_t length = 0;
   Stream.ReadBuffer(&length, 4);
   ReadStream(qFromLittleEndian(length), Stream, true);
-}
-
-void TGIFImage::SaveToStream(TStream&) const {
-  NotImplemented();
 }
 
 void TGIFImage::Draw(QPainter& Painter, const QRect& Rect) const {

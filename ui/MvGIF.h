@@ -112,6 +112,17 @@ public:
   // from the picture's data; the extensions that stood before it apply.
   void LoadFromStream(TStream& Stream, std::vector<std::unique_ptr<TExtension>> Extensions);
 
+  // Before writing (MvGIFWriter.cpp): the graphic-control extension is made
+  // to say what the fields say (one is added when a field needs it), comment
+  // extensions without lines are dropped, and any extension left makes the
+  // picture's version 89a.
+  void UpdateExtensions();
+  // The data and colour table made anew from the bitmap, reduced to 8 bits
+  // when it has more (to grey when Grayscale); the first frame encoded fills
+  // the picture's global table, later ones keep a local one. Raises
+  // EInvalidGraphicOperation "No GIF Data to write" without a bitmap.
+  void EncodeBitmap();
+
   TGIFImage* Owner;
   std::vector<std::unique_ptr<TExtension>> Extensions; // in file order
   int Left = 0;
@@ -156,11 +167,21 @@ public:
 
   // From the stream's position to its end, decoding the first frame.
   void LoadFromStream(TStream& Stream) override;
+  // The GIF alone. Writing encodes the frames that have only a bitmap and
+  // refreshes each frame's extensions, so it changes the picture's frames
+  // though not what they show.
   void SaveToStream(TStream& Stream) const override;
   // The picture's data property: a 32-bit length, then the GIF.
   void ReadData(TStream& Stream);
   // The current frame stretched into Rect, its transparent colour left out
   // while the picture is Transparent.
+  void WriteData(TStream& Stream) const;
+  // The whole GIF is built in memory before anything reaches Stream (after
+  // its 32-bit size when WriteSize), so a failure leaves Stream as it was.
+  // Without frames: EInvalidGraphicOperation "No GIF Data to write".
+  void WriteStream(TStream& Stream, bool WriteSize);
+  // Frames keep the data they have; the others are encoded from their bitmaps.
+  void EncodeFrames();
   void Draw(QPainter& Painter, const QRect& Rect) const override;
 
   // Nullptr empties the picture. Another TGIFImage shares its data and its
