@@ -74,6 +74,10 @@ class TGIFImage;
 
 // One frame of a picture. A frame made without an owner (from the class
 // registry) stands alone until a picture takes it over by Assign.
+// The private MIME type of the clipboard format "GIF Image", which carries
+// TGIFImage pictures (registered with TPicture when the program starts).
+const QString& GifClipboardFormat();
+
 class TGIFFrame : public TPersistent {
 public:
   explicit TGIFFrame(TGIFImage* Owner = nullptr);
@@ -91,6 +95,8 @@ public:
 
   // Releases the shared data and takes a fresh, empty TGIFItem.
   void NewImage();
+  // Shown instead of what the data decodes to.
+  void SetBitmap(std::unique_ptr<TBitmap> Value) { FBitmap = std::move(Value); }
   // The decoded bitmap, made from the data on first use; an empty bitmap for a
   // frame without data.
   TBitmap* Bitmap();
@@ -182,6 +188,14 @@ public:
   void WriteStream(TStream& Stream, bool WriteSize);
   // Frames keep the data they have; the others are encoded from their bitmaps.
   void EncodeFrames();
+
+  // The clipboard (MvGIFClipboard.cpp): the first frame's bitmap as the
+  // clipboard's image, and, when every frame has data, the GIF after its
+  // 32-bit size under GifClipboardFormat(). Nothing without frames.
+  void SaveToClipboardFormat(QMimeData& Data, const QString& Format) const override;
+  // The GIF data when the clipboard has it, undecoded, with the clipboard's
+  // image as the first frame's bitmap; else the clipboard's image.
+  void LoadFromClipboardFormat(const QMimeData& Data, const QString& Format) override;
   void Draw(QPainter& Painter, const QRect& Rect) const override;
 
   // Nullptr empties the picture. Another TGIFImage shares its data and its

@@ -97,6 +97,20 @@ void TGraphic::SaveToFile(const std::string& FileName) const {
   stream.SaveToFile(FileName);
 }
 
+void TGraphic::SaveToClipboardFormat(QMimeData& Data, const QString& Format) const {
+  TMemoryStream stream;
+  SaveToStream(stream);
+  Data.setData(Format, QByteArray(reinterpret_cast<const char*>(stream.Memory()), stream.Size()));
+}
+
+void TGraphic::LoadFromClipboardFormat(const QMimeData& Data, const QString& Format) {
+  const QByteArray bytes = Data.data(Format);
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.constData(), bytes.size());
+  stream.SetPosition(0);
+  LoadFromStream(stream);
+}
+
 void TGraphic::Changed() {
   if (OnChange) OnChange(this);
 }
@@ -318,11 +332,8 @@ void TPicture::CopyToClipboard() const {
       std::find_if(ClipboardClasses().begin(), ClipboardClasses().end(),
                    [&](const TClipboardClass& c) { return FGraphic && *c.Class == typeid(*FGraphic); });
   if (known == ClipboardClasses().end()) throw EInvalidGraphicOperation("Unsupported clipboard format");
-  TMemoryStream stream;
-  FGraphic->SaveToStream(stream);
   auto data = std::make_unique<QMimeData>();
-  data->setData(known->Format,
-                QByteArray(reinterpret_cast<const char*>(stream.Memory()), static_cast<int>(stream.Size())));
+  FGraphic->SaveToClipboardFormat(*data, known->Format);
   QGuiApplication::clipboard()->setMimeData(data.release());
 }
 
@@ -330,12 +341,8 @@ void TPicture::PasteFromClipboard() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   for (const TClipboardClass& known : ClipboardClasses())
     if (data && data->hasFormat(known.Format)) {
-      const QByteArray bytes = data->data(known.Format);
-      TMemoryStream stream;
-      stream.WriteBuffer(bytes.constData(), bytes.size());
-      stream.SetPosition(0);
       std::unique_ptr<TGraphic> graphic = known.Factory();
-      graphic->LoadFromStream(stream);
+      graphic->LoadFromClipboardFormat(*data, known.Format);
       SetGraphic(std::move(graphic));
       return;
     }

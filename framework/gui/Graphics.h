@@ -24,6 +24,7 @@
 #include <typeinfo>
 #include <vector>
 
+class QMimeData;
 class TGraphic;
 
 class TCanvas {
@@ -74,6 +75,10 @@ public:
   void LoadFromResource(const std::string& Path);
   // Stretched into Rect.
   virtual void Draw(QPainter& Painter, const QRect& Rect) const = 0;
+  // The clipboard's data, which TPicture hands over with the format registered
+  // for the class: by default the bytes SaveToStream writes, under Format.
+  virtual void SaveToClipboardFormat(QMimeData& Data, const QString& Format) const;
+  virtual void LoadFromClipboardFormat(const QMimeData& Data, const QString& Format);
 
   TNotifyEvent OnChange;
 
