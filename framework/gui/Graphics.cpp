@@ -258,8 +258,22 @@ void TBitmap::Assign(const TPersistent* Source) {
 }
 
 void TBitmap::LoadFromStream(TStream& Stream) {
-  const std::vector<std::uint8_t> bytes = ReadToEnd(Stream);
-  const TDibImage dib = ReadDib(bytes.data(), bytes.size());
+  // A memory stream's bytes are read where they are: a picture decoded into
+  // one (a GIF frame, up to the pixel buffer limit) is not copied again.
+  std::vector<std::uint8_t> copy;
+  const std::uint8_t* bytes = nullptr;
+  std::size_t size = 0;
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&Stream)) {
+    const std::int64_t at = std::min(memory->Position(), memory->Size());
+    bytes = memory->Memory() + at;
+    size = static_cast<std::size_t>(memory->Size() - at);
+    memory->Seek(0, soEnd);
+  } else {
+    copy = ReadToEnd(Stream);
+    bytes = copy.data();
+    size = copy.size();
+  }
+  const TDibImage dib = ReadDib(bytes, size);
   SetImage(dib.Image, dib.Bits == 4);
 }
 
