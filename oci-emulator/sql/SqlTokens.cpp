@@ -75,6 +75,23 @@ std::size_t PrevSig(const TTokens& tokens, std::size_t i) {
   return NoToken;
 }
 
+std::vector<std::vector<std::size_t>> ListItems(const TTokens& tokens, std::size_t open, std::size_t close,
+                                                bool (*stop)(const TToken&)) {
+  std::vector<std::vector<std::size_t>> items(1);
+  int depth = 0;
+  for (std::size_t k = NextSig(tokens, open); k != NoToken && k < close; k = NextSig(tokens, k)) {
+    if (depth == 0 && stop && stop(tokens[k])) break;
+    if (depth == 0 && IsSymbol(tokens[k], ",")) {
+      items.emplace_back();
+      continue;
+    }
+    if (IsSymbol(tokens[k], "(")) ++depth;
+    if (IsSymbol(tokens[k], ")")) --depth;
+    items.back().push_back(k);
+  }
+  return items;
+}
+
 std::size_t MatchForward(const TTokens& tokens, std::size_t open) {
   int depth = 0;
   for (std::size_t i = open; i < tokens.size(); ++i) {

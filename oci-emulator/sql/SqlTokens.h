@@ -65,6 +65,10 @@ std::size_t FirstSig(const TTokens& tokens);
 // The parenthesis matching the one at open (close).
 std::size_t MatchForward(const TTokens& tokens, std::size_t open);
 std::size_t MatchBackward(const TTokens& tokens, std::size_t close);
+// The significant tokens after `open`, split at the commas of its own depth, up
+// to `close` or, at that depth, the first token `stop` accepts.
+std::vector<std::vector<std::size_t>> ListItems(const TTokens& tokens, std::size_t open, std::size_t close,
+                                                bool (*stop)(const TToken&) = nullptr);
 // The first token of the possibly qualified name that ends at `last`.
 std::size_t QualifiedStart(const TTokens& tokens, std::size_t last);
 // The last name of the possibly qualified name that starts at `first`.

@@ -110,23 +110,6 @@ TTokens UpperCaseCreatedNames(TTokens tokens) {
 
 namespace {
 
-// The significant tokens of each item of a CREATE TABLE's list, split at the
-// commas of the list itself.
-std::vector<std::vector<std::size_t>> TableItems(const TTokens& tokens, std::size_t open, std::size_t close) {
-  std::vector<std::vector<std::size_t>> items(1);
-  int depth = 0;
-  for (std::size_t k = NextSig(tokens, open); k != NoToken && k < close; k = NextSig(tokens, k)) {
-    if (depth == 0 && IsSymbol(tokens[k], ",")) {
-      items.emplace_back();
-      continue;
-    }
-    if (IsSymbol(tokens[k], "(")) ++depth;
-    if (IsSymbol(tokens[k], ")")) --depth;
-    items.back().push_back(k);
-  }
-  return items;
-}
-
 // Where PRIMARY KEY stands in an item at its own depth, else NoToken.
 std::size_t PrimaryKeyAt(const TTokens& tokens, const std::vector<std::size_t>& item) {
   int depth = 0;
@@ -158,7 +141,7 @@ TTokens KeyColumnsNotNull(const TTokens& tokens) {
   const std::size_t name = NextSig(tokens, table);
   const std::size_t open = name == NoToken ? NoToken : NextSig(tokens, QualifiedEnd(tokens, name));
   if (open == NoToken || !IsSymbol(tokens[open], "(")) return tokens;
-  const std::vector<std::vector<std::size_t>> items = TableItems(tokens, open, MatchForward(tokens, open));
+  const std::vector<std::vector<std::size_t>> items = ListItems(tokens, open, MatchForward(tokens, open));
   std::set<std::string> keys;
   std::vector<const std::vector<std::size_t>*> columns;
   for (const std::vector<std::size_t>& item : items) {

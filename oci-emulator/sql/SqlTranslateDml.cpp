@@ -137,18 +137,9 @@ void UpdateValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
 // name the select list was given, as WrapValue says.
 void SelectedValues(const TTokens& tokens, std::size_t select, const TColumns& columns,
                     const std::vector<std::string>& names, const TDateValues& dates, TEdits& edits) {
-  std::vector<std::vector<std::size_t>> items(1);
-  int depth = 0;
-  for (std::size_t k = NextSig(tokens, select); k != NoToken; k = NextSig(tokens, k)) {
-    if (depth == 0 && (IsWord(tokens[k], "FROM") || IsSymbol(tokens[k], ";"))) break;
-    if (depth == 0 && IsSymbol(tokens[k], ",")) {
-      items.emplace_back();
-      continue;
-    }
-    if (IsSymbol(tokens[k], "(")) ++depth;
-    if (IsSymbol(tokens[k], ")")) --depth;
-    items.back().push_back(k);
-  }
+  std::vector<std::vector<std::size_t>> items = ListItems(tokens, select, NoToken, [](const TToken& token) {
+    return IsWord(token, "FROM") || IsSymbol(token, ";");
+  });
   if (!items.front().empty() &&
       (IsWord(tokens[items.front().front()], "DISTINCT") || IsWord(tokens[items.front().front()], "UNIQUE")))
     items.front().erase(items.front().begin());
