@@ -3,6 +3,7 @@
 #include "framework/gui/Graphics.h"
 #include "framework/gui/JpegImage.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 
@@ -17,12 +18,15 @@ void LoadEmbeddedPicture(TPicture& Picture, const std::string& Name) {
   LoadEmbeddedPicture(Picture, Name, std::make_unique<TJPEGImage>());
 }
 
-QIcon LetterGlyph(const QColor& Color, const char* Letter) {
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
+namespace {
+
+// A letter in white on a rounded square of the colour, over what the device
+// already holds at its corners.
+void DrawLetterGlyph(QPaintDevice& Device, const QColor& Color, const char* Letter) {
+  QPainter painter(&Device);
   // A crisp black outline: a disabled button embosses a glyph from its black
   // pixels, so a glyph without any would vanish when its button is disabled.
+  // Drawn without smoothing, so that the corners keep the background exactly.
   painter.setBrush(Color);
   painter.setPen(Qt::black);
   painter.drawRoundedRect(QRect(0, 0, 15, 15), 3, 3);
@@ -33,5 +37,23 @@ QIcon LetterGlyph(const QColor& Color, const char* Letter) {
   font.setPixelSize(11);
   painter.setFont(font);
   painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, Letter);
+}
+
+} // namespace
+
+QIcon LetterGlyph(const QColor& Color, const char* Letter) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  DrawLetterGlyph(pixmap, Color, Letter);
   return QIcon(pixmap);
+}
+
+std::unique_ptr<TBitmap> LetterBitmap(const QColor& Color, const char* Letter) {
+  const QRgb fuchsia = qRgb(255, 0, 255);
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(fuchsia);
+  DrawLetterGlyph(image, Color, Letter);
+  auto bitmap = std::make_unique<TBitmap>(image);
+  bitmap->SetTransparentColor(fuchsia);
+  return bitmap;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class QColor;
+class TBitmap;
 class TGraphic;
 class TPicture;
 
@@ -21,3 +22,6 @@ void LoadEmbeddedPicture(TPicture& Picture, const std::string& Name);
 
 // A 16 by 16 glyph: a letter in white on a rounded square of the colour.
 QIcon LetterGlyph(const QColor& Color, const char* Letter);
+// The same glyph as a bitmap for a speed button: its corners are fuchsia, the
+// bitmap's see-through colour.
+std::unique_ptr<TBitmap> LetterBitmap(const QColor& Color, const char* Letter);
