@@ -14,8 +14,12 @@
 #include "framework/gui/Actions.h"
 #include "framework/gui/DBControls.h"
 #include "framework/gui/DBGrid.h"
+#include "framework/gui/Graphics.h"
 #include "framework/gui/Guarded.h"
+#include "framework/gui/QtScreen.h"
 #include "framework/gui/StdControls.h"
+#include "ui/MVConst.h"
+#include "ui/MvSpeedButton.h"
 
 #include <QBoxLayout>
 #include <QColor>
@@ -319,13 +323,17 @@ void TFcadSetores::BuildPseudonymPanel() {
   auto* heading = new QHBoxLayout;
   heading->addWidget(new TLabel(PainelPseudonimos, "Pseudônimos"));
   heading->addStretch(1);
+  // Small flat buttons, glyph only. A click from code runs the handler
+  // guarded too, so that its exception reaches the application's handler.
   auto button = [this, heading](const char* Hint, const QColor& Color, const char* Letter,
                                 void (TFcadSetores::*Handler)()) {
-    auto* control = new TToolButton(PainelPseudonimos);
-    control->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    control->setIcon(LetterGlyph(Color, Letter));
+    auto* control = new TMvSpeedButton(PainelPseudonimos);
+    control->SetFlat(true);
+    control->SetGlyph(*LetterBitmap(Color, Letter));
     control->setToolTip(QString::fromUtf8(Hint));
-    QObject::connect(control, &QToolButton::clicked, [this, Handler] { Guarded([this, Handler] { (this->*Handler)(); }); });
+    control->setCursor(CursorOfNumber(crHand));
+    control->setFixedSize(23, 22);
+    control->OnClick = [this, Handler](TPersistent*) { Guarded([this, Handler] { (this->*Handler)(); }); };
     heading->addWidget(control);
     return control;
   };

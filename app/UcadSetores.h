@@ -29,8 +29,8 @@ class TDBLookupComboBox;
 class TDBRadioGroup;
 class TDateTimeField;
 class TFloatField;
+class TMvSpeedButton;
 class TStringField;
-class TToolButton;
 
 class TFcadSetores : public TMasterCad {
 public:
@@ -105,9 +105,9 @@ public:
   TDBEdit* DBEditSituacao; // over the combo
 
   TPanel* PainelPseudonimos;
-  TToolButton* SpeedButton10;
-  TToolButton* SpeedButton19;
-  TToolButton* SpeedButton11;
+  TMvSpeedButton* SpeedButton10;
+  TMvSpeedButton* SpeedButton19;
+  TMvSpeedButton* SpeedButton11;
   TPanel* Panel6;
   TDBEdit* DBEdit3;
   TDBGrid* DBGrid1;

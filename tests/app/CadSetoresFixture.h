@@ -16,6 +16,7 @@
 #include "framework/gui/StdControls.h"
 #include "tests/app/PesquisaFixture.h"
 #include "tests/app/ProgramFixture.h"
+#include "ui/MvSpeedButton.h"
 
 #include <QTest>
 
@@ -63,9 +64,9 @@ protected:
 
   // A pseudonym as a user adds it: New, the text typed, Save.
   static void NovoPseudonimo(TFcadSetores& window, const char* texto) {
-    window.SpeedButton10->click();
+    window.SpeedButton10->Click();
     QTest::keyClicks(window.DBEdit3, texto);
-    window.SpeedButton19->click();
+    window.SpeedButton19->Click();
   }
 
   // The pseudonyms of the window's list, in its order.

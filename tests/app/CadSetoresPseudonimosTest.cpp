@@ -3,7 +3,16 @@
 
 #include "tests/app/CadSetoresFixture.h"
 
+#include "framework/gui/QtScreen.h"
 #include "oci-emulator/oci/TestHook.h"
+#include "ui/MVConst.h"
+#include "ui/MvSpeedButton.h"
+
+#include <QColor>
+#include <QImage>
+#include <QTest>
+
+#include <utility>
 
 namespace {
 
@@ -14,7 +23,52 @@ void FailNextFetch() {
   ASSERT_EQ(inject(DM->Conexao->OCIConnection()->GetSvcCtx(), OciEmuFailInFetch, 1555), OCI_SUCCESS);
 }
 
+// A click of the mouse in the middle of the button.
+void ClickWithTheMouse(TMvSpeedButton* button) {
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
 } // namespace
+
+// The pseudonym buttons are small flat speed buttons with a hand cursor, a
+// glyph whose corners show the panel behind it and a hint; the mouse on each
+// runs it while the sector is being edited.
+TEST_F(CadSetoresTest, PseudonymButtonsAreFlatSpeedButtonsTheMouseRuns) {
+  Run([&](TFcadSetores& window) {
+    const std::pair<TMvSpeedButton*, const char*> buttons[] = {
+        {window.SpeedButton10, "Novo"}, {window.SpeedButton19, "Salvar"}, {window.SpeedButton11, "Excluir"}};
+    const QImage hand = CursorOfNumber(crHand).pixmap().toImage();
+    for (const auto& [button, hint] : buttons) {
+      SCOPED_TRACE(hint);
+      EXPECT_TRUE(button->Flat());
+      EXPECT_EQ(button->toolTip(), QString::fromUtf8(hint));
+      EXPECT_EQ(button->Glyph().Width(), 16);
+      EXPECT_EQ(button->cursor().pixmap().toImage(), hand);
+      EXPECT_TRUE(button->isVisible());
+      const QImage picture = button->grab().toImage();
+      for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+          ASSERT_NE(QColor(picture.pixel(x, y)), QColor(255, 0, 255)) << x << "," << y;
+    }
+
+    Busca(window, "GAB");
+    window.actEditar->Execute();
+    ClickWithTheMouse(window.SpeedButton10);
+    EXPECT_EQ(window.qryPseudonimos->State(), dsInsert);
+    EXPECT_EQ(window.Panel6->maximumHeight(), 48);
+    QTest::keyClicks(window.DBEdit3, "Chefia");
+    ClickWithTheMouse(window.SpeedButton19);
+    EXPECT_EQ(window.qryPseudonimos->State(), dsBrowse);
+    EXPECT_EQ(window.Panel6->maximumHeight(), 8);
+    EXPECT_EQ(Lista(window), (std::vector<std::string>{"Gabinete", "GR", "Chefia"}));
+    ASSERT_TRUE(window.qryPseudonimos->Locate("DESCRICAO", Variant(std::string("GR")), 0));
+    ClickWithTheMouse(window.SpeedButton11);
+    EXPECT_EQ(Lista(window), (std::vector<std::string>{"Gabinete", "Chefia"}));
+    window.actSalvar->Execute();
+    window.Close();
+  });
+  EXPECT_EQ(Pseudonimos("2"), (std::vector<std::string>{"Chefia", "Gabinete"}));
+}
 
 TEST_F(CadSetoresTest, PseudonymsOfANewSectorGoUnderItsKey) {
   std::string codigo;
@@ -77,7 +131,7 @@ TEST_F(CadSetoresTest, ASectorWhoseKeyCannotBeReadBackGetsNoPseudonym) {
   Run([&](TFcadSetores& window) {
     NovoSetor(window, "NOVO");
     FailNextFetch();
-    window.SpeedButton10->click();
+    window.SpeedButton10->Click();
     EXPECT_EQ(Boxes.Shown.back().Kind, mtError);
     EXPECT_EQ(Boxes.Shown.back().Text.rfind("ERRO: Não cadastrar possível SALVAR o registro atual.", 0), 0u);
     EXPECT_EQ(window.qryPseudonimos->State(), dsBrowse);
@@ -102,7 +156,7 @@ TEST_F(CadSetoresTest, PseudonymChangesGoWithTheSectorsSaveOrCancel) {
       NovoPseudonimo(window, "Efemero");
       for (const char* texto : {"GR", "Efemero"}) {
         ASSERT_TRUE(window.qryPseudonimos->Locate("DESCRICAO", Variant(std::string(texto)), 0));
-        window.SpeedButton11->click();
+        window.SpeedButton11->Click();
       }
       EXPECT_EQ(Lista(window), (std::vector<std::string>{"Gabinete", "Chefia"}));
       salvar ? window.actSalvar->Execute() : window.actCancelar->Execute();
@@ -118,9 +172,9 @@ TEST_F(CadSetoresTest, AnEmptyPseudonymIsNotSaved) {
   Run([&](TFcadSetores& window) {
     Busca(window, "GAB");
     window.actEditar->Execute();
-    window.SpeedButton10->click();
+    window.SpeedButton10->Click();
     EXPECT_EQ(window.Panel6->maximumHeight(), 48);
-    window.SpeedButton19->click();
+    window.SpeedButton19->Click();
     EXPECT_EQ(Boxes.Shown.back().Text, "Por favor, preencha o novo PSEUDÔNIMO.");
     EXPECT_EQ(Boxes.Shown.back().Kind, mtWarning);
     EXPECT_EQ(window.qryPseudonimos->State(), dsInsert);
@@ -134,8 +188,8 @@ TEST_F(CadSetoresTest, AnEmptyPseudonymIsNotSaved) {
 TEST_F(CadSetoresTest, PseudonymButtonsDoNothingWhileBrowsing) {
   Run([&](TFcadSetores& window) {
     Busca(window, "GAB");
-    for (TToolButton* button : {window.SpeedButton10, window.SpeedButton19, window.SpeedButton11})
-      button->click();
+    for (TMvSpeedButton* button : {window.SpeedButton10, window.SpeedButton19, window.SpeedButton11})
+      button->Click();
     window.DBGrid1->OnDblClick(window.DBGrid1);
     EXPECT_EQ(window.qryPseudonimos->State(), dsBrowse);
     EXPECT_EQ(window.Panel6->maximumHeight(), 8);
