@@ -172,9 +172,13 @@ void TCustomMaskEdit::Change() {
   if (OnChange) OnChange(this);
 }
 
-void TCustomMaskEdit::KeyDown(int&, TShiftState) {}
+void TCustomMaskEdit::KeyDown(int& Key, TShiftState Shift) {
+  if (Key != 0 && OnKeyDown) OnKeyDown(this, Key, Shift);
+}
 
-void TCustomMaskEdit::KeyPress(char32_t&) {}
+void TCustomMaskEdit::KeyPress(char32_t& Key) {
+  if (Key != 0 && OnKeyPress) OnKeyPress(this, Key);
+}
 
 void TCustomMaskEdit::keyPressEvent(QKeyEvent* Event) {
   Event->accept();

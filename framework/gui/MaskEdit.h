@@ -69,6 +69,12 @@ public:
   virtual void CutToClipboard();
 
   TNotifyEvent OnChange;
+  // The control's own key events, fired by KeyDown and KeyPress below: a
+  // descendant's own handling of a key comes first, and these see the key as
+  // it left it (a key it consumed reaches neither). Setting the key to 0
+  // consumes it; OnKeyPress may also type another character in its place.
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
 
 protected:
   // Asked before each change the user makes; false drops it.
@@ -78,7 +84,9 @@ protected:
   // A key pressed, before the edit acts on it: first its code (Keys.h), when
   // it has one, then the character it types, when it types one. Setting
   // either to 0 consumes the key; another character is typed in its place.
-  // An exception goes to the exception handler and consumes the key.
+  // An exception goes to the exception handler and consumes the key. Here
+  // they fire OnKeyDown and OnKeyPress; a descendant calls them after its own
+  // handling, unless it consumed the key.
   virtual void KeyDown(int& Key, TShiftState Shift);
   virtual void KeyPress(char32_t& Key);
 

@@ -235,3 +235,35 @@ TEST(MaskEdit, KeyDownAndKeyPressSeeTheKeyBeforeTheEdit) {
   EXPECT_EQ(edit.text().toStdString(), "xb");
   EXPECT_EQ(reported, "no exclamations");
 }
+
+// OnKeyDown and OnKeyPress come after the edit's own key handling, see the key
+// as it left it, name the edit as the sender, and may consume or replace it.
+TEST(MaskEdit, OnKeyDownAndOnKeyPressSeeTheKeyAfterTheEditsOwnHandling) {
+  class TUpperEdit : public TCustomMaskEdit {
+  public:
+    TUpperEdit() : TCustomMaskEdit(nullptr) {}
+
+  protected:
+    void KeyPress(char32_t& Key) override {
+      if (Key == U'q') Key = U'Q';
+      TCustomMaskEdit::KeyPress(Key);
+    }
+  };
+  TUpperEdit edit;
+  std::string seen;
+  edit.OnKeyDown = [&](TPersistent* sender, int& Key, TShiftState) {
+    EXPECT_EQ(sender, &edit);
+    seen += "d" + std::to_string(Key) + " ";
+    if (Key == VK_F1 + 1) Key = 0;
+  };
+  edit.OnKeyPress = [&](TPersistent* sender, char32_t& Key) {
+    EXPECT_EQ(sender, &edit);
+    seen += "p" + std::string(1, static_cast<char>(Key)) + " ";
+    if (Key == U'a') Key = U'b';
+    if (Key == U'-') Key = 0;
+  };
+  QTest::keyClick(&edit, Qt::Key_F2);
+  QTest::keyClicks(&edit, "qa-x");
+  EXPECT_EQ(seen, "d113 d81 pQ d65 pa p- d88 px ");
+  EXPECT_EQ(edit.text().toStdString(), "Qbx");
+}
