@@ -49,10 +49,15 @@
 // that went down on the popup and ended elsewhere. Its thin border lies
 // outside contentsRect(), the client area.
 
+#include "framework/base/DateTime.h"
+#include "framework/base/FormatSettings.h"
+#include "framework/base/StringList.h"
 #include "framework/base/Variant.h"
+#include "framework/gui/Colors.h"
 #include "framework/gui/Controls.h"
 #include "framework/gui/Keys.h"
 #include "framework/gui/MaskEdit.h"
+#include "ui/CalendarModel.h"
 #include "ui/MvSpeedButton.h"
 
 #include <QFrame>
@@ -62,6 +67,7 @@
 #include <memory>
 #include <string>
 
+class QFocusEvent;
 class QPainter;
 class TCustomComboEdit;
 
@@ -246,4 +252,134 @@ private:
   bool FHasFocus = false;
   TGlyphKind FGlyphKind = gkCustom;
   int FDefaultNumGlyphs = 1;
+};
+
+// The date edit: one calendar date, typed under an edit mask or picked from a
+// calendar.
+//
+// The text follows the locale's date order in a fixed numeric layout,
+// DateFormat ("DD/MM/YYYY", "MM/DD/YY" ...), typed under the matching edit
+// mask (DateMaskText, blanks shown as BlanksChar). The layout is made at
+// construction and again whenever the format settings are replaced (the
+// workstation's locale changed), BlanksChar or YearDigits change; the date
+// shown survives each change.
+//
+// DateValue reads the text as a date; a text that is no date reads as the
+// empty date (day 0), or as today with DefaultToday. Only ValidateDateText,
+// called by the program or on leaving the edit with CheckOnExit, calls such a
+// text an error.
+//
+// The button drops down a calendar (csPopup) or runs the date dialog
+// (csDialog); OnDateChosen may refuse the date picked in either. Keys: plus
+// and minus on the numeric pad step the date a day, 'T' goes to today; while
+// the calendar is down, the page keys, the arrows, plus, minus and 'T' are the
+// calendar's.
+enum TYearDigits { dyDefault, dyFour, dyTwo };
+enum TCalendarStyle { csPopup, csDialog };
+// Called before a date chosen in the popup or the dialog is taken; clearing
+// Action refuses it.
+using TExecDateDialog = std::function<void(TPersistent* Sender, TDateTime& Date, bool& Action)>;
+
+class TCustomDateEdit : public TCustomComboEdit {
+public:
+  explicit TCustomDateEdit(QWidget* Parent);
+  ~TCustomDateEdit() override;
+
+  // The date the text shows; a text that is no date gives the default date
+  // (the empty date, or today with DefaultToday).
+  TDateTime DateValue() const;
+  // An invalid date or the empty date shows as the default date: an empty
+  // text, or today with DefaultToday. Modified tells whether the date changed.
+  void SetDateValue(TDateTime Value);
+  bool DefaultToday() const { return FDefaultToday; }
+  void SetDefaultToday(bool Value) { FDefaultToday = Value; }
+  bool CheckOnExit() const { return FCheckOnExit; }
+  void SetCheckOnExit(bool Value) { FCheckOnExit = Value; }
+  char BlanksChar() const { return FBlanksChar; }
+  // Control characters are taken as ' '.
+  void SetBlanksChar(char Value);
+  TYearDigits YearDigits() const { return FYearDigits; }
+  void SetYearDigits(TYearDigits Value);
+  // csPopup exactly when the edit has its drop-down calendar.
+  TCalendarStyle CalendarStyle() const;
+  void SetCalendarStyle(TCalendarStyle Value);
+  const std::string& DialogTitle() const { return FDialogTitle; }
+  void SetDialogTitle(const std::string& Value) { FDialogTitle = Value; }
+  TColor PopupColor() const { return FPopupColor; }
+  void SetPopupColor(TColor Value);
+  TDayOfWeekName StartOfWeek() const { return FStartOfWeek; }
+  void SetStartOfWeek(TDayOfWeekName Value);
+  TDaysOfWeek Weekends() const { return FWeekends; }
+  void SetWeekends(TDaysOfWeek Value);
+  TColor WeekendColor() const { return FWeekendColor; }
+  void SetWeekendColor(TColor Value);
+  // The navigation buttons' hints; only the first four strings are kept.
+  TStrings& CalendarHints() const { return *FCalendarHints; }
+  void SetCalendarHints(const TStrings& Value);
+  const std::string& DateFormat() const { return FDateFormat; }
+  // True while the edit rewrites its own text in ValidateDateText; OnChange
+  // is not fired meanwhile.
+  bool Formatting() const { return FFormatting; }
+  // The edit follows replacements of the format settings.
+  bool WatchingLocale() const { return FLocaleWatch.Watching(); }
+  // dyFour, dyTwo, or for dyDefault the workstation's short date format.
+  bool UsesFourDigitYear() const;
+  std::string DateMaskText() const;
+  // Anything typed besides blanks and date separators.
+  bool HasDateText() const;
+  // Rewrites a text that is a date in the edit's layout; raises EConvertError
+  // "'<text>' is not a valid date" for one that is not. An empty text passes.
+  void ValidateDateText();
+
+  // Shows Value and selects the text (only with DirectInput).
+  virtual void ApplyDate(TDateTime Value);
+  // Lays the text out again by the current format settings, BlanksChar and
+  // YearDigits, keeping the date.
+  virtual void RefreshMask();
+
+  TExecDateDialog OnDateChosen;
+
+  // With CheckOnExit, ValidateDateText.
+  void ExitControl() override;
+
+protected:
+  void RefreshFormat();
+  // Hands the drop-down the edit's calendar settings.
+  void ConfigurePopupCalendar();
+  // The shared picture of every date edit's button, not owned.
+  const TBitmap* DefaultGlyph() const override;
+  bool ConfirmPopupValue(Variant& Value) override;
+  void TakeValue(const Variant& Value) override;
+  void WritePopupValue(const Variant& Value) override;
+  void ButtonPressed() override;
+  void Change() override;
+  void KeyDown(int& Key, TShiftState Shift) override;
+  void KeyPress(char32_t& Key) override;
+  // Leaving the edit runs ExitControl; a menu of its own or another window
+  // taking the focus for a while does not.
+  void focusOutEvent(QFocusEvent* Event) override;
+  void SetFormatting(bool Value) { FFormatting = Value; }
+
+private:
+  // The date a text that is no date stands for.
+  TDateTime DefaultDate() const;
+  void CreatePopupCalendar();
+  void PaintPopupColor();
+  void HintsChanged();
+
+  std::string FDialogTitle;
+  bool FDefaultToday = false;
+  TFormatSettingsWatch FLocaleWatch;
+  TColor FPopupColor = clBtnFace;
+  bool FCheckOnExit = false;
+  char FBlanksChar = ' ';
+  std::unique_ptr<TStringList> FCalendarHints;
+  bool FTrimmingHints = false; // HintsChanged is deleting hints
+  TDayOfWeekName FStartOfWeek = Mon;
+  TDaysOfWeek FWeekends = DayBit(Sun);
+  TColor FWeekendColor = 0x0000FF; // red
+  TYearDigits FYearDigits = dyDefault;
+  std::string FDateFormat; // at most 10 characters: "DD/MM/YYYY"
+  char FMaskSeparator = 0;  // the date separator the edit mask was set with
+  bool FFormatting = false;
 };
