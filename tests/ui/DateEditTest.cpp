@@ -457,19 +457,24 @@ TEST_F(DateEditTest, CheckOnExitValidatesTheTextWhenTheFocusLeaves) {
   struct TCase {
     const char* name;
     const char* text;
+    const char* after; // rewritten quietly: no OnChange
     std::vector<std::string> reported;
   };
   const std::vector<TCase> cases = {
-      {"no date", "31/02/2024", {"'31/02/2024' is not a valid date"}},
-      {"a date", "29/02/2024", {}},
-      {"nothing typed", "", {}},
+      {"no date", "31/02/2024", "31/02/2024", {"'31/02/2024' is not a valid date"}},
+      {"a date", "29/02/2024", "29/02/2024", {}},
+      {"a date typed short", "5 /3 /2024", "05/03/2024", {}},
+      {"nothing typed", "", "  /  /    ", {}},
   };
   for (const TCase& c : cases) {
     Reported.clear();
     Edit->setFocus();
     Edit->SetText(c.text);
+    Changes = 0;
     Other->setFocus();
     EXPECT_EQ(Reported, c.reported) << c.name;
+    EXPECT_EQ(Text(), c.after) << c.name;
+    EXPECT_EQ(Changes, 0) << c.name;
     EXPECT_FALSE(Edit->Formatting()) << c.name;
   }
 
