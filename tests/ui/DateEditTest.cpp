@@ -14,6 +14,7 @@
 #include "ui/PickDate.h"
 
 #include "tests/support/MessageOf.h"
+#include "tests/support/PictureCheck.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/Scripted.h"
 
@@ -115,6 +116,11 @@ TEST_F(DateEditTest, ANewEditIsEmptyUnderTheLocalesMaskWithTheDropDown) {
   EXPECT_EQ(Edit->NumGlyphs(), 2);
   TProbeDateEdit second(nullptr);
   EXPECT_EQ(second.Glyph().Image(), Edit->Glyph().Image());
+
+  Edit->SetDateValue(EncodeDate(2024, 3, 5));
+  EXPECT_TRUE(PictureCheck(*Edit, {120, 21}, "DateEdit"));
+  Edit->setEnabled(false);
+  EXPECT_TRUE(PictureCheck(*Edit, {120, 21}, "DateEditDisabled"));
 }
 
 // The layout follows the locale's date order and separator, YearDigits and
