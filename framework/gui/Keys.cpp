@@ -75,6 +75,12 @@ char32_t KeyCharOf(const QKeyEvent& event) {
   default:
     break;
   }
+  // Ctrl with a letter types its control character (Ctrl+V "\x16"), as the
+  // window system's own keyboard does, also where a platform reports the
+  // letter itself.
+  const Qt::KeyboardModifiers shifts = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+  if (shifts == Qt::ControlModifier && event.key() >= Qt::Key_A && event.key() <= Qt::Key_Z)
+    return static_cast<char32_t>(event.key() - Qt::Key_A + 1);
   const QList<uint> text = event.text().toUcs4();
   return text.isEmpty() ? 0 : static_cast<char32_t>(text.front());
 }

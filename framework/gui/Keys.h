@@ -49,6 +49,8 @@ int VirtualKeyOf(const QKeyEvent& event);
 // Of a key or a mouse event.
 TShiftState ShiftStateOf(const QInputEvent& event);
 // The character the key types; 0 when it types none (a lone Shift, an arrow).
+// Enter, Esc and Backspace type "\r", "\x1b" and "\b"; Ctrl with a letter its
+// control character, Ctrl+A "\x01" to Ctrl+Z "\x1a".
 char32_t KeyCharOf(const QKeyEvent& event);
 // Whether the key would change an edit's text: typing, deleting, pasting,
 // cutting, undoing; not moving, selecting or copying.

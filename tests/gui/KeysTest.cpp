@@ -3,6 +3,7 @@
 #include "framework/base/Exceptions.h"
 #include "framework/gui/StdControls.h"
 
+#include <QKeyEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -88,4 +89,31 @@ TEST(Keys, AShortCutPutsTheShiftKeysAboveTheKeysCode) {
   };
   for (const TCase& c : cases)
     EXPECT_EQ(ShortCut(c.key, c.shift), c.expected) << c.key;
+}
+
+// Whatever text the platform puts into a Ctrl+letter key, the character typed
+// is the letter's control character; with Alt too (AltGr on some keyboards)
+// it is the text.
+TEST(Keys, TheCharacterAKeyTypes) {
+  struct TCase {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* text;
+    char32_t typed;
+  };
+  const TCase cases[] = {
+      {Qt::Key_V, Qt::ControlModifier, "v", U'\x16'},
+      {Qt::Key_V, Qt::ControlModifier, "\x16", U'\x16'},
+      {Qt::Key_X, Qt::ControlModifier | Qt::ShiftModifier, "X", U'\x18'},
+      {Qt::Key_A, Qt::ControlModifier, "", U'\x01'},
+      {Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, "e", U'e'},
+      {Qt::Key_T, Qt::ShiftModifier, "T", U'T'},
+      {Qt::Key_1, Qt::ControlModifier, "1", U'1'},
+      {Qt::Key_Return, Qt::NoModifier, "", U'\r'},
+      {Qt::Key_Left, Qt::NoModifier, "", 0},
+  };
+  for (const TCase& c : cases) {
+    const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
+    EXPECT_EQ(KeyCharOf(event), c.typed) << c.key << " " << c.modifiers.toInt() << " " << c.text;
+  }
 }
