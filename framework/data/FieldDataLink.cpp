@@ -40,10 +40,12 @@ void TFieldDataLink::LayoutChanged() {
   UpdateField();
 }
 
+// Cleared after the control showed the field: showing it may go through the
+// control's own change notice, which is no change of the user's.
 void TFieldDataLink::RecordChanged(TField* Field) {
   if (Field && Field != FField) return;
-  FModified = false;
   if (OnDataChange) OnDataChange();
+  FModified = false;
 }
 
 void TFieldDataLink::UpdateData() {
