@@ -19,6 +19,7 @@
 #include "framework/gui/QtScreen.h"
 #include "framework/gui/StdControls.h"
 #include "ui/MVConst.h"
+#include "ui/MVDBCtrl.h"
 #include "ui/MvSpeedButton.h"
 
 #include <QBoxLayout>
@@ -267,7 +268,11 @@ void TFcadSetores::BuildDataPanel() {
   DBEditDescricao = edit(dados, DS, "DESCRICAO", 8, 68, 570);
 
   label(dados, "Data de Inclusão:", 8, 98);
-  DBDateEdit1 = edit(dados, DS, "DATAINCLUSAO", 8, 114, 100);
+  DBDateEdit1 = new TDBDateEdit(dados);
+  DBDateEdit1->SetDataSource(DS);
+  DBDateEdit1->SetDataField("DATAINCLUSAO");
+  DBDateEdit1->setGeometry(8, 114, 100, 24);
+  DBDateEdit1->OnKeyPress = [this](TPersistent*, char32_t& Key) { DBDateEdit1KeyPress(Key); };
   label(dados, "Sala:", 120, 98);
   DBEditSala = edit(dados, DS, "SALA", 120, 114, 80);
   label(dados, "Ramal:", 212, 98);
@@ -470,6 +475,12 @@ void TFcadSetores::DBRadioGroup1Change() {
   const bool noOrganograma = DBRadioGroup1->ItemIndex() == 0;
   LabelNivel->setVisible(noOrganograma);
   DBEdit4->setVisible(noOrganograma);
+}
+
+// The date is chosen with the calendar, 'T' or the numeric pad's plus and
+// minus, which the date edit handles before this; nothing typed reaches it.
+void TFcadSetores::DBDateEdit1KeyPress(char32_t& Key) {
+  Key = 0;
 }
 
 int TFcadSetores::Quantidade(TOraQuery& Contagem) {

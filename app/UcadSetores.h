@@ -23,6 +23,7 @@
 class QLabel;
 class TButton;
 class TDBComboBox;
+class TDBDateEdit;
 class TDBEdit;
 class TDBGrid;
 class TDBLookupComboBox;
@@ -50,6 +51,7 @@ public:
   void actLocalizarExecute();
   // Handlers of this window.
   void DBRadioGroup1Change();
+  void DBDateEdit1KeyPress(char32_t& Key);
   void DBComboBoxSituacaoChange();
   void SpeedButton10Click();
   void SpeedButton19Click();
@@ -89,8 +91,7 @@ public:
   TDBEdit* DBEditUnidade; // the unit's SIGLA, over the lookup
   TDBEdit* DBEditIdentSetor;
   TDBEdit* DBEditDescricao;
-  // Until the date edit with its calendar exists, the date is typed here.
-  TDBEdit* DBDateEdit1;
+  TDBDateEdit* DBDateEdit1;
   TDBEdit* DBEditSala;
   TDBEdit* DBEditRamal;
   TDBEdit* DBEditEmail;
