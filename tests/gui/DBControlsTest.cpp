@@ -245,3 +245,21 @@ TEST_F(DBControlsTest, DBComboOnChangeFollowsTheUserOnly) {
   People->Post();
   EXPECT_EQ(People->FieldByName("KIND")->AsString(), "SIM");
 }
+
+// A control may go through its own change notice while it shows the record
+// (a date edit rewriting its text): that is no change of the user's, and
+// nothing is written back when the record is posted.
+TEST_F(DBControlsTest, ShowingTheRecordIsNoChangeOfTheControls) {
+  TFieldDataLink link;
+  int written = 0;
+  link.OnDataChange = [&link] { link.Modified(); };
+  link.OnUpdateData = [&written] { ++written; };
+  link.SetDataSource(&Source);
+  link.SetFieldName("NAME");
+  People->Next();
+  EXPECT_FALSE(link.IsModified());
+  People->Edit();
+  People->FieldByName("KIND")->SetAsString("SIM");
+  People->Post();
+  EXPECT_EQ(written, 0);
+}
