@@ -31,19 +31,9 @@ TDBDateEdit::TDBDateEdit(QWidget* Parent) : TCustomDateEdit(Parent) {
   RefreshMask();
 }
 
-// The text is left alone when it already shows the date, so that a key that
-// starts editing (the dataset then shows its record again) keeps the cursor
-// where it was.
 void TDBDateEdit::DataChanged() {
   if (EditMask() != DateMaskText()) SetEditMask(DateMaskText());
-  TDateTime date = Field() ? Field()->AsDateTime() : EmptyDate;
-  if (date == EmptyDate || !IsValidDate(date)) date = DefaultToday() ? Date() : EmptyDate;
-  if (!Shows(date)) SetDateValue(date);
-}
-
-bool TDBDateEdit::Shows(TDateTime Date) const {
-  if (Date == EmptyDate) return !HasDateText();
-  return Text() == FormatDateTime(DateFormat(), Date);
+  SetDateValue(Field() ? Field()->AsDateTime() : EmptyDate);
 }
 
 void TDBDateEdit::EditingChanged() {
@@ -53,34 +43,30 @@ void TDBDateEdit::EditingChanged() {
     field->SetAsDateTime(Now());
 }
 
-TDateTime TDBDateEdit::WithFieldTime(TDateTime Date) const {
-  return ComposeDateTime(DateOf(Date), TimeOf(Field()->AsDateTime()));
+// The field's time of day stays; the empty date clears the field.
+void TDBDateEdit::WriteDate(TDateTime Date) {
+  TField& field = *Field();
+  if (Date == EmptyDate)
+    field.Clear();
+  else
+    field.SetAsDateTime(ComposeDateTime(DateOf(Date), TimeOf(field.AsDateTime())));
 }
 
 // A text that is no date would read as the empty date and clear the field:
 // it is refused instead.
 void TDBDateEdit::UpdateField() {
   ValidateDateText();
-  const TDateTime date = DateValue();
-  if (date == EmptyDate)
-    Field()->Clear();
-  else
-    Field()->SetAsDateTime(WithFieldTime(date));
+  WriteDate(DateValue());
 }
 
 void TDBDateEdit::TakeValue(const Variant& Value) {
-  if (TField* field = Field()) {
-    if (VarIsClear(Value))
-      field->Clear();
-    else
-      field->SetAsDateTime(WithFieldTime(Value.AsDateTime()));
-  }
+  if (Field()) WriteDate(VarIsClear(Value) ? EmptyDate : Value.AsDateTime());
   TCustomMaskEdit::Change();
 }
 
 void TDBDateEdit::DateChosenHandler(TDateTime&, bool& Action) {
   if (!Action) return;
-  TDataSet* dataSet = DataSource() ? DataSource()->DataSet() : nullptr;
+  TDataSet* dataSet = FDataLink.DataSet();
   Action = dataSet && dataSet->CanModify() && EditCanModify();
 }
 

@@ -58,15 +58,13 @@ protected:
 
 private:
   void DataChanged();
-  // The text is Date's (the empty date's: no date at all).
-  bool Shows(TDateTime Date) const;
   void EditingChanged();
   void UpdateField();
   void DateChosenHandler(TDateTime& Date, bool& Action);
   // Shows the field's value again and selects it.
   void Reset();
-  // Date plus the time of day the field holds now.
-  TDateTime WithFieldTime(TDateTime Date) const;
+  // Date into the field, with the time of day the field holds now.
+  void WriteDate(TDateTime Date);
 
   TFieldDataLink FDataLink;
 };

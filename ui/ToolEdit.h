@@ -289,7 +289,8 @@ public:
   // (the empty date, or today with DefaultToday).
   TDateTime DateValue() const;
   // An invalid date or the empty date shows as the default date: an empty
-  // text, or today with DefaultToday. Modified tells whether the date changed.
+  // text, or today with DefaultToday. A text that already shows the date is
+  // not set again. Modified tells whether the date changed.
   void SetDateValue(TDateTime Value);
   bool DefaultToday() const { return FDefaultToday; }
   void SetDefaultToday(bool Value) { FDefaultToday = Value; }

@@ -9,6 +9,7 @@
 #include "framework/gui/Guarded.h"
 #include "ui/DateUtil.h"
 #include "ui/PickDate.h"
+#include "ui/mvStrUtils.h"
 
 #include <QFocusEvent>
 #include <QSignalBlocker>
@@ -39,7 +40,7 @@ bool IsCalendarChar(char32_t Key) {
 }
 
 TDateTime DateOfVariant(const Variant& Value) {
-  return Value.IsNull() || Value.IsEmpty() ? EmptyDate : VarToDateTime(Value);
+  return VarIsClear(Value) ? EmptyDate : VarToDateTime(Value);
 }
 
 } // namespace
@@ -73,10 +74,16 @@ TDateTime TCustomDateEdit::DateValue() const {
   return TextToDateOrDefault(FDateFormat, Text(), DefaultDate());
 }
 
+// A text that already shows the date is left as it is, cursor and all: a
+// data-aware edit shows its field again when typing starts editing.
 void TCustomDateEdit::SetDateValue(TDateTime Value) {
   if (!IsValidDate(Value) || Value == EmptyDate) Value = DefaultDate();
   const TDateTime old = DateValue();
-  SetText(Value == EmptyDate ? std::string() : FormatDateTime(FDateFormat, Value));
+  if (Value == EmptyDate) {
+    if (HasDateText()) SetText("");
+  } else if (const std::string text = FormatDateTime(FDateFormat, Value); Text() != text) {
+    SetText(text);
+  }
   SetModified(DateValue() != old);
 }
 
@@ -86,10 +93,8 @@ void TCustomDateEdit::ApplyDate(TDateTime Value) {
 }
 
 bool TCustomDateEdit::HasDateText() const {
-  const char separator = GetFormatSettings()->DateSeparator;
-  for (const char c : Text())
-    if (c != '\0' && c != ' ' && c != separator && c != FBlanksChar) return true;
-  return false;
+  const char blanks[] = {'\0', ' ', GetFormatSettings()->DateSeparator, FBlanksChar};
+  return !CharsInSet(Text(), std::string_view(blanks, sizeof blanks));
 }
 
 void TCustomDateEdit::ValidateDateText() {
