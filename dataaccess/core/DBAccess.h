@@ -54,6 +54,7 @@
 #include "framework/data/Params.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -882,7 +883,13 @@ protected:
   TDataSource* GetDataSource() override { return FDataLink.DataSource(); }
   int GetRecordCount() override;
   void InternalEdit() override;
+  // A refresh after the row's write that failed (roAfterInsert,
+  // roAfterUpdate) does not undo the post: the row is in the database. Its
+  // error, saying so, reaches the caller once the post is complete (from
+  // DoAfterPost, after the user's AfterPost); when the connection was lost
+  // and the dataset closes, as the post ends.
   void InternalPost() override;
+  void DoAfterPost() override;
   void InternalRefresh() override;
   void OpenCursor(bool InfoQuery) override;
   void CreateIRecordSet() override;
@@ -930,6 +937,10 @@ private:
   void ReadBackRow(TCustomDADataSet& Query, TStatementTypes StatementTypes);
   void ExecuteUpdate(TCustomDADataSet& Query, TStatementTypes StatementTypes);
   void ReadBackParams(TCustomDADataSet& Query, TStatementTypes StatementTypes);
+  // The refresh after a written row. Inside a post whose row stays written
+  // (the session is still there, or the write committed by itself) its error
+  // waits for the post to end, as FPostedRefreshError.
+  void RefreshAfterWrite();
   // Into the fields while a post or an apply holds the row; otherwise into
   // the stored record, whose pending cached change a refresh drops first.
   void WriteBack(const std::vector<TReadBackValue>& Values, bool Refresh);
@@ -949,8 +960,10 @@ private:
   int FRecCount = 0;
   bool FAutoPrepared = false;
   bool FInPerformPost = false;
-  TCRRecordSet* FIRecordSet = nullptr; // the record store (TMemDataSet::Data)
-  TCRCommand* FICommand = nullptr;     // the record set's command
+  bool FWriteCommitted = false;           // the last update statement committed by itself
+  std::exception_ptr FPostedRefreshError; // see InternalPost
+  TCRRecordSet* FIRecordSet = nullptr;    // the record store (TMemDataSet::Data)
+  TCRCommand* FICommand = nullptr;        // the record set's command
   std::unique_ptr<TCustomDASQL> FCommand;
   bool FNonBlocking = false;
   std::unique_ptr<TCustomDADataSet> FUpdateQuery;

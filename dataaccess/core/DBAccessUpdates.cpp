@@ -8,6 +8,7 @@
 #include "framework/data/DataSet.h"
 
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -92,14 +93,33 @@ std::string TCustomDADataSet::GetRefreshSQL() {
 bool TCustomDADataSet::PerformAppend() {
   if (!PerformSQL(GetInsertSQL(), {stInsert})) DatabaseError("No SQL statement to insert the record", this);
   UpdateInsertedKey();
-  if (FRefreshOptions & roAfterInsert) RefreshRecord();
+  if (FRefreshOptions & roAfterInsert) RefreshAfterWrite();
   return true;
 }
 
 bool TCustomDADataSet::PerformUpdate() {
   if (!PerformSQL(GetUpdateSQL(), {stUpdate})) DatabaseError("No SQL statement to update the record", this);
-  if (FRefreshOptions & roAfterUpdate) RefreshRecord();
+  if (FRefreshOptions & roAfterUpdate) RefreshAfterWrite();
   return true;
+}
+
+// Reporting a written row's failed refresh as a failed post would have the
+// row written again by a retry.
+void TCustomDADataSet::RefreshAfterWrite() {
+  try {
+    RefreshRecord();
+  } catch (...) {
+    const TCustomDAConnection* Used = UsedConnection();
+    if (!FInPerformPost || !(FWriteCommitted || (Used && Used->Connected()))) throw;
+    try {
+      throw;
+    } catch (EAbort&) {
+    } catch (Exception& E) {
+      E.SetMessage("Record was posted, but refreshing it failed: " + E.Message());
+    } catch (...) {
+    }
+    FPostedRefreshError = std::current_exception();
+  }
 }
 
 bool TCustomDADataSet::PerformDelete() {
@@ -110,7 +130,18 @@ bool TCustomDADataSet::PerformDelete() {
 void TCustomDADataSet::InternalPost() {
   // The record store calls the perform operations back from inside.
   TFlagScope InPost(FInPerformPost);
+  FPostedRefreshError = nullptr;
+  // A lost connection closes the dataset as this call ends: the refresh's
+  // error goes with the close, as the error of any call that met it.
+  TStoreCall Call(*this);
   TMemDataSet::InternalPost();
+  if (FPostedRefreshError && ClosePending())
+    std::rethrow_exception(std::exchange(FPostedRefreshError, nullptr));
+}
+
+void TCustomDADataSet::DoAfterPost() {
+  TMemDataSet::DoAfterPost();
+  if (FPostedRefreshError) std::rethrow_exception(std::exchange(FPostedRefreshError, nullptr));
 }
 
 void TCustomDADataSet::RefreshRecord() {
@@ -200,6 +231,9 @@ void TCustomDADataSet::ReadBackRow(TCustomDADataSet& Query, TStatementTypes Stat
   try {
     Query.Open();
     FRowsProcessed = Query.RecordCount();
+    // A lock that found no row, or several, locks something other than the row.
+    if (StatementTypes.Contains(stLock) && Options().StrictUpdate() && FRowsProcessed != 1)
+      DatabaseError(Format("Update Failed. Found %d records", FRowsProcessed), this);
     const bool Check = StatementTypes.Contains(stCheck);
     const bool Editing = State() == dsEdit || State() == dsInsert;
     const TFieldDescs& Columns = Query.Data()->Fields();
@@ -243,6 +277,7 @@ void TCustomDADataSet::ExecuteUpdate(TCustomDADataSet& Query, TStatementTypes St
   TCRConnection* Driver = Used->IConnection();
   const bool Commits =
       StatementTypes.ChangesRows() && FAutoCommit && Used->AutoCommit() && !Used->InTransaction();
+  if (StatementTypes.ChangesRows()) FWriteCommitted = false;
   if (Commits) Driver->Savepoint(UpdateSavepoint);
   Query.Execute();
   FRowsProcessed = Query.RowsProcessed();
@@ -250,7 +285,10 @@ void TCustomDADataSet::ExecuteUpdate(TCustomDADataSet& Query, TStatementTypes St
     if (Commits) Driver->RollbackToSavepoint(UpdateSavepoint);
     DatabaseError(Format("Update Failed. Found %d records", FRowsProcessed), this);
   }
-  if (Commits) Driver->Commit();
+  if (Commits) {
+    Driver->Commit();
+    FWriteCommitted = true;
+  }
   if (GetReturnParams() || StatementTypes.Contains(stRefresh)) ReadBackParams(Query, StatementTypes);
 }
 

@@ -104,12 +104,16 @@ TEST(LostConnection, TheDataSetClosesAfterTheStoreHasPutItsRecordsBack) {
   };
   const Case Cases[] = {
       {"insert", 25, LoseAt("cmd.Execute"), Append, Stored},
-      {"insert, refreshed after", 25,
+      // The insert committed before its refresh lost the connection: the row
+      // is in the database, and the store keeps it.
+      {"insert, refreshed after",
+       25,
        [](TBed& Bed) {
          Bed.DataSet.SetRefreshOptions(roAfterInsert);
          LoseConnectionAt(Bed.Driver, "rs.ExecCommand");
        },
-       Append, Stored},
+       Append,
+       {"one", "two", "three", "four"}},
       {"insert by values", 25, LoseAt("cmd.Execute"),
        [](TBed& Bed) {
          Bed.DataSet.AppendRecord({Variant(4), Variant("four")});
