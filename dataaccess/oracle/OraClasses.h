@@ -176,6 +176,13 @@ public:
   int LastError() const { return FLastError; }
   const std::string& DateFormat() const { return FDateFormat; }
 
+  // Counts the statements run on the session that a rollback to an earlier
+  // savepoint would undo: every statement but a plain query (a query that
+  // locks its rows counts). A holder of a savepoint compares it to learn
+  // whether anything else has happened since.
+  std::uint64_t ChangeCount() const { return FChangeCount; }
+  void NoteChange() { ++FChangeCount; }
+
   // The busy lock, taken only while ThreadSafety is on. Its holder may take it
   // again.
   void Busy();
@@ -213,6 +220,7 @@ private:
   std::atomic<int> FLastError{0};
   // Set by the error check on an error that means the session is gone.
   std::atomic<bool> FConnectionLost{false};
+  std::atomic<std::uint64_t> FChangeCount{0}; // commands may run on workers
   std::string FDateFormat;
 
   std::unique_ptr<Lda_Def> FLDA;

@@ -3,6 +3,7 @@
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraClassesParam.h"
 #include "dataaccess/oracle/OraObjects.h"
+#include "dataaccess/oracle/OraParser.h"
 #include "framework/base/Exceptions.h"
 
 #include <cstring>
@@ -49,8 +50,26 @@ bool TransfersLob(TOraParamDesc& Param) {
   return TOCICommand::IsLob(Param.GetDataType()) && Param.GetLob() != nullptr && !Param.GetNull();
 }
 
-} // namespace
+// Whether the text holds FOR UPDATE, the clause with which a query locks the
+// rows it reads. Text the lexer cannot read counts as locking: the count of
+// changes it feeds may only err on the side of more.
+bool LocksRows(const std::string& SQL) {
+  try {
+    TOraParser Parser(SQL.c_str());
+    Parser.OmitComment = true;
+    std::string Lexem;
+    for (int Code; (Code = Parser.GetNext(Lexem)) != lcEnd;) {
+      if (Code != lxFOR) continue;
+      if (Parser.GetNext(Lexem) == lxUPDATE) return true;
+      Parser.Back();
+    }
+    return false;
+  } catch (const Exception&) {
+    return true;
+  }
+}
 
+} // namespace
 
 TOCICommand::TOCICommand() : FCursor(new TOraCursor), FCursorRef(FCursor), FOCICallStyle(::OCICallStyle) {
   FAutoCommit = true;
@@ -78,6 +97,7 @@ void TOCICommand::Prepare() {
   CursorRef()->SetOCICallStyle(FOCICallStyle);
   FSQLType = 0;
   FErrorOffset = 0;
+  FLocksRows = LocksRows(FSQL);
   CursorRef()->AllocCursor();
 
   const std::string Text = ServerText(FSQL);
@@ -90,7 +110,8 @@ void TOCICommand::Prepare() {
   sword Status;
   {
     TBusyScope Busy(*FOCIConnection);
-    Status = OCIEntryPoints.OCIStmtPrepare(Statement, ErrorHandle(), reinterpret_cast<const OraText*>(Text.c_str()),
+    Status = OCIEntryPoints.OCIStmtPrepare(Statement, ErrorHandle(),
+                                           reinterpret_cast<const OraText*>(Text.c_str()),
                                            static_cast<ub4>(Text.size() + 1), OCI_NTV_SYNTAX, OCI_DEFAULT);
   }
   Check(Status);
@@ -224,10 +245,12 @@ sword TOCICommand::InternalExecute(ub4 Mode) {
       }
     }
   } catch (...) {
+    if (Mode != OCI_DESCRIBE_ONLY) NoteChange();
     if (GetCursorState() != csInactive) SetCursorState(OldState);
     EndInternalExecute();
     throw;
   }
+  if (Mode != OCI_DESCRIBE_ONLY) NoteChange();
   if (Mode == OCI_DESCRIBE_ONLY) {
     SetCursorState(OldState);
   } else {
@@ -238,6 +261,11 @@ sword TOCICommand::InternalExecute(ub4 Mode) {
   }
   EndInternalExecute();
   return Status;
+}
+
+// A statement that failed is counted too: it may have done part of its work.
+void TOCICommand::NoteChange() {
+  if (FSQLType != SQLTypeSelect || FLocksRows) FOCIConnection->NoteChange();
 }
 
 // Whatever the execute's outcome. The offset of a parse error is read without
@@ -332,8 +360,8 @@ std::string TOCICommand::GetRowId() {
   Check(oci.OCIDescriptorAlloc(hOCIEnv, reinterpret_cast<void**>(&RowId), OCI_DTYPE_ROWID, 0, nullptr));
   std::string Result;
   try {
-    const sword Status =
-        oci.OCIAttrGet(CursorRef()->GetOCIStmt(), OCI_HTYPE_STMT, RowId, nullptr, OCI_ATTR_ROWID, ErrorHandle());
+    const sword Status = oci.OCIAttrGet(CursorRef()->GetOCIStmt(), OCI_HTYPE_STMT, RowId, nullptr,
+                                        OCI_ATTR_ROWID, ErrorHandle());
     if (Status != OCI_NO_DATA) {
       Check(Status);
       Result = RowIdDescriptorText(RowId);
@@ -421,4 +449,3 @@ void TOCICommand::Check(sword Status) {
 OCIError* TOCICommand::ErrorHandle() const {
   return hOCIError();
 }
-

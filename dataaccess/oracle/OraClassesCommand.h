@@ -262,6 +262,8 @@ private:
 
   void CheckArrayLength(TOraParamDesc& Param) const;
   void EndInternalExecute();
+  // Counts the execute on the connection when it may have changed or locked rows.
+  void NoteChange();
   void CheckLobDirections();
   void DoExecute();
   // Execute with NonBlocking on.
@@ -304,6 +306,7 @@ private:
   std::uint8_t FOCICallStyle;
   bool FScanParams = true;
   std::uint16_t FSQLType = 0;
+  bool FLocksRows = false; // the statement holds FOR UPDATE: a query that locks its rows
   // Counted by a worker while the main thread may read them (prRowsProcessed).
   std::atomic<std::int32_t> FRowsProcessed{0};
   std::atomic<std::int32_t> FFetchedRows{0};
