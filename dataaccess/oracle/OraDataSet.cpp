@@ -18,6 +18,7 @@
 #include "framework/base/SysUtils.h"
 #include "framework/data/DataSet.h"
 
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -34,6 +35,13 @@ constexpr int SavepointGone = 1086;
 
 // A lock name holds at most 30 characters, the longest name a savepoint may have.
 constexpr std::size_t LockNameTail = 25;
+
+// The numbers that tell lock names apart, one for each dataset made.
+std::atomic<unsigned> LastSerial{0};
+
+std::string Tail(const std::string& Text, std::size_t Size) {
+  return Text.size() > Size ? Text.substr(Text.size() - Size) : Text;
+}
 
 template <class T> TFieldClass FieldClassOf() {
   return [](TComponent* AOwner) -> TField* { return new T(AOwner); };
@@ -84,7 +92,7 @@ void TOraDataSetOptions::AssignTo(TPersistent* Dest) const {
 
 // --- Creation ----------------------------------------------------------------------
 
-TOraDataSet::TOraDataSet(TComponent* AOwner) : TCustomDADataSet(AOwner) {
+TOraDataSet::TOraDataSet(TComponent* AOwner) : TCustomDADataSet(AOwner), FSerial(++LastSerial) {
   // The base constructor could make only its own statement and no record set.
   CreateCommand();
   CreateIRecordSet();
@@ -323,6 +331,16 @@ void TOraDataSet::AssignTo(TPersistent* Dest) const {
 // --- Posted rows -------------------------------------------------------------------
 
 bool TOraDataSet::PerformSQL(const std::string& SQL, TStatementTypes StatementTypes) {
+  // The dataset's own statements under its lock are its own work, which a
+  // rollback to the lock savepoint may undo (a failed write among them).
+  const bool OwnSinceLock = FHoldsLock && SessionChanges() == FLockChanges;
+  struct TOwnChanges {
+    TOraDataSet& DataSet;
+    bool Own;
+    ~TOwnChanges() {
+      if (Own) DataSet.FLockChanges = DataSet.SessionChanges();
+    }
+  } OwnChanges{*this, OwnSinceLock};
   if (!TCustomDADataSet::PerformSQL(SQL, StatementTypes)) return false;
   // The update statements run on the update query's command, not on the
   // record set's: the ROWID of the row written is that command's.
@@ -366,32 +384,84 @@ void TOraDataSet::AssignFieldValue(TParam* Param, TField* Field, bool Old) {
 // --- Locks -------------------------------------------------------------------------
 
 std::string TOraDataSet::LockName() const {
-  const std::string& Own = Name();
-  return "LOCK_" + (Own.size() > LockNameTail ? Own.substr(Own.size() - LockNameTail) : Own);
+  const std::string Own = "LOCK_" + Tail(Name(), LockNameTail);
+  // Savepoint names are not case-sensitive; a second savepoint of the same
+  // name moves the first, and a rollback to it would undo the other lock.
+  bool Shared = Name().empty();
+  const TCustomDAConnection* Used = UsedConnection();
+  for (int i = 0; !Shared && Used && i < Used->DataSetCount(); ++i) {
+    const auto* Other = dynamic_cast<const TOraDataSet*>(Used->DataSets(i));
+    Shared = Other && Other != this && !Other->Name().empty() &&
+             SameText("LOCK_" + Tail(Other->Name(), LockNameTail), Own);
+  }
+  if (!Shared) return Own;
+  const std::string Suffix = "_" + std::to_string(FSerial);
+  return "LOCK_" + Tail(Name(), LockNameTail - Suffix.size()) + Suffix;
 }
 
-void TOraDataSet::LockRecordSQL() {
-  PerformSQL(GetLockSQL(), {stLock});
+std::string TOraDataSet::LockStatement() {
+  std::string Lock = GetLockSQL();
+  if (!Trim(Lock).empty()) return Lock;
+  const std::string Refresh = GetRefreshSQL();
+  if (Trim(Refresh).empty()) DatabaseError("No SQL statement to lock the record", this);
+  return Refresh + "\rFOR UPDATE NOWAIT";
 }
 
-void TOraDataSet::LockCurrentRecord() {
+void TOraDataSet::LockRecordSQL(TStatementType Compare) {
+  const bool OwnStatement = !Trim(GetLockSQL()).empty();
+  PerformSQL(LockStatement(), {stLock, Compare});
+  if (!OwnStatement || LockSQLReadsRow()) return;
+  // A lock statement of its own may read some columns of the row or none:
+  // the refresh statement reads the row, now that nobody else can change it.
+  const std::string Refresh = GetRefreshSQL();
+  if (!Trim(Refresh).empty()) PerformSQL(Refresh, {Compare});
+}
+
+void TOraDataSet::LockCurrentRecord(TStatementType Compare) {
   if (Eof()) return;
   UpdateCursorPos();
-  UsedSession().Savepoint(LockName());
-  LockRecordSQL();
+  FHoldsLock = false;
+  FLockSavepoint = LockName();
+  UsedSession().Savepoint(FLockSavepoint);
+  try {
+    LockRecordSQL(Compare);
+  } catch (...) {
+    // A row that changed, or that the refresh could not read, keeps no lock.
+    try {
+      RollbackToLockSavepoint();
+    } catch (...) {
+      // The lock's error says what went wrong; the rollback's would hide it.
+    }
+    throw;
+  }
+  FLockChanges = SessionChanges();
+  FHoldsLock = true;
 }
 
 void TOraDataSet::RollbackToLockSavepoint() {
+  TOraSession& Session = UsedSession();
+  if (!Session.Connected()) return;
   try {
-    UsedSession().RollbackToSavepoint(LockName());
+    Session.RollbackToSavepoint(FLockSavepoint.empty() ? LockName() : FLockSavepoint);
   } catch (const EDAError& E) {
     if (E.ErrorCode() != SavepointGone) throw;
   }
 }
 
+void TOraDataSet::GiveLockBack() {
+  if (!FHoldsLock) return;
+  FHoldsLock = false;
+  if (SessionChanges() == FLockChanges) RollbackToLockSavepoint();
+}
+
+std::uint64_t TOraDataSet::SessionChanges() const {
+  const TOCIConnection* Driver = UsedSession().OCIConnection();
+  return Driver ? Driver->ChangeCount() : 0;
+}
+
 bool TOraDataSet::WriteUnderLock(bool Locked, const std::function<bool()>& Write) {
   if (!Locked) return Write();
-  LockCurrentRecord();
+  LockCurrentRecord(stCheck);
   try {
     return Write();
   } catch (...) {

@@ -21,12 +21,32 @@
 //
 // Locks. With a LockMode other than lmNone a delete, and with lmLockDelayed an
 // update, first takes the row's lock (LockCurrentRecord): the session sets the
-// savepoint LockName, then the lock statement (GetLockSQL, empty here) runs
-// for the current row. A write that fails rolls back to that savepoint, which
-// releases the lock and undoes the write, and then the write's own error
-// passes on, whatever the rollback did. A rollback that finds the savepoint
-// gone (ORA-01086: a commit of another statement ended the transaction, and
-// with it the lock) has nothing left to undo.
+// savepoint LockName, then the lock statement runs for the current row. The
+// lock statement is GetLockSQL (empty here) or, when that is empty, the
+// refresh statement followed by FOR UPDATE NOWAIT; with neither, the change is
+// refused ("No SQL statement to lock the record"), since a lock mode that
+// locks nothing would promise what it does not keep.
+//
+// The locked row is compared with the values the dataset read (the lock
+// statement's own columns when it reads the row, else the refresh
+// statement's): before a write a difference refuses it ("Record was changed by
+// another user"); on edit (the query's lmLockImmediate) the row takes the
+// values read instead. So a change another session committed after the row
+// was read is never overwritten unseen.
+//
+// A write that fails rolls back to the lock savepoint, which releases the lock
+// and undoes the write, and then the write's own error passes on, whatever the
+// rollback did. A rollback that finds the savepoint gone (ORA-01086: a commit
+// of another statement ended the transaction, and with it the lock) has
+// nothing left to undo. After a lost connection nothing is rolled back: the
+// session is gone with its locks, and a rollback would only connect it again.
+//
+// Giving a lock back (GiveLockBack, the query's cancel of an edit) rolls back
+// to the savepoint only while the session has run nothing since the lock but
+// this dataset's own statements: anything else (another dataset's posted row,
+// its savepoint or its lock) would go with the rollback. The lock is then
+// kept until the transaction ends. Each dataset's savepoint name is its own
+// (LockName).
 
 #include "dataaccess/core/DBAccess.h"
 #include "dataaccess/oracle/OraDataSetFields.h"
@@ -158,8 +178,13 @@ public:
 
   // The statement that locks the current row; none here.
   virtual std::string GetLockSQL() { return ""; }
-  // Runs GetLockSQL for the current row as a lock statement.
-  virtual void LockRecordSQL();
+  // Runs the lock statement for the current row and compares the row it
+  // locked by Compare: stRefresh takes the values read, stCheck refuses a row
+  // that changed.
+  virtual void LockRecordSQL(TStatementType Compare);
+  // Whether GetLockSQL reads the row it locks, with the columns of the
+  // refresh statement; false here.
+  virtual bool LockSQLReadsRow() { return false; }
 
 protected:
   // Opens the dataset when Active was set while it was being read, unless
@@ -191,13 +216,25 @@ protected:
   void AssignTo(TPersistent* Dest) const override;
 
   // "LOCK_" + Name, of which only the last 25 characters when it is longer.
+  // A dataset without a name, or whose name gives the lock name of another
+  // dataset of its session, adds "_" and a number of its own (the name then
+  // shortened so that the whole keeps to 30 characters).
   std::string LockName() const;
+  // The statement that locks the current row: GetLockSQL, else the refresh
+  // statement with FOR UPDATE NOWAIT; "No SQL statement to lock the record"
+  // when there is neither.
+  std::string LockStatement();
   // Unless the dataset is at its end: the cursor on the active record, the
-  // lock savepoint set, and the lock statement run for the current row.
-  void LockCurrentRecord();
+  // lock savepoint set, and the lock statement run for the current row with
+  // Compare (LockRecordSQL).
+  void LockCurrentRecord(TStatementType Compare);
   // Rolls back to the lock savepoint; a savepoint already gone (ORA-01086)
-  // is no error.
+  // is no error, and a session no longer connected has nothing to roll back.
   void RollbackToLockSavepoint();
+  // Gives back the lock the last LockCurrentRecord took, when no statement
+  // but this dataset's own ran on the session since; otherwise the lock stays
+  // until the transaction ends.
+  void GiveLockBack();
   // The session the dataset runs on; "Connection is not defined" when it
   // runs on no Oracle session.
   TOraSession& UsedSession() const;
@@ -212,8 +249,16 @@ private:
   // then, rolls back to the lock savepoint and passes Write's error on.
   bool WriteUnderLock(bool Locked, const std::function<bool()>& Write);
 
+  // The session's count of changes (TOCIConnection::ChangeCount); 0 before
+  // it has a driver connection.
+  std::uint64_t SessionChanges() const;
+
   std::string FFilterSQL;
   TLockMode FLockMode = lmNone;
+  const unsigned FSerial;         // tells apart the lock names of datasets named alike
+  std::string FLockSavepoint;     // the savepoint of the lock held, as it was named then
+  bool FHoldsLock = false;        // set by LockCurrentRecord, cleared by GiveLockBack
+  std::uint64_t FLockChanges = 0; // SessionChanges after the lock and the dataset's own statements since
   bool FStreamedActive = false;
   TOCIRecordSet* FOCIRecordSet = nullptr; // the record set, typed
   TOCICommand* FOCICommand = nullptr;     // its command, typed

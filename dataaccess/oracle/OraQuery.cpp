@@ -27,7 +27,7 @@ TCustomOraQuery::~TCustomOraQuery() {
   try {
     // The row lock of an edit would otherwise stay with the session until
     // its next commit, keeping every other session off the row.
-    if (State() == dsEdit && LockMode() == lmLockImmediate && !CachedUpdates()) RollbackToLockSavepoint();
+    if (State() == dsEdit && LockMode() == lmLockImmediate && !CachedUpdates()) GiveLockBack();
     Close();
   } catch (...) {
     // A destructor has no caller to hand the error to; the rows go either way.
@@ -63,8 +63,13 @@ std::string TCustomOraQuery::GetRefreshSQL() {
 
 std::string TCustomOraQuery::GetLockSQL() {
   std::string Lock = Trim(FSQLLock.Text());
-  // A clause such as FOR UPDATE NOWAIT locks with the refresh statement.
-  if (StartsWith(Lock, "FOR")) Lock = GetRefreshSQL() + "\r" + Lock;
+  // A clause such as FOR UPDATE NOWAIT locks with the refresh statement; a
+  // clause without it makes no statement.
+  if (StartsWith(Lock, "FOR")) {
+    const std::string Refresh = GetRefreshSQL();
+    if (Trim(Refresh).empty()) return "";
+    Lock = Refresh + "\r" + Lock;
+  }
   return Expanded(Lock);
 }
 
@@ -77,32 +82,21 @@ void TCustomOraQuery::ScanMacros() {
 
 void TCustomOraQuery::LockRecord() {
   if (CachedUpdates()) return;
-  bool Lock = false;
-  std::string Statement;
-  if (LockMode() == lmLockImmediate) {
-    // Only a FOR clause that starts the text joins the refresh; any other
-    // text, a blank before FOR included, is a lock statement of its own.
-    if (StartsWith(FSQLLock.Text(), "FOR")) {
-      Statement = GetLockSQL();
-      Lock = true;
-    } else {
-      LockCurrentRecord();
-    }
-  }
-  const bool Refresh = (RefreshOptions() & roBeforeEdit) != 0;
-  if (!Lock && !Refresh) return;
-  if (Statement.empty()) Statement = GetRefreshSQL();
-  if (Lock) UsedSession().Savepoint(LockName());
-  const TStatementTypes Types = Lock && Refresh ? TStatementTypes{stLock, stRefresh}
-                                : Lock          ? TStatementTypes{stLock}
-                                                : TStatementTypes{stRefresh};
-  PerformSQL(Statement, Types);
+  // The lock reads the row again: a refresh before the edit is part of it.
+  if (LockMode() == lmLockImmediate)
+    LockCurrentRecord(stRefresh);
+  else if (RefreshOptions() & roBeforeEdit)
+    PerformSQL(GetRefreshSQL(), {stRefresh});
+}
+
+bool TCustomOraQuery::LockSQLReadsRow() {
+  return StartsWith(Trim(FSQLLock.Text()), "FOR");
 }
 
 void TCustomOraQuery::InternalCancel() {
   const bool Inserting = State() == dsInsert;
   TOraDataSet::InternalCancel();
-  if (!Inserting && LockMode() == lmLockImmediate && !CachedUpdates()) RollbackToLockSavepoint();
+  if (!Inserting && LockMode() == lmLockImmediate && !CachedUpdates()) GiveLockBack();
 }
 
 // --- Checks before changes ----------------------------------------------------------
@@ -126,14 +120,21 @@ void TCustomOraQuery::DoBeforeInsert() {
   CheckChangeStatement(FSQLInsert, true);
 }
 
+// A lock mode that could lock nothing refuses the change before it begins.
+void TCustomOraQuery::CheckLockStatement() {
+  if (LockMode() != lmNone && !CachedUpdates()) LockStatement();
+}
+
 void TCustomOraQuery::DoBeforeEdit() {
   TOraDataSet::DoBeforeEdit();
   CheckChangeStatement(FSQLUpdate, false);
+  CheckLockStatement();
 }
 
 void TCustomOraQuery::DoBeforeDelete() {
   TOraDataSet::DoBeforeDelete();
   CheckChangeStatement(FSQLDelete, false);
+  CheckLockStatement();
 }
 
 // --- Compatibility properties -------------------------------------------------------

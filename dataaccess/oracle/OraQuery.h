@@ -15,12 +15,21 @@
 // Locks (LockMode). lmLockImmediate locks the row as it goes into edit mode:
 // a SQLLock that begins with FOR is a clause of the refresh statement (so
 // "FOR UPDATE NOWAIT" locks with the refresh query and reads the row again);
-// any other text is a statement of its own. The lock runs after a savepoint
-// named by the lock name; cancelling the edit rolls back to it, which gives
-// the lock back. lmLockDelayed locks just before an update is written. With
-// either mode a delete locks first. A row another session holds (NOWAIT)
-// raises the server's error and the edit does not start. In cached-update
-// mode nothing is locked.
+// any other text is a statement of its own, after which the refresh statement
+// reads the row; an empty SQLLock locks with the refresh statement and FOR
+// UPDATE NOWAIT. The edit starts from the row as the lock found it, so a
+// change another session committed since the row was read is shown, never
+// overwritten. The lock runs after a savepoint named by the lock name;
+// cancelling the edit rolls back to it, which gives the lock back, unless
+// other work of the session since would go with it (the lock then stays
+// until the transaction ends). lmLockDelayed locks just before an update is
+// written, and refuses the write when the row is no longer as it was read
+// ("Record was changed by another user"). With either mode a delete locks
+// first, and is refused in the same way. A row another session holds
+// (NOWAIT) raises the server's error and the edit does not start. A lock mode
+// with neither a lock nor a refresh statement refuses edit and delete ("No
+// SQL statement to lock the record"). In cached-update mode nothing is
+// locked. lmNone locks nothing: the last writer wins.
 //
 // Changes without a statement. Insert, edit and delete are abandoned silently
 // (EAbort) when the statement for them is empty, unless LocalUpdate is on,
@@ -90,6 +99,8 @@ public:
   void LockRecord() override;
   void ScanMacros() override;
   std::string GetLockSQL() override;
+  // A SQLLock that begins with FOR (blanks before it aside) reads the row.
+  bool LockSQLReadsRow() override;
 
   // --- Virtual operation added ---
 
@@ -115,6 +126,9 @@ private:
   // The silent abort of an insert (Inserting), edit or delete whose statement
   // is empty and that nothing else can write.
   void CheckChangeStatement(const TStrings& Statement, bool Inserting);
+  // Under a lock mode outside cached updates: the error of a lock statement
+  // that cannot be made.
+  void CheckLockStatement();
 
   TStringList FSQLInsert;
   TStringList FSQLDelete;

@@ -5,6 +5,7 @@
 
 #include "dataaccess/oracle/OraError.h"
 #include "dataaccess/oracle/OraSession.h"
+#include "framework/base/SysUtils.h"
 #include "tests/oracle/OraDataSetFixture.h"
 
 #include <string>
@@ -35,7 +36,6 @@ TEST_F(OraDataSetTest, TheLockNameKeepsTheLast25CharactersOfTheName) {
     const char* LockName;
   };
   const TCase cases[] = {
-      {"", "LOCK_"},
       {"Setores", "LOCK_Setores"},
       {"Abcdefghijklmnopqrstuvwxy", "LOCK_Abcdefghijklmnopqrstuvwxy"},
       {"QueryOfTheSectorsAndTheirRooms", "LOCK_OfTheSectorsAndTheirRooms"},
@@ -45,6 +45,30 @@ TEST_F(OraDataSetTest, TheLockNameKeepsTheLast25CharactersOfTheName) {
     data.SetName(c.Name);
     EXPECT_EQ(data.LockName(), c.LockName) << c.Name;
   }
+}
+
+// Two datasets of one session never share a savepoint: one without a name, or
+// whose lock name another dataset of the session already gives (savepoint
+// names ignore case), takes a number of its own, within 30 characters.
+TEST_F(OraDataSetTest, DatasetsOfASessionHaveLockNamesOfTheirOwn) {
+  TOraSession& session = ConnectedSession();
+  const auto lockNameOn = [&](TWritingDataSet& data, const char* name) {
+    data.SetSession(&session);
+    data.SetName(name);
+    return data.LockName();
+  };
+  TWritingDataSet unnamed1(nullptr), unnamed2(nullptr);
+  const std::string first = lockNameOn(unnamed1, ""), second = lockNameOn(unnamed2, "");
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(first.starts_with("LOCK_") && second.starts_with("LOCK_")) << first << " " << second;
+
+  TWritingDataSet named(nullptr), alike(nullptr);
+  const std::string name = "AQueryOfTheSectorsAndTheirRooms";
+  EXPECT_EQ(lockNameOn(named, name.c_str()), "LOCK_" + name.substr(name.size() - 25));
+  const std::string other = lockNameOn(alike, "bqueryofthesectorsandtheirrooms");
+  EXPECT_NE(UpperCase(other), UpperCase(named.LockName()));
+  EXPECT_LE(other.size(), 30u) << other;
+  EXPECT_LE(named.LockName().size(), 30u);
 }
 
 // A write that fails after its row's lock rolls back to the lock savepoint,

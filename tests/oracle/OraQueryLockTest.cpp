@@ -1,7 +1,8 @@
 // Row locks of the Oracle query on two sessions of one database: the lock
-// modes meeting a row the other session holds, the lock given back by a
-// cancel, a failed write or the query's end, and the lock savepoint gone
-// with a commit.
+// modes meeting a row the other session holds or changed since it was read,
+// the lock given back by a cancel (and kept when other work of the session
+// would go with it), a failed write or the query's end, the lock savepoint
+// gone with a commit, and a lock mode without a statement to lock with.
 
 #include "tests/oracle/OraQueryFixture.h"
 
@@ -168,25 +169,6 @@ TEST_F(OraQueryLockTest, AFailedRowCountUnderAutoCommitKeepsAnotherStatementsRow
   EXPECT_EQ(NameIn(*FSecond, 2), "Secretaria");
 }
 
-// A commit of another statement ends the transaction, and with it the lock
-// and its savepoint: the cancel has nothing left to give back.
-TEST_F(OraQueryLockTest, ACancelAfterAnotherStatementCommittedStillCancels) {
-  TOraQuery& query = OpenOn(1, lmLockImmediate);
-  query.Edit();
-  query.FieldByName("NOME")->SetAsString("Diretoria");
-  TOraQuery& other = NewQuery(*FFirst, "Outra");
-  other.Open();
-  other.Append();
-  other.FieldByName("CODIGO")->SetAsInteger(9);
-  other.FieldByName("NOME")->SetAsString("Cantina");
-  other.Post();
-  EXPECT_EQ(SecondLocks(1), 0);
-  query.Cancel();
-  EXPECT_EQ(query.State(), dsBrowse);
-  EXPECT_EQ(query.FieldByName("NOME")->AsString(), "Direcao");
-  EXPECT_EQ(NameIn(*FSecond, 9), "Cantina");
-}
-
 // A query freed in the middle of an edit does not leave its row locked for
 // as long as the session lives.
 TEST_F(OraQueryLockTest, AQueryFreedWhileEditingGivesTheLockBack) {
@@ -203,4 +185,118 @@ TEST_F(OraQueryLockTest, AQueryFreedWhileEditingGivesTheLockBack) {
     EXPECT_EQ(SecondLocks(1), ResourceBusy);
   }
   EXPECT_EQ(SecondLocks(1), 0);
+}
+
+// Another query of the session posts a row while an edit holds its lock.
+// When the post committed, the transaction took the lock and its savepoint
+// with it; when the row waits for a commit, the cancel must not undo it, and
+// the lock stays until the transaction ends. Either way the edit is cancelled.
+TEST_F(OraQueryLockTest, ACancelNeverUndoesAnotherQuerysPostedRow) {
+  for (bool transaction : {false, true}) {
+    if (transaction) FFirst->StartTransaction();
+    TOraQuery& query = OpenOn(1, lmLockImmediate);
+    query.Edit();
+    query.FieldByName("NOME")->SetAsString("Diretoria");
+    TOraQuery& other = NewQuery(*FFirst, "Outra");
+    other.Open();
+    other.Append();
+    other.FieldByName("CODIGO")->SetAsInteger(9);
+    other.FieldByName("NOME")->SetAsString("Cantina");
+    other.Post();
+
+    query.Cancel();
+    EXPECT_EQ(query.State(), dsBrowse) << transaction;
+    EXPECT_EQ(query.FieldByName("NOME")->AsString(), "Direcao") << transaction;
+    EXPECT_EQ(NameIn(*FFirst, 9), "Cantina") << transaction;
+    EXPECT_EQ(SecondLocks(1), transaction ? ResourceBusy : 0) << transaction;
+    FFirst->Commit();
+    EXPECT_EQ(NameIn(*FSecond, 9), "Cantina") << transaction;
+    EXPECT_EQ(SecondLocks(1), 0) << transaction;
+    FSecond->ExecSQL("DELETE FROM SETORES WHERE CODIGO = 9");
+    FSecond->Commit();
+    query.Close();
+    other.Close();
+  }
+}
+
+// A row another session changed and committed after the query read it: a
+// lock on edit starts the edit from the row as it is now, a lock before the
+// write refuses the write, and a delete under either lock is refused; the
+// other session's change stays and no lock is left. Without a lock mode the
+// last writer wins. The lock statement may read the row itself (a FOR clause)
+// or lock it alone, and then the refresh statement reads it.
+TEST_F(OraQueryLockTest, ARowChangedByAnotherSessionIsNeverOverwrittenUnseen) {
+  struct TCase {
+    TLockMode mode;
+    const char* lock;
+    bool remove;
+    const char* outcome; // the error, or what the first session's edit starts from
+  };
+  const char* const changed = "Setores: Record was changed by another user";
+  const char* const ownLock = "SELECT CODIGO FROM SETORES WHERE CODIGO = :CODIGO FOR UPDATE NOWAIT";
+  const TCase cases[] = {
+      {lmLockImmediate, "FOR UPDATE NOWAIT", false, "Sala de leitura"},
+      {lmLockImmediate, ownLock, false, "Sala de leitura"},
+      {lmLockImmediate, "", false, "Sala de leitura"},
+      {lmLockDelayed, "FOR UPDATE NOWAIT", false, changed},
+      {lmLockDelayed, ownLock, false, changed},
+      {lmLockDelayed, "", false, changed},
+      {lmLockImmediate, "FOR UPDATE NOWAIT", true, changed},
+      {lmLockDelayed, ownLock, true, changed},
+      {lmNone, "FOR UPDATE NOWAIT", false, "Biblioteca"},
+  };
+  for (const TCase& c : cases) {
+    const std::string label = std::to_string(c.mode) + " '" + c.lock + "'" + (c.remove ? " delete" : "");
+    TOraQuery& query = OpenOn(3, c.mode);
+    query.SQLLock().SetText(c.lock);
+    FSecond->ExecSQL("UPDATE SETORES SET NOME = 'Sala de leitura' WHERE CODIGO = 3");
+    FSecond->Commit();
+
+    std::string outcome;
+    if (c.remove) {
+      outcome = PlainMessageOf([&] { query.Delete(); });
+    } else {
+      query.Edit();
+      outcome = query.FieldByName("NOME")->AsString();
+      query.FieldByName("NOME")->SetAsString("Arquivo");
+      if (c.mode == lmLockDelayed) outcome = PlainMessageOf([&] { query.Post(); });
+    }
+    EXPECT_EQ(outcome, c.outcome) << label;
+    if (query.State() == dsEdit && c.mode != lmLockDelayed) query.Post();
+    query.Cancel();
+    const bool written = !c.remove && c.mode != lmLockDelayed;
+    EXPECT_EQ(NameIn(*FSecond, 3), written ? "Arquivo" : "Sala de leitura") << label;
+    EXPECT_EQ(SecondLocks(3), 0) << label;
+    FSecond->ExecSQL("UPDATE SETORES SET NOME = 'Biblioteca' WHERE CODIGO = 3");
+    FSecond->Commit();
+    query.Close();
+  }
+}
+
+// A lock mode locks with the refresh statement when SQLLock is empty; with
+// neither statement it could lock nothing, and edit and delete are refused
+// before they begin.
+TEST_F(OraQueryLockTest, ALockModeWithoutALockStatementLocksWithTheRefreshOrRefuses) {
+  TOraQuery& generated = OpenOn(2, lmLockImmediate);
+  generated.SQLLock().Clear();
+  generated.Edit();
+  EXPECT_EQ(SecondLocks(2), ResourceBusy);
+  generated.Cancel();
+  EXPECT_EQ(SecondLocks(2), 0);
+
+  for (TLockMode mode : {lmLockImmediate, lmLockDelayed}) {
+    TOraQuery& query = OpenOn(2, mode);
+    query.SQLLock().Clear();
+    query.SQLRefresh().Clear();
+    EXPECT_EQ(PlainMessageOf([&] { query.Edit(); }), "Setores: No SQL statement to lock the record") << mode;
+    EXPECT_EQ(query.State(), dsBrowse) << mode;
+    EXPECT_EQ(PlainMessageOf([&] { query.Delete(); }), "Setores: No SQL statement to lock the record")
+        << mode;
+    EXPECT_EQ(query.RecordCount(), 3) << mode;
+    // A FOR clause without a refresh statement makes no statement either.
+    query.SQLLock().SetText("FOR UPDATE NOWAIT");
+    EXPECT_EQ(PlainMessageOf([&] { query.Edit(); }), "Setores: No SQL statement to lock the record") << mode;
+    query.Close();
+  }
+  EXPECT_EQ(CountRows(*FSecond), 3);
 }
