@@ -1,6 +1,7 @@
 #include "dataaccess/oracle/OraSQLText.h"
 
 #include "dataaccess/oracle/OraParser.h"
+#include "framework/base/Exceptions.h"
 #include "framework/base/SysUtils.h"
 
 #include <algorithm>
@@ -128,33 +129,183 @@ bool IsLineComment(const std::string& Lexem) {
   return TrimLeft(Lexem).rfind("--", 0) == 0;
 }
 
+// A lexeme of a statement read with its comments: where it begins (the blanks
+// before it included) and ends, and whether it stands outside every
+// parenthesis.
+struct TLexeme {
+  int Code;
+  std::string Text;
+  int Start;
+  int End;
+  bool Outer;
+};
+
+// The lexemes of Text. Paired tells whether every ")" closes a "(" and every
+// "(" is closed.
+std::vector<TLexeme> ReadLexemes(const std::string& Text, bool& Paired) {
+  TOraParser Parser(Text.c_str());
+  Parser.OmitComment = false;
+  std::vector<TLexeme> Lexemes;
+  int Depth = 0;
+  Paired = true;
+  std::string Lexem;
+  int Code;
+  while ((Code = Parser.GetNext(Lexem)) != lcEnd) {
+    if (Code == lcSymbol && Lexem == "(")
+      ++Depth;
+    else if (Code == lcSymbol && Lexem == ")" && Depth > 0)
+      --Depth;
+    else if (Code == lcSymbol && Lexem == ")")
+      Paired = false;
+    // A ")" stands at the depth it returns to.
+    const bool Outer = Depth == 0 || (Depth == 1 && Code == lcSymbol && Lexem == "(");
+    Lexemes.push_back({Code, Lexem, Parser.PrevPos(), Parser.CurrPos(), Outer});
+  }
+  Paired = Paired && Depth == 0;
+  return Lexemes;
+}
+
+bool IsWord(const TLexeme& Lexeme, const char* Word) {
+  return Lexeme.Code == lcIdent && SameText(Lexeme.Text, Word);
+}
+
+bool IsSetOperator(const TLexeme& Lexeme) {
+  return Lexeme.Code == lxUNION || IsWord(Lexeme, "INTERSECT") || IsWord(Lexeme, "MINUS");
+}
+
+// The clauses of a query block that follow its WHERE clause: the condition
+// goes in before the first of them. START WITH and CONNECT BY are among
+// them, since a WHERE clause of a hierarchical query stands before both.
+bool FollowsWhere(const TLexeme& Lexeme) {
+  return IsOneOf(Lexeme.Code, {lxORDER, lxGROUP, lxUNION, lxFOR}) || IsWord(Lexeme, "HAVING") ||
+         IsWord(Lexeme, "START") || IsWord(Lexeme, "CONNECT");
+}
+
+bool IsLineComment(const TLexeme& Lexeme) {
+  return Lexeme.Code == lcComment && IsLineComment(Lexeme.Text);
+}
+
+bool EndsInLineComment(const std::vector<TLexeme>& Lexemes) {
+  return !Lexemes.empty() && IsLineComment(Lexemes.back());
+}
+
+bool IsBlankChar(char Ch) {
+  return Ch == ' ' || Ch == '\t' || Ch == '\r' || Ch == '\n';
+}
+
+// The text that follows an insert keeps a blank between them.
+std::string Separated(std::string Rest) {
+  if (!Rest.empty() && !IsBlankChar(Rest[0])) Rest.insert(0, " ");
+  return Rest;
+}
+
+// The condition as it goes into the statement: a line comment at its end
+// would run over whatever follows it on the line.
+std::string Closed(const std::string& Condition, bool LineComment) {
+  return LineComment ? Condition + "\r" : Condition;
+}
+
+constexpr std::size_t None = static_cast<std::size_t>(-1);
+
+// A query made of several query blocks (UNION, INTERSECT, MINUS), or one in
+// parentheses, has no WHERE clause of its own: the condition restricts the
+// rows of the whole as a sub-select. The closing ORDER BY of the whole (and
+// what follows it) stays outside: it names the columns of the result, which
+// the sub-select keeps, and an order inside a sub-select is not kept.
+std::string WrapQuery(const std::string& SQL, const std::vector<TLexeme>& Lexemes, std::size_t MainSelect,
+                      const std::string& Condition) {
+  std::size_t LastSetOperator = None;
+  for (std::size_t i = 0; i < Lexemes.size(); ++i)
+    if (Lexemes[i].Outer && IsSetOperator(Lexemes[i])) LastSetOperator = i;
+  // What stands before the first block (a WITH clause, the INSERT of an
+  // INSERT ... SELECT) stays in front, unless that block is in parentheses.
+  int Begin = 0;
+  std::string Prefix;
+  const bool FirstBlockIsMain =
+      MainSelect != None && std::none_of(Lexemes.begin(), Lexemes.begin() + MainSelect,
+                                         [](const TLexeme& L) { return L.Outer && IsSetOperator(L); });
+  if (FirstBlockIsMain) {
+    Begin = Lexemes[MainSelect].End - static_cast<int>(Lexemes[MainSelect].Text.size());
+    if (!Trim(std::string_view(SQL).substr(0, Begin)).empty()) Prefix = SQL.substr(0, Begin);
+  }
+  std::size_t Tail = LastSetOperator == None ? 0 : LastSetOperator + 1;
+  while (Tail < Lexemes.size() && !(Lexemes[Tail].Outer && IsOneOf(Lexemes[Tail].Code, {lxORDER, lxFOR})))
+    ++Tail;
+  const int End = Tail < Lexemes.size() ? Lexemes[Tail].Start : static_cast<int>(SQL.size());
+  // The parenthesis goes on a line of its own: the query may end in a line comment.
+  return Prefix + "SELECT * FROM (\r" + Trim(std::string_view(SQL).substr(Begin, End - Begin)) +
+         "\r) WHERE " + Condition + (Tail < Lexemes.size() ? Separated(SQL.substr(End)) : "");
+}
+
+// A single query block: the condition goes into its WHERE clause, before the
+// first clause that follows that one, or at the end. An existing condition and
+// the added one are each put in parentheses, so that an OR in either cannot
+// take in the other.
+std::string JoinToWhere(const std::string& SQL, const std::vector<TLexeme>& Lexemes, std::size_t MainSelect,
+                        const std::string& Condition) {
+  std::size_t Stop = MainSelect + 1;
+  while (Stop < Lexemes.size() && !(Lexemes[Stop].Outer && FollowsWhere(Lexemes[Stop])))
+    ++Stop;
+  std::size_t Where = None;
+  for (std::size_t i = MainSelect + 1; i < Stop && Where == None; ++i)
+    if (Lexemes[i].Outer && Lexemes[i].Code == lxWHERE) Where = i;
+  const bool AtEnd = Stop == Lexemes.size();
+  // At the end the trailing blanks go, so the insert follows the last lexeme;
+  // before a clause it goes in front of the blanks that precede the keyword
+  // (and after a comment that stands before it).
+  const int InsertAt = AtEnd ? Lexemes.back().End : Lexemes[Stop].Start;
+  // A line comment runs to the line's end: the insert must begin a new line.
+  const std::string NewLine = IsLineComment(Lexemes[Stop - 1]) ? "\r" : "";
+
+  std::string Head = SQL.substr(0, InsertAt);
+  std::string Insert;
+  std::size_t Last = Stop - 1; // the existing condition's last lexeme that is no comment
+  while (Where != None && Last > Where && Lexemes[Last].Code == lcComment)
+    --Last;
+  if (Where == None) {
+    Insert = "\rWHERE " + Condition;
+  } else if (Last == Where) {
+    Insert = NewLine + " " + Condition;
+  } else {
+    std::size_t First = Lexemes[Where].End;
+    while (IsBlankChar(SQL[First]))
+      ++First;
+    // Comments after the existing condition stay after its parenthesis.
+    const std::size_t ConditionEnd = Lexemes[Last].End;
+    Head = SQL.substr(0, First) + "(" + SQL.substr(First, ConditionEnd - First) + ")" +
+           SQL.substr(ConditionEnd, InsertAt - ConditionEnd);
+    Insert = NewLine + " and\r  (" + Condition + ")";
+  }
+  if (AtEnd) return TrimLeft(Head + Insert);
+  return Head + Insert + Separated(SQL.substr(InsertAt));
+}
+
 } // namespace
 
 std::string AddWhere(const std::string& SQL, const std::string& Condition) {
   if (Trim(Condition).empty()) return SQL;
-  // Comments are lexemes here, so that the condition goes in after a comment
-  // that stands before the keyword it precedes.
-  TOraParser Parser(SQL.c_str());
-  Parser.OmitComment = false;
-  if (Parser.ToLexem(lxSELECT) != lxSELECT) return SQL;
-  TNesting Nesting;
-  bool HasWhere = false;
-  bool AfterLineComment = false;
-  std::string Lexem;
-  int Code;
-  while ((Code = Parser.GetNext(Lexem)) != lcEnd) {
-    if (Nesting.Outer() && IsOneOf(Code, {lxORDER, lxGROUP, lxUNION, lxFOR})) break;
-    Nesting.Track(Code, Lexem);
-    if (Code == lxWHERE && Nesting.Outer()) HasWhere = true;
-    AfterLineComment = Code == lcComment && IsLineComment(Lexem);
-  }
-  std::string Insert = HasWhere ? " and\r  " + Condition : "\rWHERE " + Condition;
-  // A line comment runs to the line's end: the insert must begin a new line.
-  if (AfterLineComment && Insert[0] != '\r') Insert.insert(0, "\r");
-  if (Code == lcEnd) return Trim(SQL) + Insert;
-  std::string Result = SQL;
-  Result.insert(Parser.PrevPos(), Insert);
-  return Result;
+  bool Paired;
+  const std::vector<TLexeme> Lexemes = ReadLexemes(SQL, Paired);
+  const auto IsSelect = [](const TLexeme& Lexeme) { return Lexeme.Code == lxSELECT; };
+  if (std::none_of(Lexemes.begin(), Lexemes.end(), IsSelect)) return SQL;
+  bool ConditionPaired;
+  const std::vector<TLexeme> AddedLexemes = ReadLexemes(Condition, ConditionPaired);
+  // A ")" of the condition that closed the parenthesis around it would let the
+  // rest of it join the statement's own condition with OR.
+  if (!ConditionPaired) throw Exception("The parentheses of the condition do not pair up: " + Condition);
+  // The parentheses added here could pair with a statement's stray ones into
+  // a statement that runs and means something else; without the condition it
+  // would read rows the condition excludes.
+  if (!Paired) throw Exception("The parentheses of the statement do not pair up: " + SQL);
+  const std::string Added = Closed(Condition, EndsInLineComment(AddedLexemes));
+  std::size_t MainSelect = None;
+  for (std::size_t i = 0; i < Lexemes.size() && MainSelect == None; ++i)
+    if (Lexemes[i].Outer && IsSelect(Lexemes[i])) MainSelect = i;
+  const bool Compound = std::any_of(Lexemes.begin(), Lexemes.end(), [](const TLexeme& Lexeme) {
+    return Lexeme.Outer && IsSetOperator(Lexeme);
+  });
+  if (MainSelect == None || Compound) return WrapQuery(SQL, Lexemes, MainSelect, Added);
+  return JoinToWhere(SQL, Lexemes, MainSelect, Added);
 }
 
 std::string SetOrderBy(const std::string& SQL, const std::string& Fields) {

@@ -12,9 +12,24 @@
 #include <string>
 #include <vector>
 
-// Adds Condition to the WHERE clause ("\rWHERE " + Condition, or
-// " and\r  " + Condition when there is one), before ORDER, GROUP, UNION or
-// FOR, or at the end of the trimmed text. A blank Condition changes nothing.
+// Restricts the rows SQL yields to those Condition allows; a blank Condition
+// changes nothing.
+// - A single query block takes it in its WHERE clause, before GROUP BY,
+//   HAVING, ORDER BY, FOR UPDATE, START WITH or CONNECT BY (the WHERE clause
+//   of a hierarchical query filters the rows of the hierarchy), or at the end
+//   of the trimmed text: "\rWHERE " + Condition, or, with a condition there,
+//   "(" + that condition + ") and\r  (" + Condition + ")", so that an OR in
+//   either cannot take in the other.
+// - A set operation (UNION [ALL], INTERSECT, MINUS) or a query in parentheses
+//   is restricted whole: "SELECT * FROM (\r" + the query + "\r) WHERE " +
+//   Condition, followed by the query's own closing ORDER BY and FOR UPDATE; a
+//   WITH clause stays in front.
+// A line comment at the end of Condition, or of the text before the
+// insertion point, is ended by a line break before anything follows it.
+// Condition with a ")" that closes nothing, or a "(" left open, raises
+// Exception: it would reach out of its parentheses. So does a statement like
+// that: the parentheses added here could pair with its stray ones into a
+// statement that means something else.
 std::string AddWhere(const std::string& SQL, const std::string& Condition);
 
 // Replaces the column list of ORDER BY with Fields (";" between names reads

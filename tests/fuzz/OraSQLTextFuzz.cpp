@@ -1,7 +1,7 @@
 // Edits arbitrary bytes as SELECT statements with every SQL-text function.
 // Each either returns or raises the lexer's error for a character it does not
-// know; an added condition or list always shows up in the result, and the
-// FROM list never holds more than its limit.
+// know (AddWhere also its refusal of unpaired parentheses); an added condition or list always shows up in the
+// result, and the FROM list never holds more than its limit.
 
 #include "dataaccess/oracle/OraSQLText.h"
 
@@ -14,15 +14,18 @@
 
 namespace {
 
-bool UnknownSymbol(const Exception& E) {
-  return E.Message().rfind("Parser: The unknown symbol", 0) == 0;
+bool StartsWith(const Exception& E, const char* Text) {
+  return E.Message().rfind(Text, 0) == 0;
 }
 
-template <class TEdit> void Edit(TEdit EditText) {
+// AddWhere also refuses a statement or condition whose parentheses do not pair up.
+template <class TEdit> void Edit(TEdit EditText, bool Refusals = false) {
   try {
     EditText();
   } catch (const Exception& E) {
-    if (!UnknownSymbol(E)) std::abort();
+    if (StartsWith(E, "Parser: The unknown symbol")) return;
+    if (Refusals && StartsWith(E, "The parentheses of the statement do not pair up")) return;
+    std::abort();
   }
 }
 
@@ -34,10 +37,12 @@ void Expect(bool Holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   const std::string SQL(reinterpret_cast<const char*>(Data), Size);
-  Edit([&] {
-    const std::string Result = AddWhere(SQL, "Q.X = 1");
-    Expect(Result == SQL || Result.find("Q.X = 1") != std::string::npos);
-  });
+  Edit(
+      [&] {
+        const std::string Result = AddWhere(SQL, "Q.X = 1");
+        Expect(Result == SQL || Result.find("Q.X = 1") != std::string::npos);
+      },
+      true);
   for (const char* Fields : {"Q.X;Q.Y", ""}) {
     Edit([&] {
       const std::string Result = SetOrderBy(SQL, Fields);

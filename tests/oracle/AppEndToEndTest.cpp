@@ -588,7 +588,7 @@ TEST_F(AppEndToEndTest, RefreshedSectorsAreReadAgainThroughTheQuerysStatement) {
   EXPECT_EQ(setores.FieldByName("IDENTSETOR")->AsString(), "INICIAL");
   ASSERT_EQ(refreshes.size(), 1u);
   const std::string& inicial = refreshes.back();
-  EXPECT_EQ(LineOf(inicial, "CODSETOR = :CODSETOR"), "  CODSETOR = :CODSETOR") << inicial;
+  EXPECT_EQ(LineOf(inicial, "CODSETOR = :CODSETOR"), "  (CODSETOR = :CODSETOR)") << inicial;
   Conexao->Commit();
 
   // A search: the refresh reads the row back as the server keeps it, a date

@@ -110,7 +110,7 @@ TEST_F(OraDataSetTest, FilterSQLIsAddedToTheStatementsWhereClause) {
        {4, 3}},
       {"SELECT CODIGO FROM SETORES WHERE CODIGO < 4 ORDER BY CODIGO",
        "CODIGO > 1",
-       "SELECT CODIGO FROM SETORES WHERE CODIGO < 4 and\r  CODIGO > 1 ORDER BY CODIGO\n",
+       "SELECT CODIGO FROM SETORES WHERE (CODIGO < 4) and\r  (CODIGO > 1) ORDER BY CODIGO\n",
        {2, 3}},
       {"SELECT CODIGO FROM SETORES ORDER BY CODIGO",
        "",
