@@ -10,6 +10,7 @@
 #include "framework/base/SysUtils.h"
 #include "framework/win/Registry.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -28,6 +29,31 @@ bool FileExists(const std::string& FileName) {
 
 bool IsSymbol(int Code, const std::string& Lexem, const char* Symbol) {
   return Code > 0 && Lexem == Symbol;
+}
+
+// The lexer of tnsnames.ora. The file is written by hand and by tools on every
+// platform: a control character (a form feed between entries, a stray byte
+// from an editor) separates lexemes like a blank instead of ending the read,
+// so that the aliases around it are still offered.
+class TTnsParser : public TParser {
+public:
+  explicit TTnsParser(const char* Text) : TParser(Text) {
+    OmitBlank = true;
+    OmitComment = true;
+    LineComment = "#";
+  }
+
+protected:
+  bool IsBlank(char Ch) const override {
+    const auto Byte = static_cast<unsigned char>(Ch);
+    return TParser::IsBlank(Ch) || (Byte != 0 && Byte < ' ') || Byte == 0x7F;
+  }
+};
+
+// Editors on Windows begin a UTF-8 file with a byte-order mark; its bytes read
+// as letters and would become part of the first alias.
+const char* SkipByteOrderMark(const char* Text) {
+  return std::strncmp(Text, "\xEF\xBB\xBF", 3) == 0 ? Text + 3 : Text;
 }
 
 } // namespace
@@ -101,10 +127,7 @@ void TConnectDialog::ReadServerHistory(TStrings& List) const {
 // name ("ora-8"): the lexer reads it apart from the word before it. Several
 // names may share one description, separated by commas ("A, B = (...)").
 std::vector<std::string> TnsAliasNames(const char* Text) {
-  TParser Parser(Text);
-  Parser.OmitBlank = true;
-  Parser.OmitComment = true;
-  Parser.LineComment = "#";
+  TTnsParser Parser(SkipByteOrderMark(Text));
   std::vector<std::string> Names;
   std::string Name;
   int Depth = 0;
@@ -113,9 +136,11 @@ std::vector<std::string> TnsAliasNames(const char* Text) {
   for (int Code; (Code = Parser.GetNext(Lexem)) != lcEnd;) {
     if (IsSymbol(Code, Lexem, "("))
       ++Depth;
-    else if (IsSymbol(Code, Lexem, ")"))
-      --Depth;
-    else if (Depth == 0 && (Code == lcIdent || Code == lcNumber || IsSymbol(Code, Lexem, "-"))) {
+    else if (IsSymbol(Code, Lexem, ")")) {
+      // A ")" that closes nothing is a typo of the file's author: it must not
+      // hide every alias after it inside a parenthesis that was never opened.
+      if (Depth > 0) --Depth;
+    } else if (Depth == 0 && (Code == lcIdent || Code == lcNumber || IsSymbol(Code, Lexem, "-"))) {
       if (!AfterPoint)
         Name += Lexem;
       else if (!SameText(Lexem, "WORLD"))

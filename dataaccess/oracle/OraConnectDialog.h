@@ -57,7 +57,8 @@ private:
 // The alias names a tnsnames.ora text defines, in file order: each name before
 // an "=" (or a "," in a list of names that share a description) outside the
 // parentheses of the descriptions, with "-" and further "." parts kept and a
-// ".WORLD" domain dropped. "#" starts a comment line. A byte
-// the SQL lexer does not know (a control character outside a comment) raises
-// its error.
+// ".WORLD" domain dropped. "#" starts a comment line. The text is read as a
+// tolerant client reads it: a leading UTF-8 byte-order mark is skipped, a ")"
+// that closes nothing is ignored and control characters separate lexemes like
+// blanks, so a flaw in one place never hides the aliases elsewhere.
 std::vector<std::string> TnsAliasNames(const char* Text);

@@ -61,10 +61,12 @@ protected:
 
 using TNames = std::vector<std::string>;
 
+// Files edited by hand or written by tools on other platforms have flaws:
+// one in one place must not take away the aliases elsewhere in the file.
 TEST_F(OraConnectDialogTest, AliasesAreTheNamesBeforeEachTopLevelEqualSign) {
   const struct {
     const char* what;
-    const char* text;
+    std::string text;
     TNames names;
   } cases[] = {
       {"two entries between comment lines, nested addresses",
@@ -91,6 +93,16 @@ TEST_F(OraConnectDialogTest, AliasesAreTheNamesBeforeEachTopLevelEqualSign) {
       {"a name without its description is not listed", "ORCL = (x)\nDANGLING\n", {"ORCL"}},
       {"only comments", "# ORCL = (x)\n\n   # TEST = (y)", {}},
       {"an empty file", "", {}},
+      {"a UTF-8 byte-order mark", "\xEF\xBB\xBFORCL = (x)\nTEST = (y)\n", {"ORCL", "TEST"}},
+      {"a byte-order mark before a comment", "\xEF\xBB\xBF# aliases\nORCL = (x)\n", {"ORCL"}},
+      {"a stray parenthesis after a description",
+       "ORCL = (x))\nTEST = (y)\nPROD = (z)\n",
+       {"ORCL", "TEST", "PROD"}},
+      {"a stray parenthesis before the first alias", ")\nORCL = (x)\n", {"ORCL"}},
+      {"a form feed between entries", "ORCL = (x)\n\f\nTEST = (y)\n", {"ORCL", "TEST"}},
+      {"control bytes inside a description and between entries",
+       "ORCL = (DESCRIPTION = (HOST = db\x01\x1b))\n\x7f\x02TEST\v= (y)\n",
+       {"ORCL", "TEST"}},
   };
   const std::string home = ClientHome();
   Dialog.SetReadAliases(true);
