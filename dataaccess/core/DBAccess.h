@@ -941,8 +941,9 @@ private:
   // (the session is still there, or the write committed by itself) its error
   // waits for the post to end, as FPostedRefreshError.
   void RefreshAfterWrite();
-  // Into the fields while a post or an apply holds the row; otherwise into
-  // the stored record, whose pending cached change a refresh drops first.
+  // Into the fields while a post or an apply holds the row, or while it is
+  // edited; otherwise into the stored record, whose pending cached change a
+  // refresh drops first.
   void WriteBack(const std::vector<TReadBackValue>& Values, bool Refresh);
 
   TCustomDAConnection* FConnection = nullptr; // not owned

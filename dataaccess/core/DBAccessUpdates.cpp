@@ -307,7 +307,10 @@ void TCustomDADataSet::ReadBackParams(TCustomDADataSet& Query, TStatementTypes S
 }
 
 void TCustomDADataSet::WriteBack(const std::vector<TReadBackValue>& Values, bool Refresh) {
-  if (FInPerformPost || Applying()) {
+  // While a record is edited the store holds its copy from before the edit,
+  // which a cancel keeps and whose objects the edit's own must never replace:
+  // values read then go into the record being edited.
+  if (FInPerformPost || Applying() || State() == dsEdit || State() == dsInsert) {
     for (const TReadBackValue& Each : Values) {
       if (!Each.Object)
         WriteFieldValue(Each.Field, Each.Value);

@@ -54,10 +54,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TOCICommand;
 class TOCIRecordSet;
 class TOraDataSet;
+class TOraObject;
 class TOraParam;
 class TOraParams;
 class TOraSQL;
@@ -263,4 +266,34 @@ private:
   TOCIRecordSet* FOCIRecordSet = nullptr; // the record set, typed
   TOCICommand* FOCICommand = nullptr;     // its command, typed
   std::string FRowId;                     // of the row the last update statement touched
+
+  // --- Nested changes a cancel takes back (OraDataSetNested.cpp) ---
+  //
+  // A nested dataset changes the record's collection before this dataset
+  // edits (OraNestedTable.h), so the copy the record store makes as the edit
+  // begins already holds that change. The nested dataset hands over a copy of
+  // the collection from before it; a cancel gives it back to the record.
+public:
+  // Base (one reference, taken over) is the collection of Field as the record
+  // held it before the nested change that has just put this dataset into edit
+  // mode. Only the first since the record was last read or posted is kept; an
+  // inserted record has nothing to go back to.
+  void KeepNestedBase(TField* Field, TOraObject* Base);
+
+protected:
+  // A post that succeeds makes the record as posted the one to go back to.
+  void InternalPost() override;
+  // Gives the kept collections back to the record; the active nested datasets
+  // drop their pending changes and follow the record, which after a cancel
+  // holds the store's objects, not the ones the edit showed.
+  void DoAfterCancel() override;
+  void CloseCursor() override;
+
+private:
+  struct TReleaseObject {
+    void operator()(TOraObject* Object) const;
+  };
+  using TNestedBase = std::pair<TField*, std::unique_ptr<TOraObject, TReleaseObject>>;
+
+  std::vector<TNestedBase> FNestedBases;
 };

@@ -5,6 +5,7 @@
 #include "dataaccess/oracle/OraObjectsData.h"
 
 #include <memory>
+#include <utility>
 
 TOraNestedTable::TOraNestedTable(TComponent* AOwner) : TMemDataSet(AOwner) {
   // The base constructor could make only its own record store.
@@ -19,6 +20,7 @@ TOraNestedTable::~TOraNestedTable() {
   } catch (...) {
     // A destructor has no caller to hand the error to; the rows go either way.
   }
+  ReleaseMasterBase();
 }
 
 void TOraNestedTable::CreateIRecordSet() {
@@ -105,7 +107,34 @@ void TOraNestedTable::AttachMasterObject() {
 void TOraNestedTable::EditMaster() {
   TDataSet* Owner = Master();
   if (Owner->State() != dsEdit && Owner->State() != dsInsert) Owner->Edit();
+  if (TOraObject* Base = std::exchange(FMasterBase, nullptr)) {
+    if (auto* OraOwner = dynamic_cast<TOraDataSet*>(Owner))
+      OraOwner->KeepNestedBase(DataSetField(), Base);
+    else
+      Base->Release();
+  }
   Owner->DataEvent(deFieldChange, reinterpret_cast<std::intptr_t>(DataSetField()));
+}
+
+// While the master browses its record holds the collection as it was last
+// read or posted; once it edits, that is in the copy its edit made.
+void TOraNestedTable::CopyMasterBase() {
+  ReleaseMasterBase();
+  auto* Owner = DataSetField() ? dynamic_cast<TOraDataSet*>(Master()) : nullptr;
+  TOraNestTable* Table = GetTable();
+  if (!Owner || !Table || Owner->State() != dsBrowse) return;
+  TOraObject* Copy = NewObjectValue(Table->OraType()->DataType, Table->OraType(), Table->SvcCtx());
+  try {
+    Copy->Assign(Table);
+  } catch (...) {
+    Copy->Release();
+    throw;
+  }
+  FMasterBase = Copy;
+}
+
+void TOraNestedTable::ReleaseMasterBase() {
+  if (TOraObject* Base = std::exchange(FMasterBase, nullptr)) Base->Release();
 }
 
 void TOraNestedTable::SetDataSetField(TDataSetField* Value) {
@@ -138,6 +167,7 @@ void TOraNestedTable::OpenCursor(bool InfoQuery) {
 }
 
 void TOraNestedTable::CloseCursor() {
+  ReleaseMasterBase();
   TMemDataSet::CloseCursor();
   Detach();
 }
@@ -169,10 +199,26 @@ void TOraNestedTable::DoAfterPost() {
 
 void TOraNestedTable::DoBeforeDelete() {
   TMemDataSet::DoBeforeDelete();
-  if (DataSetField()) EditMaster();
+  if (!DataSetField()) return;
+  CopyMasterBase();
+  EditMaster();
 }
 
 void TOraNestedTable::DoBeforeInsert() {
   TMemDataSet::DoBeforeInsert();
-  if (DataSetField() && Master()->State() == dsInsert) Master()->Post();
+  if (!DataSetField()) return;
+  if (Master()->State() == dsInsert) Master()->Post();
+  CopyMasterBase();
+}
+
+// An object element's attributes change in the collection as they are set,
+// before the post.
+void TOraNestedTable::DoBeforeEdit() {
+  TMemDataSet::DoBeforeEdit();
+  if (DataSetField()) CopyMasterBase();
+}
+
+void TOraNestedTable::DoAfterCancel() {
+  ReleaseMasterBase();
+  TMemDataSet::DoAfterCancel();
 }

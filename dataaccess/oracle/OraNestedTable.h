@@ -25,6 +25,18 @@
 // that is being inserted posts the master first, so that its row exists. The
 // object of a REF field cannot be changed here.
 //
+// Taking changes back. Since a change here reaches the collection before the
+// master edits, the master's own copy of the record made when it goes into
+// edit mode already holds it. So a change that begins while a TOraDataSet
+// master browses first copies the collection as the record holds it; when the
+// change puts the master into edit mode, the copy goes to the master
+// (TOraDataSet::KeepNestedBase), which gives it back to the record on a
+// cancel. A change that begins while the master already edits needs no copy:
+// the master's copy from its edit is the collection as it was. After a cancel
+// the master's record holds that copy, not the object shown here, so the
+// master has its nested datasets drop a change still pending and attach the
+// record's object again.
+//
 // Field numbers. When the record store's first field holds the element's (or
 // the REF's) object itself, that field is hidden and the fields shown are its
 // attributes, from the store's field 2 on: FieldNoOfs is the store's number of
@@ -84,6 +96,9 @@ protected:
   void DoAfterPost() override;
   void DoBeforeDelete() override;
   void DoBeforeInsert() override;
+  void DoBeforeEdit() override;
+  // A change cancelled here never reached the master: its copy goes.
+  void DoAfterCancel() override;
 
 private:
   TDataSet* Master() const;
@@ -94,10 +109,17 @@ private:
   // without one. "Type of field must be Object" for a field of another kind.
   TOraObject* MasterObject() const;
   void AttachMasterObject();
-  // Puts the master into edit mode and marks its field changed.
+  // Puts the master into edit mode, hands it the copy of the collection
+  // taken before the change, and marks its field changed.
   void EditMaster();
+  // Before a change of the collection: a copy of it as the master's record
+  // holds it, when the master is a TOraDataSet that browses.
+  void CopyMasterBase();
+  void ReleaseMasterBase();
   // The store lets its table or REF go.
   void Detach();
 
   int FFieldNoOfs = 1;
+  // The copy CopyMasterBase took for the change under way, one reference.
+  TOraObject* FMasterBase = nullptr;
 };

@@ -232,6 +232,127 @@ TEST_F(OraNestedTableTest, ChangedRowsPutTheMasterInEditAndItsPostWritesThem) {
   }
 }
 
+// A nested change is in the master's collection before the master edits;
+// cancelling the master must take back every change since the row was last
+// read or posted, on screen and in what the next post writes.
+TEST_F(OraNestedTableTest, AMasterCancelTakesBackTheNestedChangesSinceItsLastPost) {
+  using TChange = void (*)(TOraQuery&, TDataSet&);
+  const TChange editFirst = [](TOraQuery&, TDataSet& names) {
+    names.Edit();
+    names.Fields()[0]->SetAsString("z1");
+    names.Post();
+  };
+  const TChange appendA3 = [](TOraQuery&, TDataSet& names) {
+    names.Append();
+    names.Fields()[0]->SetAsString("a3");
+    names.Post();
+  };
+  const TChange deleteFirst = [](TOraQuery&, TDataSet& names) {
+    names.First();
+    names.Delete();
+  };
+  struct TCase {
+    const char* Name;
+    bool MasterEditing; // the master edits before the nested change
+    std::vector<TChange> Changes;
+    const char* Changed; // the nested rows before the cancel; none while a nested change is pending
+    const char* Base;    // the rows the cancel goes back to
+  };
+  const TCase cases[] = {
+      {"edit", false, {editFirst}, "z1 a2", "a1 a2"},
+      {"append", false, {appendA3}, "a1 a2 a3", "a1 a2"},
+      {"insert",
+       false,
+       {[](TOraQuery&, TDataSet& names) {
+         names.Insert();
+         names.Fields()[0]->SetAsString("a0");
+         names.Post();
+       }},
+       "a0 a1 a2",
+       "a1 a2"},
+      {"delete", false, {deleteFirst}, "a2", "a1 a2"},
+      {"several changes", false, {editFirst, appendA3, deleteFirst}, "a2 a3", "a1 a2"},
+      {"edit under a master already editing", true, {editFirst}, "z1 a2", "a1 a2"},
+      {"append under a master already editing", true, {appendA3}, "a1 a2 a3", "a1 a2"},
+      {"delete under a master already editing", true, {deleteFirst}, "a2", "a1 a2"},
+      {"nested edit still pending",
+       true,
+       {[](TOraQuery&, TDataSet& names) {
+         names.Edit();
+         names.Fields()[0]->SetAsString("z1");
+       }},
+       nullptr,
+       "a1 a2"},
+      {"changes after a post",
+       false,
+       {appendA3, [](TOraQuery& master, TDataSet&) { master.Post(); }, deleteFirst},
+       "a2 a3",
+       "a1 a2 a3"},
+      {"a failed post",
+       false,
+       {deleteFirst,
+        [](TOraQuery& master, TDataSet&) {
+          const std::string update = master.SQLUpdate().Text();
+          master.SQLUpdate().SetText("UPDATE FICHAS SET NOMES = :NOMES, ID = ID / 0 WHERE ID = :OLD_ID");
+          EXPECT_EQ(ErrorNumberOf([&] { master.Post(); }), 1476);
+          master.SQLUpdate().SetText(update);
+        }},
+       "a2",
+       "a1 a2"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOraQuery& master = Fichas(*FFirst);
+    master.Open();
+    TOraNestedTable& names = Nested(master, "NOMES");
+    if (c.MasterEditing) master.Edit();
+    for (TChange change : c.Changes)
+      change(master, names);
+    ASSERT_EQ(master.State(), dsEdit);
+    if (c.Changed) {
+      EXPECT_EQ(Values(names), c.Changed) << "before the cancel";
+    }
+
+    master.Cancel();
+    EXPECT_EQ(names.State(), dsBrowse);
+    EXPECT_EQ(Values(names), c.Base) << "on screen";
+    // A change made now goes into the row's collection and is written with
+    // nothing of the cancelled ones.
+    names.Append();
+    names.Fields()[0]->SetAsString("a9");
+    names.Post();
+    EXPECT_EQ(master.State(), dsEdit);
+    master.Post();
+    EXPECT_EQ(NamesIn(*FSecond, 1), std::string(c.Base) + " a9");
+
+    FFirst->ExecSQL("UPDATE FICHAS SET NOMES = NOMES_T('a1', 'a2') WHERE ID = 1");
+    FFirst->Commit();
+  }
+}
+
+// The elements of ITENS are objects, which a nested edit changes in place
+// while it lasts.
+TEST_F(OraNestedTableTest, AMasterCancelTakesBackAnEditOfAnObjectElement) {
+  TOraQuery& master = Fichas(*FFirst);
+  master.SQLUpdate().SetText("UPDATE FICHAS SET ITENS = :ITENS WHERE ID = :OLD_ID");
+  master.Open();
+  TOraNestedTable& items = Nested(master, "ITENS");
+  items.Edit();
+  items.FieldByName("DESCR")->SetAsString("y");
+  items.Post();
+  items.Append();
+  items.FieldByName("DESCR")->SetAsString("w");
+  items.Post();
+  EXPECT_EQ(Values(items), "y w");
+  master.Cancel();
+  EXPECT_EQ(Values(items), "x");
+  master.Edit();
+  master.Post();
+  TOraQuery& again = Fichas(*FSecond);
+  again.Open();
+  EXPECT_EQ(Values(Nested(again, "ITENS")), "x");
+}
+
 TEST_F(OraNestedTableTest, AnInsertUnderAMasterBeingInsertedPostsTheMasterFirst) {
   TOraQuery& master = Fichas(*FFirst);
   master.Open();
@@ -290,6 +411,29 @@ TEST_F(OraNestedTableTest, ARefreshCopiesObjectRefAndCollectionColumnsIntoTheRow
                      "QUEM = (SELECT REF(p) FROM PESSOAS p WHERE p.NOME = 'Ana') WHERE ID = 1");
     FSecond->Commit();
   }
+}
+
+// A refresh while the master edits reads the row into the record being
+// edited; a cancel goes back to the record from before the edit, whose
+// objects stay its own, so the row can be edited again.
+TEST_F(OraNestedTableTest, ARefreshWhileTheMasterEditsGoesIntoTheEdit) {
+  TOraQuery& master = Fichas(*FFirst);
+  master.Open();
+  FSecond->ExecSQL("UPDATE FICHAS SET NOMES = NOMES_T('r1'), "
+                   "QUEM = (SELECT REF(p) FROM PESSOAS p WHERE p.NOME = 'Bia') WHERE ID = 1");
+  FSecond->Commit();
+  master.Edit();
+  master.RefreshRecord();
+  EXPECT_EQ(master.State(), dsEdit);
+  EXPECT_EQ(static_cast<TOraNestTable*>(master.GetFieldObject("NOMES"))->GetSize(), 1);
+  master.Cancel();
+  EXPECT_EQ(static_cast<TOraNestTable*>(master.GetFieldObject("NOMES"))->GetSize(), 2);
+  master.Edit();
+  TOraNestedTable& person = Nested(master, "QUEM");
+  EXPECT_EQ(Values(person), "Ana");
+  master.RefreshRecord();
+  master.Post();
+  EXPECT_EQ(NamesIn(*FSecond, 1), "r1");
 }
 
 TEST_F(OraNestedTableTest, AMastersRefreshAfterItsUpdateKeepsThePostedCollection) {
