@@ -274,6 +274,11 @@ private:
   // begins already holds that change. The nested dataset hands over a copy of
   // the collection from before it; a cancel gives it back to the record.
 public:
+  // Puts the record into edit mode for a change a nested dataset has already
+  // made to one of its objects: a lock or refresh on edit then compares the
+  // row (stCheck) instead of reading it into the record, which would take the
+  // change back.
+  void EditForNestedChange();
   // Base (one reference, taken over) is the collection of Field as the record
   // held it before the nested change that has just put this dataset into edit
   // mode. Only the first since the record was last read or posted is kept; an
@@ -288,6 +293,8 @@ protected:
   // holds the store's objects, not the ones the edit showed.
   void DoAfterCancel() override;
   void CloseCursor() override;
+  // True while EditForNestedChange puts the record into edit mode.
+  bool NestedChangeEdit() const { return FNestedChangeEdit; }
 
 private:
   struct TReleaseObject {
@@ -296,4 +303,5 @@ private:
   using TNestedBase = std::pair<TField*, std::unique_ptr<TOraObject, TReleaseObject>>;
 
   std::vector<TNestedBase> FNestedBases;
+  bool FNestedChangeEdit = false;
 };

@@ -11,6 +11,15 @@ void TOraDataSet::TReleaseObject::operator()(TOraObject* Object) const {
   Object->Release();
 }
 
+void TOraDataSet::EditForNestedChange() {
+  struct TScope {
+    bool& Flag;
+    ~TScope() { Flag = false; }
+  } Scope{FNestedChangeEdit};
+  FNestedChangeEdit = true;
+  Edit();
+}
+
 void TOraDataSet::KeepNestedBase(TField* Field, TOraObject* Base) {
   std::unique_ptr<TOraObject, TReleaseObject> Held(Base);
   if (State() != dsEdit) return;

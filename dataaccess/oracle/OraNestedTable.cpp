@@ -106,7 +106,17 @@ void TOraNestedTable::AttachMasterObject() {
 
 void TOraNestedTable::EditMaster() {
   TDataSet* Owner = Master();
-  if (Owner->State() != dsEdit && Owner->State() != dsInsert) Owner->Edit();
+  if (Owner->State() != dsEdit && Owner->State() != dsInsert) {
+    try {
+      if (auto* OraOwner = dynamic_cast<TOraDataSet*>(Owner))
+        OraOwner->EditForNestedChange();
+      else
+        Owner->Edit();
+    } catch (...) {
+      TakeChangeBack();
+      throw;
+    }
+  }
   if (TOraObject* Base = std::exchange(FMasterBase, nullptr)) {
     if (auto* OraOwner = dynamic_cast<TOraDataSet*>(Owner))
       OraOwner->KeepNestedBase(DataSetField(), Base);
@@ -131,6 +141,19 @@ void TOraNestedTable::CopyMasterBase() {
     throw;
   }
   FMasterBase = Copy;
+}
+
+// A master that cannot edit (its row locked or changed by another user)
+// cannot write the change: the collection gets its values back.
+void TOraNestedTable::TakeChangeBack() {
+  TOraObject* Base = std::exchange(FMasterBase, nullptr);
+  if (!Base) return;
+  struct TRelease {
+    TOraObject* Object;
+    ~TRelease() { Object->Release(); }
+  } Release{Base};
+  if (TOraNestTable* Table = GetTable()) Table->Assign(Base);
+  if (State() == dsBrowse) Refresh();
 }
 
 void TOraNestedTable::ReleaseMasterBase() {

@@ -35,7 +35,12 @@
 // the master's copy from its edit is the collection as it was. After a cancel
 // the master's record holds that copy, not the object shown here, so the
 // master has its nested datasets drop a change still pending and attach the
-// record's object again.
+// record's object again. A master that cannot go into edit mode (its row
+// locked or changed by another user) could never write the change: the
+// collection gets the copy's values back and the error passes on. A
+// TOraDataSet master goes into edit mode through EditForNestedChange, so that
+// a lock or refresh on its edit compares its row rather than reading it over
+// the change.
 //
 // Field numbers. When the record store's first field holds the element's (or
 // the REF's) object itself, that field is hidden and the fields shown are its
@@ -116,6 +121,8 @@ private:
   // holds it, when the master is a TOraDataSet that browses.
   void CopyMasterBase();
   void ReleaseMasterBase();
+  // Gives the collection the values of the copy CopyMasterBase took.
+  void TakeChangeBack();
   // The store lets its table or REF go.
   void Detach();
 

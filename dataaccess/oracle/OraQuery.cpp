@@ -83,10 +83,13 @@ void TCustomOraQuery::ScanMacros() {
 void TCustomOraQuery::LockRecord() {
   if (CachedUpdates()) return;
   // The lock reads the row again: a refresh before the edit is part of it.
+  // A change a nested dataset made to the record's objects is not in the
+  // database yet: reading the row would take it back, so it is compared.
+  const TStatementType Compare = NestedChangeEdit() ? stCheck : stRefresh;
   if (LockMode() == lmLockImmediate)
-    LockCurrentRecord(stRefresh);
+    LockCurrentRecord(Compare);
   else if (RefreshOptions() & roBeforeEdit)
-    PerformSQL(GetRefreshSQL(), {stRefresh});
+    PerformSQL(GetRefreshSQL(), {Compare});
 }
 
 bool TCustomOraQuery::LockSQLReadsRow() {

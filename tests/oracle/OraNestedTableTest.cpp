@@ -232,6 +232,57 @@ TEST_F(OraNestedTableTest, ChangedRowsPutTheMasterInEditAndItsPostWritesThem) {
   }
 }
 
+// A master that locks or reads its row again as it goes into edit mode does
+// so after the nested change is in its collection: the row is compared, not
+// read over the change. A master whose row another session has deleted cannot
+// edit: the change is taken back and the error passes on.
+TEST_F(OraNestedTableTest, AMasterThatLocksOrRefreshesOnEditKeepsTheNestedChange) {
+  struct TCase {
+    const char* Name;
+    TLockMode Mode;
+    const char* Lock;
+    TRefreshOptions Refresh;
+  };
+  const TCase cases[] = {
+      {"lock with the refresh statement", lmLockImmediate, "FOR UPDATE NOWAIT", 0},
+      {"lock generated from the refresh statement", lmLockImmediate, "", 0},
+      {"refresh before the edit", lmNone, "", roBeforeEdit},
+      {"lock before the write", lmLockDelayed, "FOR UPDATE NOWAIT", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOraQuery& master = Fichas(*FFirst);
+    master.SetLockMode(c.Mode);
+    master.SQLLock().SetText(c.Lock);
+    master.SetRefreshOptions(c.Refresh);
+    master.Open();
+    TOraNestedTable& names = Nested(master, "NOMES");
+    names.Edit();
+    names.Fields()[0]->SetAsString("z1");
+    names.Post();
+    EXPECT_EQ(master.State(), dsEdit);
+    EXPECT_EQ(Values(names), "z1 a2");
+    master.Post();
+    EXPECT_EQ(NamesIn(*FSecond, 1), "z1 a2");
+    FSecond->ExecSQL("UPDATE FICHAS SET NOMES = NOMES_T('a1', 'a2') WHERE ID = 1");
+    FSecond->Commit();
+  }
+
+  TOraQuery& master = Fichas(*FFirst);
+  master.SetLockMode(lmLockImmediate);
+  master.SQLLock().SetText("FOR UPDATE NOWAIT");
+  master.Open();
+  TOraNestedTable& names = Nested(master, "NOMES");
+  FSecond->ExecSQL("DELETE FROM FICHAS WHERE ID = 1");
+  FSecond->Commit();
+  names.Edit();
+  names.Fields()[0]->SetAsString("z1");
+  EXPECT_THROW(names.Post(), EDatabaseError);
+  EXPECT_EQ(master.State(), dsBrowse);
+  EXPECT_EQ(Values(names), "a1 a2");
+  EXPECT_EQ(static_cast<TOraNestTable*>(master.GetFieldObject("NOMES"))->GetSize(), 2);
+}
+
 // A nested change is in the master's collection before the master edits;
 // cancelling the master must take back every change since the row was last
 // read or posted, on screen and in what the next post writes.
