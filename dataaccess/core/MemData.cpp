@@ -22,16 +22,28 @@ std::uint32_t Narrow(std::uint64_t Value) {
 
 } // namespace
 
+// An object destroyed without its last Release (one on the stack) still
+// shows a count of 0, so that a later Release of it is caught.
 TSharedObject::~TSharedObject() {
-  StoreOnDestruction(FRefCount, 0);
+  FRefCount.store(0, std::memory_order_relaxed);
 }
 
+bool TSharedObject::TryAddRef() {
+  int Count = FRefCount.load(std::memory_order_relaxed);
+  while (Count > 0)
+    if (FRefCount.compare_exchange_weak(Count, Count + 1, std::memory_order_relaxed)) return true;
+  return false;
+}
+
+// The count is decremented before the object goes, so that TryAddRef on
+// another thread sees 0 for an object being destroyed. The release order makes
+// every thread's last use of the object happen before the destructor runs.
 void TSharedObject::Release() {
-  QV_ASSERT(FRefCount >= 1, "MemData");
-  if (FRefCount == 1)
-    delete this;
-  else
-    --FRefCount;
+  const int Count = FRefCount.fetch_sub(1, std::memory_order_acq_rel);
+  // A release too many leaves the count as it was.
+  if (Count < 1) FRefCount.fetch_add(1, std::memory_order_relaxed);
+  QV_ASSERT(Count >= 1, "MemData");
+  if (Count == 1) delete this;
 }
 
 char* PieceData(TPieceHeader* Piece) {

@@ -127,6 +127,7 @@
 #include "framework/base/Variant.h"
 #include "framework/data/UpdateTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -141,6 +142,10 @@
 
 class TBlob;
 
+// The count is atomic: object types are shared by every session of the
+// process, and sessions may run on threads of their own, so references to one
+// object are taken and given back on several threads at once. An uncontended
+// atomic increment costs little more than a plain one.
 class TSharedObject {
 public:
   TSharedObject() = default;
@@ -149,15 +154,22 @@ public:
   TSharedObject(const TSharedObject&) = delete;
   TSharedObject& operator=(const TSharedObject&) = delete;
 
-  int RefCount() const { return FRefCount; }
-  void AddRef() { ++FRefCount; }
+  int RefCount() const { return FRefCount.load(std::memory_order_relaxed); }
+  void AddRef() { FRefCount.fetch_add(1, std::memory_order_relaxed); }
+  // Adds a reference unless the last one is already gone, and tells which.
+  // For a list that finds its objects by name while another thread may give
+  // back the last reference to one of them: an object whose count has reached
+  // 0 is being destroyed and must not be handed out again. The caller must
+  // know the memory is still there, e.g. because the destructor leaves the
+  // list under the lock the caller holds.
+  bool TryAddRef();
   // Drops one reference; the last one destroys the object, which must have
   // been created with new.
   void Release();
   void Free() { Release(); }
 
 private:
-  int FRefCount = 1;
+  std::atomic<int> FRefCount{1};
 };
 
 struct TPieceHeader {

@@ -7,28 +7,73 @@
 #include "dataaccess/oracle/OraParamAttr.h"
 #include "framework/base/SysUtils.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace {
 
 // Character columns of this many bytes and more are memos unless the caller
 // asks for long strings.
 constexpr ub2 LongStringSize = 256;
-// Digits of a NUMBER of any precision, as text.
-constexpr std::uint16_t NumberDigits = 38;
+// The server writes a number as text (TO_CHAR without a format, and a
+// character define of a NUMBER column) without a leading zero before the point
+// (".5", "-.25") and with at most 40 characters after the sign. Up to 38 digits
+// before the point, or 37 zeros after it, it writes the plain number; beyond
+// either it writes a mantissa and an exponent,
+// "-1.0000000000000000000000000000000000E-130": 41 characters with the sign.
+constexpr std::uint16_t MaxNumberText = 41;
+constexpr int MaxPlainDigits = 38;
+// The scale the server describes for a NUMBER without precision and a FLOAT,
+// whose precision then counts binary digits.
+constexpr sb2 FloatingScale = -127;
 // Characters of a ROWID as text.
 constexpr std::uint16_t RowIdLength = 18;
+// A value longer than its buffer is cut by the client, which still calls the
+// fetch a success: with information (ORA-24345 on the error handle) under
+// OCI 8, with a warning bit in the cursor data area under OCI 7 (whose code
+// for it is ORA-01406). A cut value would pass for the whole one, so the
+// fetch fails instead.
+constexpr int CutValueError = 24345;
+constexpr sword CutValueError7 = 1406;
+constexpr ub1 CutValueWarning7 = 0x02;
 // The record slot of a value kept outside the record: a memo's or blob's
 // pieces, an object, a REF, a cursor, a LOB or a file.
 constexpr std::uint32_t PointerSlot = sizeof(void*);
 
-// How much longer a date gets in text than its format: month and day names
-// are wider than the picture that stands for them.
+// Characters of the widest text of any value a NUMBER(Precision, Scale)
+// column holds, its sign included, so that no value of the column is cut.
+std::uint16_t NumberTextLength(sb2 Precision, sb2 Scale) {
+  if (Precision < 1 || Scale == FloatingScale) return MaxNumberText;
+  if (Scale <= 0) {
+    // A negative scale keeps that many zeros before the point.
+    const int Digits = Precision - Scale;
+    return Digits > MaxPlainDigits ? MaxNumberText : static_cast<std::uint16_t>(1 + Digits);
+  }
+  // Sign, the digits before the point, the point and the fraction.
+  if (Scale < Precision) return static_cast<std::uint16_t>(Precision + 2);
+  // Only a fraction: sign, point, its leading zeros and digits; the smallest
+  // values of a scale beyond 38 take the exponent form.
+  return static_cast<std::uint16_t>(std::min<int>(Scale + 2, MaxNumberText));
+}
+
+// How many times Element stands in Format.
+std::size_t Occurrences(const std::string& Format, std::string_view Element) {
+  std::size_t Count = 0;
+  for (std::size_t At = Format.find(Element); At != std::string::npos; At = Format.find(Element, At + 1))
+    ++Count;
+  return Count;
+}
+
+// How much longer a date gets in text than its format, in bytes: month and
+// day names are wider than the picture that stands for them. Without FM the
+// server pads them to the widest name of the language, and some names carry
+// a letter of two bytes: "MARÇO    " is 10 bytes, "TERÇA-FEIRA  " and
+// "SÁBADO       " are 14, and the short "SÁB" is 4.
 std::uint16_t DateTextLength(const std::string& DateFormat) {
   const std::string Upper = UpperCase(DateFormat);
-  std::size_t Length = Upper.size();
-  if (Upper.find("MONTH") != std::string::npos) Length += 7;
-  if (Upper.find("DAY") != std::string::npos) Length += 9;
+  const std::size_t Length = Upper.size() + 7 * Occurrences(Upper, "MONTH") + 11 * Occurrences(Upper, "DAY") +
+                             2 * Occurrences(Upper, "DY");
   return static_cast<std::uint16_t>(Length);
 }
 
@@ -90,7 +135,8 @@ bool TOCICommand::Describe(int FieldNo, TFieldDesc& Field, bool LongStrings) {
   sb1 Scale = 0;
   if (Type == SQLT_NUM) {
     Precision = ParamValue<sb2>(Param, OCI_ATTR_PRECISION);
-    if (!FFieldsAsString) Scale = ParamValue<sb1>(Param, OCI_ATTR_SCALE);
+    // Also as text: the scale decides where the point and the exponent go.
+    Scale = ParamValue<sb1>(Param, OCI_ATTR_SCALE);
   }
   DescribeType(Field, Type, DataSize, Precision, Scale, LongStrings);
   Field.Required = ParamValue<ub1>(Param, OCI_ATTR_IS_NULL) == 0;
@@ -117,7 +163,7 @@ void TOCICommand::DescribeType(TFieldDesc& Field, ub2 Type, ub2 DataSize, sb2 Pr
 void TOCICommand::DescribeNumber(TFieldDesc& Field, sb2 Precision, sb2 Scale) const {
   if (FFieldsAsString) {
     Field.DataType = dtString;
-    Field.Length = Precision < 1 ? NumberDigits : static_cast<std::uint16_t>(Precision);
+    Field.Length = NumberTextLength(Precision, Scale);
     Field.Size = Field.Length + 1u;
     return;
   }
@@ -235,7 +281,11 @@ void TOCICommand::DefineDynamic(TFieldDesc& Field, void* Context, OCICallbackDef
 
 int TOCICommand::Fetch(int Rows) {
   CheckActive();
-  if (FOCICallStyle == OCI73) return Fetch7(Rows);
+  if (FOCICallStyle == OCI73) {
+    const int Fetched = Fetch7(Rows);
+    if (CursorRef()->GetCDA()->WarningFlags & CutValueWarning7) Check(CutValueError7);
+    return Fetched;
+  }
   CheckOCI80();
   auto& oci = OCIEntryPoints;
   OCIStmt* const Statement = CursorRef()->GetOCIStmt();
@@ -246,7 +296,10 @@ int TOCICommand::Fetch(int Rows) {
     const sword Status = oci.OCIStmtFetch(Statement, Error, static_cast<ub4>(Rows), OCI_FETCH_NEXT, OCI_DEFAULT);
     try {
       RaiseCallbackError();
-      if (Status != OCI_NO_DATA) Check(Status);
+      if (Status == OCI_SUCCESS_WITH_INFO && GetOraErrorCode(Status, Error) == CutValueError)
+        Check(OCI_ERROR);
+      else if (Status != OCI_NO_DATA)
+        Check(Status);
     } catch (...) {
       // The rows before the one that failed arrived and the cursor goes on
       // after them: they are this call's, not the next one's. The count is
@@ -273,7 +326,11 @@ int TOCICommand::CountFetched(ub4 Count) {
 
 sword TOCICommand::FetchPiece() {
   CheckActive();
-  if (FOCICallStyle == OCI73) return FetchPiece7();
+  if (FOCICallStyle == OCI73) {
+    const sword Status = FetchPiece7();
+    if (CursorRef()->GetCDA()->WarningFlags & CutValueWarning7) Check(CutValueError7);
+    return Status;
+  }
   CheckOCI80();
   sword Status;
   {
@@ -281,6 +338,8 @@ sword TOCICommand::FetchPiece() {
     Status = OCIEntryPoints.OCIStmtFetch(CursorRef()->GetOCIStmt(), ErrorHandle(), 1, OCI_FETCH_NEXT, OCI_DEFAULT);
   }
   RaiseCallbackError();
+  if (Status == OCI_SUCCESS_WITH_INFO && GetOraErrorCode(Status, ErrorHandle()) == CutValueError)
+    Check(OCI_ERROR);
   if (Status == OCI_NO_DATA)
     SetCursorState(csFetched);
   else if (Status != OCI_NEED_DATA)

@@ -140,8 +140,7 @@ bool TOCICommand::Describe7(int FieldNo, TFieldDesc& Field, bool LongStrings) {
     Field.DataType = dtUnknown;
     RaiseError("Unknown data type");
   }
-  DescribeType(Field, static_cast<ub2>(Type), static_cast<ub2>(DataSize), Precision,
-               FFieldsAsString ? 0 : Scale, LongStrings);
+  DescribeType(Field, static_cast<ub2>(Type), static_cast<ub2>(DataSize), Precision, Scale, LongStrings);
   Field.Required = NullOk == 0;
   return true;
 }

@@ -15,7 +15,9 @@ constexpr const char* Module = "OraObjects";
 // The described types by qualified name. The same lock is held through a
 // whole describe, so that no thread finds a type whose attributes are still
 // being read, and a type's describe may find (and describe) the types its
-// attributes name on the same thread.
+// attributes name on the same thread. A type leaves the map in its
+// destructor, under this lock, so a type the map holds is still in memory
+// while the lock is held, though its last reference may already be gone.
 std::recursive_mutex& TypesLock() {
   static std::recursive_mutex Lock;
   return Lock;
@@ -86,9 +88,11 @@ TOraType* GetOraType(OCISvcCtx* SvcCtx, const std::string& Name) {
                                                                UpperCase(Trim(Name.substr(dot + 1)))
                                                          : TTypeDescribe(SvcCtx, Name).QualifiedName();
   const auto found = TypesByName().find(qualified);
-  if (found == TypesByName().end()) return new TOraType(SvcCtx, Name);
-  found->second->AddRef();
-  return found->second;
+  // A type whose last reference went on another thread is being destroyed
+  // there and waits for this lock to leave the map: it must not be handed out
+  // again. A new description takes its place.
+  if (found != TypesByName().end() && found->second->TryAddRef()) return found->second;
+  return new TOraType(SvcCtx, Name);
 }
 
 TOraType::TOraType(OCISvcCtx* SvcCtx, const std::string& Name) {
@@ -107,10 +111,13 @@ TOraType::~TOraType() {
   Unregister();
 }
 
+// The newest description of a name is the one found; one that is still
+// registered under it is either on its way out (see GetOraType) or was made
+// by the constructor directly, and leaves the map alone when it goes.
 void TOraType::Register(const std::string& QualifiedName) {
   Unregister();
   FQualifiedName = QualifiedName;
-  TypesByName().emplace(FQualifiedName, this);
+  TypesByName()[FQualifiedName] = this;
 }
 
 void TOraType::Unregister() {
@@ -251,7 +258,10 @@ void TOraType::DescribeAttribute(OCISvcCtx* SvcCtx, OCIParam* Param) {
   case SQLT_REF:
     break;
   default:
-    AssertionFailed(Module, __LINE__);
+    // The server's types outnumber the layer's: an attribute of a type the
+    // layer cannot hold (RAW, a national-character LOB, ...) refuses the
+    // type, as a column of such a type refuses the query.
+    RaiseError("Unknown data type");
   }
 
   const std::string typeName =

@@ -80,6 +80,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraCannotInsertNull, "cannot insert NULL"},
       {OraNoDataFound, "no data found"},
       {OraFetchedNull, "fetched column value is NULL"},
+      {OraFetchedTruncated, "fetched column value was truncated"},
       {OraCannotUpdateToNull, "cannot update to NULL"},
       {OraDuplicateKeysFound, "cannot CREATE UNIQUE INDEX; duplicate keys found"},
       {OraIntegerOverflow, "converting column overflows integer datatype"},

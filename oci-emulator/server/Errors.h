@@ -92,6 +92,7 @@ enum : int {
   OraCannotInsertNull = 1400,
   OraNoDataFound = 1403,
   OraFetchedNull = 1405,
+  OraFetchedTruncated = 1406,
   OraCannotUpdateToNull = 1407,
   OraDuplicateKeysFound = 1452,
   OraIntegerOverflow = 1455,

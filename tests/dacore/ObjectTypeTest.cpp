@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -148,6 +151,49 @@ TEST(ObjectTypeReferences, ObjectValueHoldsItsType) {
     EXPECT_TRUE(IsBlank);
   }
   EXPECT_EQ(Other->RefCount(), 1);
+}
+
+// Types are shared by the sessions of the process, which may run on threads
+// of their own: references taken and given back on two threads at once all
+// count, and the type lives until the last one goes.
+TEST(ObjectTypeReferences, ReferencesTakenOnTwoThreadsAllCount) {
+  TypeRef Type = NewType("TEST_SHARED", dtObject);
+  constexpr int Rounds = 1000000;
+  std::barrier Start(2);
+  // Each thread goes on until both have done their rounds, so that they run
+  // side by side however late one of them starts.
+  std::atomic<int> Unfinished{2};
+  const auto Work = [&] {
+    Start.arrive_and_wait();
+    for (int i = 0; i < Rounds || Unfinished.load() > 0; ++i) {
+      Type->AddRef();
+      Type->Release();
+      if (i + 1 == Rounds) --Unfinished;
+    }
+  };
+  std::thread First(Work);
+  std::thread Second(Work);
+  First.join();
+  Second.join();
+  EXPECT_EQ(Type->RefCount(), 1);
+  EXPECT_EQ(ObjectTypes().FindTypeByName("TEST_SHARED"), Type.get());
+}
+
+// A list that finds types by name may meet one whose last reference is being
+// given back on another thread: such a type takes no new reference.
+TEST(ObjectTypeReferences, ATypeOnItsWayOutTakesNoNewReference) {
+  struct TWatchedType : TObjectType {
+    explicit TWatchedType(bool& Taken) : FTaken(Taken) {}
+    ~TWatchedType() override { FTaken = TryAddRef(); }
+    bool& FTaken;
+  };
+  bool TakenOnItsWayOut = true;
+  auto* Type = new TWatchedType(TakenOnItsWayOut);
+  EXPECT_TRUE(Type->TryAddRef());
+  EXPECT_EQ(Type->RefCount(), 2);
+  Type->Release();
+  Type->Release();
+  EXPECT_FALSE(TakenOnItsWayOut);
 }
 
 } // namespace

@@ -77,6 +77,8 @@ TEST_F(Oci7Test, ErrorTextsByCode) {
   EXPECT_EQ(ErrorMessage(-1017), "ORA-01017: invalid username/password; logon denied");
   EXPECT_EQ(ErrorMessage(1017), "ORA-01017: invalid username/password; logon denied");
   EXPECT_EQ(ErrorMessage(4), "ORA-01403: no data found");
+  // A value cut to its define's buffer is only a warning of ofen's, whose text a client looks up.
+  EXPECT_EQ(ErrorMessage(1406), "ORA-01406: fetched column value was truncated");
   EXPECT_EQ(ErrorMessage(0), "ORA-00000: normal, successful completion");
   EXPECT_EQ(ErrorMessage(-9999), "ORA-09999: Message 9999 not found;  product=RDBMS; facility=ORA");
   OraText small[10];

@@ -5,11 +5,24 @@
 #include "dataaccess/oracle/OraObjects.h"
 #include "tests/oracle/OCICommandFixture.h"
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
-class CommandFetchTest : public OCICommandRoadTest {};
+class CommandFetchTest : public OCICommandRoadTest {
+protected:
+  // A query executed with every column fetched as text.
+  std::unique_ptr<TOCICommand> ExecutedAsStrings(const std::string& sql) const {
+    auto command = NewCommand(sql);
+    command->SetProp(prFieldsAsString, true);
+    command->Prepare();
+    command->BindParams();
+    command->Exec();
+    return command;
+  }
+};
 
 // What only OCI 8 calls fetch.
 class CommandFetchOCI8Test : public OCICommandTest {};
@@ -43,8 +56,10 @@ TEST_P(CommandFetchTest, DeclaredTypesMapToRecordTypesAndSizes) {
       {"N5M2", false, false, dtFloat, 0, 8, 5, 2, false},
       // Oracle describes a NUMBER without precision with scale -127.
       {"N", false, false, dtFloat, 0, 8, 0, 127, false},
-      {"N", false, true, dtString, 0, 39, 38, 0, false},
-      {"N52", false, true, dtString, 0, 6, 5, 0, false},
+      // As text: room for the sign and the point, or a mantissa and exponent.
+      {"N", false, true, dtString, 0, 42, 41, 0, false},
+      {"N52", false, true, dtString, 0, 8, 7, 0, false},
+      {"N5M2", false, true, dtString, 0, 9, 8, 0, false},
       {"D", false, false, dtDate, 0, 7, 0, 0, false},
       {"R16", false, false, dtString, 0, 33, 32, 0, false},
       {"CL", false, false, dtOraClob, 0, Slot, 0, 0, false},
@@ -76,16 +91,92 @@ TEST_P(CommandFetchTest, DeclaredTypesMapToRecordTypesAndSizes) {
   }
 }
 
+// Every value of a NUMBER column fits its text: the sign, the point, the
+// zeros of a negative scale, and the exponent form the server writes beyond
+// 38 digits; the text is the server's own conversion (no zero before the
+// point), as TO_CHAR gives it.
+TEST_P(CommandFetchTest, NumbersAsStringsHoldEveryValueOfTheirColumn) {
+  Exec(*FConnection,
+       "CREATE TABLE NUMEROS (ID NUMBER(4), N52 NUMBER(5,2), N3 NUMBER(3), N5M2 NUMBER(5,-2), "
+       "N25 NUMBER(2,5), N238 NUMBER(2,38), N240 NUMBER(2,40), N38 NUMBER(38), N NUMBER, F FLOAT)");
+  const auto zeros = [](std::size_t count) { return std::string(count, '0'); };
+  struct TCase {
+    const char* Column;
+    std::uint16_t Length;
+    const char* Value;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {"N52", 7, "123.45", "123.45"},
+      {"N52", 7, "-123.45", "-123.45"},
+      {"N52", 7, "-999.99", "-999.99"},
+      {"N52", 7, "-0.5", "-.5"},
+      {"N52", 7, "0.05", ".05"},
+      {"N3", 4, "-999", "-999"},
+      {"N5M2", 8, "-9999949", "-9999900"},
+      {"N25", 7, "-0.00099", "-.00099"},
+      {"N238", 40, "-1E-38", "-." + zeros(37) + "1"},
+      // Below 1E-38 even a column with a scale is written with an exponent.
+      {"N240", 41, "-9.9E-39", "-9.9" + zeros(33) + "E-39"},
+      {"N38", 39, "-9223372036854775807", "-9223372036854775807"},
+      {"N", 41, "-1E-130", "-1." + zeros(33) + "E-130"},
+      {"N", 41, "9.99E125", "9.99" + zeros(31) + "E+125"},
+      {"N", 41, "-1.5E37", "-15" + zeros(36)},
+      {"F", 41, "-1.23456789912345E-30", "-." + zeros(29) + "1234567899"},
+  };
+  int id = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Column) + " " + c.Value);
+    const std::string row = std::to_string(++id);
+    Exec(*FConnection,
+         "INSERT INTO NUMEROS (ID, " + std::string(c.Column) + ") VALUES (" + row + ", " + c.Value + ")");
+    const std::string where = " FROM NUMEROS WHERE ID = " + row;
+    auto command = ExecutedAsStrings(std::string("SELECT ") + c.Column + where);
+    TFieldDesc field;
+    ASSERT_TRUE(command->Describe(1, field, false));
+    EXPECT_EQ(field.DataType, dtString);
+    EXPECT_EQ(field.Length, c.Length);
+    EXPECT_EQ(field.Size, c.Length + 1u);
+    ASSERT_LE(c.Text.size(), field.Length);
+    // Room behind the buffer shows a text that runs over it.
+    std::vector<char> text(field.Size + 8, '#');
+    sb2 indicator = -1;
+    command->Define(field, text.data(), &indicator);
+    EXPECT_EQ(command->Fetch(1), 1);
+    EXPECT_EQ(indicator, 0) << "cut";
+    EXPECT_EQ(std::string(text.data()), c.Text);
+    EXPECT_EQ(Answer(*FConnection, std::string("SELECT TO_CHAR(") + c.Column + ")" + where), c.Text);
+  }
+}
+
+// A buffer narrower than the value (a field shorter than its column) fails
+// the fetch rather than giving a cut value as if it were whole.
+TEST_P(CommandFetchTest, AValueCutToItsBufferFailsTheFetch) {
+  Exec(*FConnection, "CREATE TABLE NUMEROS (N NUMBER(5,2))");
+  Exec(*FConnection, "INSERT INTO NUMEROS VALUES (-123.45)");
+  Exec(*FConnection, "INSERT INTO NUMEROS VALUES (1)");
+  auto command = ExecutedAsStrings("SELECT N FROM NUMEROS ORDER BY N");
+  TFieldDesc field;
+  ASSERT_TRUE(command->Describe(1, field, false));
+  field.Size = 5;
+  char text[5] = {};
+  sb2 indicator = -1;
+  command->Define(field, text, &indicator);
+  EXPECT_EQ(ErrorNumberOf([&] { command->Fetch(1); }), GetParam() == TCallRoad::OCI8 ? 24345 : 1406);
+}
+
+// A date as text is as wide as the session's format written with the widest
+// names: the server pads month and day names to the widest of the language,
+// and in Portuguese "Março", "Terça-Feira" and "Sábado" take a byte more than
+// their letters. A Saturday and a Tuesday of March read whole, as TO_CHAR
+// writes them.
 TEST_P(CommandFetchTest, DatesAsStringsAreAsWideAsTheirFormat) {
   struct TCase {
     const char* Format;
     std::uint16_t Length;
   };
   const TCase cases[] = {
-      {"DD-MON-YYYY", 11},
-      {"DD MONTH YYYY", 20},
-      {"DAY DD", 15},
-      {"dd month, day", 29},
+      {"DD-MON-YYYY", 11}, {"DD MONTH YYYY", 20}, {"DAY DD", 17}, {"dd month, day", 31}, {"DY DD/MM", 10},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Format);
@@ -96,6 +187,20 @@ TEST_P(CommandFetchTest, DatesAsStringsAreAsWideAsTheirFormat) {
     EXPECT_EQ(field.DataType, dtString);
     EXPECT_EQ(field.Length, c.Length);
     EXPECT_EQ(field.Size, c.Length + 1u);
+
+    Exec(*FConnection, std::string("ALTER SESSION SET NLS_DATE_FORMAT = '") + c.Format + "'");
+    for (const char* day : {"04/03/2023", "07/03/2023"}) {
+      SCOPED_TRACE(day);
+      const std::string date = std::string("TO_DATE('") + day + "', 'DD/MM/YYYY')";
+      auto fetched = ExecutedAsStrings("SELECT " + date + " FROM DUAL");
+      ASSERT_TRUE(fetched->Describe(1, field, false));
+      std::vector<char> text(field.Size + 8, '#');
+      sb2 indicator = -1;
+      fetched->Define(field, text.data(), &indicator);
+      EXPECT_EQ(fetched->Fetch(1), 1);
+      EXPECT_EQ(indicator, 0) << "cut";
+      EXPECT_EQ(std::string(text.data()), Answer(*FConnection, "SELECT TO_CHAR(" + date + ") FROM DUAL"));
+    }
   }
 }
 

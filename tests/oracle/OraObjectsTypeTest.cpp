@@ -8,9 +8,42 @@
 
 #include "dataaccess/oracle/OraError.h"
 
+#include <atomic>
+#include <barrier>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
 namespace {
 
 using OraObjectsTypeTest = ObjectSessionTest;
+
+// The server's answer for a RAW attribute, which the emulator does not
+// declare: while this lives, an attribute named DIGITAL reads as RAW.
+class TRawAttribute {
+public:
+  TRawAttribute() { FSaved = std::exchange(OCIEntryPoints.OCIAttrGet, &AttrGet); }
+  ~TRawAttribute() { OCIEntryPoints.OCIAttrGet = FSaved; }
+  TRawAttribute(const TRawAttribute&) = delete;
+  TRawAttribute& operator=(const TRawAttribute&) = delete;
+
+private:
+  static sword AttrGet(const void* Handle, ub4 HandleType, void* Value, ub4* Size, ub4 Attribute,
+                       OCIError* Error) {
+    const sword Status = FSaved(Handle, HandleType, Value, Size, Attribute, Error);
+    if (Status != OCI_SUCCESS || HandleType != OCI_DTYPE_PARAM || Attribute != OCI_ATTR_DATA_TYPE)
+      return Status;
+    OraText* Name = nullptr;
+    ub4 Length = 0;
+    if (FSaved(Handle, HandleType, &Name, &Length, OCI_ATTR_NAME, Error) == OCI_SUCCESS && Name != nullptr &&
+        std::string(reinterpret_cast<const char*>(Name), Length) == "DIGITAL")
+      *static_cast<ub2*>(Value) = SQLT_BIN;
+    return Status;
+  }
+
+  static inline OCIAttrGet_t* FSaved = nullptr;
+};
 
 struct TAttrCase {
   const char* Attribute;
@@ -163,6 +196,63 @@ TEST_F(OraObjectsTypeTest, FailedDescribeLeavesNothingRegistered) {
   // The failed types are not found afterwards.
   TReleased<TOraType> item(GetOraType(SvcCtx(), "ITEM_T"));
   EXPECT_EQ(ObjectTypes().Count(), before + 1);
+}
+
+// A type whose attribute the layer cannot hold is refused as a column of such
+// a type is, and so is a type that embeds it; neither stays registered.
+TEST_F(OraObjectsTypeTest, AttributeOfATypeTheLayerCannotHoldRefusesTheType) {
+  Exec(*FConnection, "CREATE TYPE CRACHA_T AS OBJECT (NOME VARCHAR2(30), DIGITAL VARCHAR2(16))");
+  Exec(*FConnection, "CREATE TYPE ALUNO_T AS OBJECT (MATRICULA NUMBER(6), CRACHA CRACHA_T)");
+  const int before = ObjectTypes().Count();
+  TRawAttribute raw;
+  for (const char* name : {"CRACHA_T", "ESCOLA.ALUNO_T"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(PlainMessageOf([&] { TReleased<TOraType> type(GetOraType(SvcCtx(), name)); }),
+              "Unknown data type");
+    EXPECT_EQ(ObjectTypes().Count(), before);
+  }
+}
+
+// Two sessions on two threads look the same types up and give them back, so
+// that one thread's last release of a type meets the other's lookup of it: a
+// lookup never hands out a type that is being destroyed, every reference
+// counts, and a name has one type while anything holds it.
+TEST_F(OraObjectsTypeTest, TwoSessionsOnTwoThreadsShareTheTypes) {
+  Exec(*FConnection, "CREATE TYPE ITEM_T AS OBJECT (NAME VARCHAR2(30), PRICE NUMBER(10,2))");
+  Exec(*FConnection, "CREATE TYPE ORDER_T AS OBJECT (ITEM ITEM_T, PARENT REF ORDER_T)");
+  TOCIConnection& other = Connected();
+  const int before = ObjectTypes().Count();
+  constexpr int Rounds = 300;
+  std::barrier start(2);
+  std::atomic<int> mixedUp{0};
+  std::mutex errorLock;
+  std::string error;
+  const auto lookUp = [&](OCISvcCtx* svcCtx) {
+    start.arrive_and_wait();
+    try {
+      for (int i = 0; i < Rounds; ++i) {
+        // A name without schema is described by the server first, with the
+        // list's lock held: the other thread's last release of the type
+        // mostly falls into that wait.
+        TReleased<TOraType> order(GetOraType(svcCtx, "ORDER_T"));
+        if (order->RefCount() < 1 || order->Attributes(1)->ObjectType() != order.Get()) ++mixedUp;
+        if (i % 10 == 0) {
+          TReleased<TOraType> item(GetOraType(svcCtx, "escola.item_t"));
+          if (order->Attributes(0)->ObjectType() != item.Get() || item->AttributeCount() != 2) ++mixedUp;
+        }
+      }
+    } catch (const Exception& e) {
+      const std::lock_guard<std::mutex> lock(errorLock);
+      error = e.Message();
+    }
+  };
+  std::thread first(lookUp, SvcCtx());
+  std::thread second(lookUp, other.GetSvcCtx());
+  first.join();
+  second.join();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(mixedUp, 0);
+  EXPECT_EQ(ObjectTypes().Count(), before);
 }
 
 } // namespace
