@@ -104,6 +104,7 @@ std::uint32_t TBlob::Read(std::uint32_t Position, std::uint32_t Count, void* Des
 // filling it would push the bytes of the pieces after it back.
 void TBlob::Write(std::uint32_t Position, std::uint32_t Count, const void* Source) {
   CheckValid();
+  BeforeChange(false);
   SaveToRollbackOnFirstChange();
   Position = std::min(Position, GetSize());
 
@@ -143,11 +144,12 @@ void TBlob::Write(std::uint32_t Position, std::uint32_t Count, const void* Sourc
 // Pieces past the new end keep their memory with nothing in use, so that
 // writing the value again does not allocate.
 void TBlob::Truncate(std::uint32_t NewSize) {
-  SaveToRollbackOnFirstChange();
   if (NewSize == 0) {
     Clear();
     return;
   }
+  BeforeChange(false);
+  SaveToRollbackOnFirstChange();
   std::uint64_t Offset = 0;
   for (TPieceHeader* Piece = FFirstPiece; Piece; Piece = Piece->Next) {
     if (Offset + Piece->Used > NewSize)
@@ -157,6 +159,7 @@ void TBlob::Truncate(std::uint32_t NewSize) {
 }
 
 void TBlob::Clear() {
+  BeforeChange(true);
   SaveToRollbackOnFirstChange();
   while (FFirstPiece)
     FreePiece(FFirstPiece);

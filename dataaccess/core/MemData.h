@@ -210,6 +210,11 @@ public:
   // Loads a value that is not yet present; called at the start of every Read.
   // Drivers whose values are fetched late override it.
   virtual void CheckValue() {}
+  // Called before every change of the contents (Write, Truncate, Clear),
+  // WholeValue telling whether the change replaces them all. Drivers whose
+  // values are fetched late override it, so that a change applies to the value
+  // and no late fetch overwrites it.
+  virtual void BeforeChange(bool /*WholeValue*/) {}
   // Bytes in use: the sum of the pieces' Used.
   virtual std::uint32_t GetSize();
 

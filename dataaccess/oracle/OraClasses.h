@@ -286,7 +286,9 @@ private:
 // A CLOB or BLOB value: a blob whose pieces hold the value read from the
 // server through the OCI 8 LOB locator it keeps, and are written back from.
 // The value may be read late: while NeedRead is set, the first Read (through
-// CheckValue) reads it, and GetSize asks the server for the length only. Every
+// CheckValue) reads it, and GetSize asks the server for the length only; the
+// first change of the pieces ends it (BeforeChange), so that a value written
+// before it was read is neither replaced by a late read nor lost. Every
 // status goes to the process-wide Check of OraCall.h, on the calling thread's
 // error handle.
 class TOraLob : public TBlob {
@@ -298,6 +300,10 @@ public:
 
   void CheckValue() override;
   std::uint32_t GetSize() override;
+  // A change to a value not read yet makes the pieces the value: the server's
+  // value is read first unless the change replaces it whole and no copy is
+  // kept to cancel back to.
+  void BeforeChange(bool WholeValue) override;
 
   // Allocates a locator (when there is none), owned here and marked empty.
   virtual void AllocLob();
@@ -318,6 +324,7 @@ public:
   // initialised).
   void ReadLob();
   // Replaces the server's value by the pieces: trim to nothing, then write.
+  // A value not read yet is the server's already, and is not written.
   void WriteLob();
 
   OCISvcCtx* SvcCtx() const { return FhSvcCtx; }

@@ -33,6 +33,36 @@ OCILobLocator** LocatorPtr(TOraLob& Lob, OCISvcCtx* SvcCtx) {
   return Lob.GetOCILobLocatorPtr();
 }
 
+// The Oracle name of a type whose parameter holds one value object for all
+// iterations (null for the types with an item per iteration).
+const char* SingleValueTypeName(std::uint16_t DataType) {
+  switch (DataType) {
+  case dtBlob:
+  case dtMemo:
+    return "LONG or LONG RAW";
+  case dtObject:
+    return "OBJECT";
+  case dtReference:
+    return "REF";
+  case dtArray:
+    return "VARRAY";
+  case dtTable:
+    return "NESTED TABLE";
+  case dtCursor:
+    return "REF CURSOR";
+  case dtOraBlob:
+    return "BLOB";
+  case dtOraClob:
+    return "CLOB";
+  case dtBFile:
+    return "BFILE";
+  case dtCFile:
+    return "CFILE";
+  default:
+    return nullptr;
+  }
+}
+
 const OraText* AsOraText(const std::string& Text) {
   return reinterpret_cast<const OraText*>(Text.c_str());
 }
@@ -77,6 +107,16 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
   Param.SyncIndicator();
 
   ub2 Type = DataType == dtUnknown ? SQLT_CHR : GetOraType(DataType, 0);
+  // A parameter holding a value object (a LONG's blob, a LOB or file locator,
+  // an object instance, a REF, a cursor) has one value, none per iteration.
+  // Bound for an array, the client would take the first iteration's value and
+  // read (or, for output, write) the others' beside it, in memory that is no
+  // value: the rows would get NULL or fail on a bad handle. Refused before
+  // anything is allocated or sent.
+  if (FIters > 1 && !Param.GetIsTable())
+    if (const char* TypeName = SingleValueTypeName(DataType))
+      RaiseError(
+          Format("%s parameter of type %s cannot be used in array DML", Param.GetName().c_str(), TypeName));
   void* Value = Param.GetValuePtr();
   sb4 Size = Param.GetSize();
   TOraObject* Object = nullptr;
@@ -97,11 +137,6 @@ void TOCICommand::BindParam(TOraParamDesc& Param) {
     }
   }
   const bool IsLong = (DataType == dtBlob || DataType == dtMemo) && !Param.GetIsTable();
-  // A LONG parameter holds one blob, no value per iteration: bound for an
-  // array, each row would get nothing and be written as NULL.
-  if (IsLong && FIters > 1)
-    RaiseError(
-        Format("%s parameter of type LONG or LONG RAW cannot be used in array DML", Param.GetName().c_str()));
   // The types of OCI 8 alone are refused above, as GetOraType's "Unknown data
   // type".
   if (FOCICallStyle == OCI73) {

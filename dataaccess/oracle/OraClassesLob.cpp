@@ -21,6 +21,17 @@ std::uint32_t TOraLob::GetSize() {
   return FNeedRead ? LengthLob() : TBlob::GetSize();
 }
 
+// Until now the value is the server's and the pieces stand for nothing. A
+// change that keeps part of it (a write at an offset, a truncation) needs it
+// read first; one that replaces it whole needs it only when the edit keeps a
+// copy to cancel back to. Either way the pieces are the value from here on.
+// A failed read leaves the value unread and unchanged.
+void TOraLob::BeforeChange(bool WholeValue) {
+  if (!FNeedRead) return;
+  if (!WholeValue || RollbackEnabled()) CheckValue();
+  FNeedRead = false;
+}
+
 void TOraLob::AllocLob() {
   if (FhLob != nullptr) return;
   if (!OCIInited) InitOCI();
@@ -80,7 +91,15 @@ std::uint32_t TOraLob::LengthLob() {
 void TOraLob::ReadLob() {
   CheckAlloc();
   CheckSession();
-  Clear();
+  // Pieces that stand for a value not read yet are dropped without counting
+  // as a change: a change would read the value first, and an edit would keep
+  // them as the value to cancel back to.
+  if (FNeedRead) {
+    while (TPieceHeader* piece = GetFirstPiece())
+      FreePiece(piece);
+  } else {
+    Clear();
+  }
   if (LobIsInit()) {
     std::uint32_t remaining = LengthLob();
     ub4 offset = 1;
@@ -108,10 +127,14 @@ void TOraLob::ReadLob() {
   FNeedRead = false;
 }
 
+// A value not read yet is what the locator names on the server: an execute
+// that took the locator has copied it already, and trimming would empty the
+// row's value for pieces that were never it.
 void TOraLob::WriteLob() {
   CheckAlloc();
   CheckSession();
   CheckInit();
+  if (FNeedRead) return;
   auto& oci = OCIEntryPoints;
   Check(oci.OCILobTrim(FhSvcCtx, hOCIError(), FhLob, 0));
   ub4 offset = 1;

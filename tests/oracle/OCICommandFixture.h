@@ -59,6 +59,21 @@ protected:
     return *param;
   }
 
+  // For an array insert of two rows: ID takes 1 and 2, and the parameter
+  // returned (V) is an input of that type for both, its value left to set.
+  static TOraParamDesc& TwoRowInsert(TOCICommand& insert, std::uint16_t dataType) {
+    TOraParamDesc& ids = Param(insert, "ID");
+    ids.SetDataType(dtInteger);
+    ids.SetTableLength(2);
+    ids.SetItemAsInteger(1, 1);
+    ids.SetItemAsInteger(2, 2);
+    TOraParamDesc& value = Param(insert, "V");
+    value.SetDataType(dataType);
+    value.SetParamType(ptInput);
+    value.SetTableLength(2);
+    return value;
+  }
+
   // A string parameter holding text (null for empty text).
   static void SetString(TOCICommand& command, const std::string& name, const std::string& text,
                         TParamType direction = ptInput) {

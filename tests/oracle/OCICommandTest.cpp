@@ -336,6 +336,26 @@ TEST_P(CommandTest, ACursorOpenedByABlockIsFetchedThroughAnotherCommand) {
   EXPECT_EQ(reader->GetCursorState(), csFetched);
 }
 
+// A cursor parameter holds one statement, not one per iteration: a block run
+// as an array is refused before it runs, where the client would have put the
+// second iteration's cursor beside the first one's, into memory of no cursor.
+TEST_P(CommandTest, ArrayDMLRefusesACursorParameter) {
+  Exec(*FConnection, "INSERT INTO SETORES VALUES (2, 'n')");
+  auto block = NewCommand("BEGIN OPEN :C FOR SELECT CODIGO FROM SETORES WHERE CODIGO > :M; END;");
+  TOraParamDesc& cursor = Param(*block, "C");
+  cursor.SetDataType(dtCursor);
+  cursor.SetParamType(ptOutput);
+  cursor.SetTableLength(2);
+  TOraParamDesc& least = Param(*block, "M");
+  least.SetDataType(dtInteger);
+  least.SetTableLength(2);
+  least.SetItemAsInteger(1, 0);
+  least.SetItemAsInteger(2, 1);
+  EXPECT_EQ(PlainMessageOf([&] { block->Execute(2); }),
+            "C parameter of type REF CURSOR cannot be used in array DML");
+  EXPECT_TRUE(cursor.GetCursor() == nullptr || cursor.GetCursor()->State() != csExecuted);
+}
+
 TEST_P(CommandTest, TheRowIdIsTheRowLastWritten) {
   auto insert = NewCommand("INSERT INTO SETORES VALUES (:C, 'x')");
   SetInteger(*insert, "C", 1);

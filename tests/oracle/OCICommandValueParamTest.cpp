@@ -5,6 +5,8 @@
 #include "dataaccess/oracle/OraObjects.h"
 #include "tests/oracle/OCICommandFixture.h"
 
+#include <functional>
+
 namespace {
 
 class CommandLobParamTest : public OCICommandTest {
@@ -103,6 +105,49 @@ TEST_F(CommandLobParamTest, ALobParameterWithoutAValueIsNull) {
   EXPECT_EQ(Answer(*FConnection, "SELECT COUNT(*) FROM DOCS WHERE BODY IS NULL"), "1");
 }
 
+// A LOB or file parameter holds one value object, not one per iteration:
+// array DML with one is refused before the server runs anything. Bound, the
+// first row would get the value and the others NULL (or, with their items
+// marked not null, whatever lies beside the locator, read as a locator). The
+// command runs again as a single execute.
+TEST_F(CommandLobParamTest, ArrayDMLRefusesALobOrFileParameter) {
+  Exec(*FConnection, "CREATE TABLE ARQUIVOS (ID NUMBER(5), F BFILE)");
+  struct TCase {
+    const char* Table;
+    const char* Column;
+    std::uint16_t DataType;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"DOCS", "BODY", dtOraClob, "V parameter of type CLOB cannot be used in array DML"},
+      {"DOCS", "DATA", dtOraBlob, "V parameter of type BLOB cannot be used in array DML"},
+      {"ARQUIVOS", "F", dtBFile, "V parameter of type BFILE cannot be used in array DML"},
+  };
+  for (const TCase& c : cases) {
+    for (const bool secondMarkedNotNull : {false, true}) {
+      SCOPED_TRACE(std::string(c.Column) + (secondMarkedNotNull ? ", item 2 marked not null" : ""));
+      auto insert =
+          NewCommand(std::string("INSERT INTO ") + c.Table + " (ID, " + c.Column + ") VALUES (:ID, :V)");
+      TOraParamDesc& value = TwoRowInsert(*insert, c.DataType);
+      if (c.DataType == dtBFile) {
+        TReleased<TOraFile> file(FConnection->GetSvcCtx());
+        value.SetObject(file.Get());
+      } else {
+        TReleased<TOraLob> lob(FConnection->GetSvcCtx());
+        lob->SetAsString("valor");
+        value.SetObject(lob.Get());
+      }
+      if (secondMarkedNotNull) value.GetIndicatorPtr()[1] = 0;
+      EXPECT_EQ(PlainMessageOf([&] { insert->Execute(2); }), c.Message);
+      const std::string count = std::string("SELECT COUNT(*) FROM ") + c.Table;
+      EXPECT_EQ(Answer(*FConnection, count), "0");
+      insert->Execute(1);
+      EXPECT_EQ(Answer(*FConnection, count), "1");
+      Exec(*FConnection, std::string("DELETE FROM ") + c.Table);
+    }
+  }
+}
+
 class CommandObjectParamTest : public OCICommandObjectTest {
 protected:
   // The object parameter's value; the parameter holds its own reference.
@@ -171,6 +216,38 @@ TEST_F(CommandObjectParamTest, AReferenceIsBoundAsItsREF) {
   FetchInto("SELECT LUGAR FROM FICHAS", *fetched);
   fetched->ReadObject();
   EXPECT_EQ(fetched->AttrAsInteger("NUM"), 7);
+}
+
+// An object, collection or REF parameter holds one instance, not one per
+// iteration: array DML with one is refused before the server runs anything,
+// where the first row would get the value and the others NULL.
+TEST_F(CommandObjectParamTest, ArrayDMLRefusesAnObjectParameter) {
+  struct TCase {
+    const char* Column;
+    std::uint16_t DataType;
+    std::function<TOraObject*()> NewValue;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"ENDR", dtObject, [&] { return New<TOraObject>("ENDERECO_T"); },
+       "V parameter of type OBJECT cannot be used in array DML"},
+      {"FONES", dtArray, [&] { return New<TOraArray>("FONES_T"); },
+       "V parameter of type VARRAY cannot be used in array DML"},
+      {"LISTA", dtTable, [&] { return New<TOraNestTable>("LISTA_T"); },
+       "V parameter of type NESTED TABLE cannot be used in array DML"},
+      {"LUGAR", dtReference, [&] { return New<TOraRef>("ENDERECO_T"); },
+       "V parameter of type REF cannot be used in array DML"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Column);
+    auto insert = NewCommand(std::string("INSERT INTO FICHAS (ID, ") + c.Column + ") VALUES (:ID, :V)");
+    TOraParamDesc& value = TwoRowInsert(*insert, c.DataType);
+    TReleased<TOraObject> object(c.NewValue());
+    if (c.DataType != dtReference) object->AllocObject(FConnection->GetSvcCtx(), "");
+    value.SetObject(object.Get());
+    EXPECT_EQ(PlainMessageOf([&] { insert->Execute(2); }), c.Message);
+    EXPECT_EQ(Answer(*FConnection, "SELECT COUNT(*) FROM FICHAS"), "0");
+  }
 }
 
 } // namespace

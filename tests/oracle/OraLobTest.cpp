@@ -101,6 +101,36 @@ TEST_F(OraLobTest, WritingReplacesTheWholeServerValue) {
   EXPECT_EQ(again->LengthLob(), 0u);
 }
 
+// A change to a value not read yet applies to the server's value: one that
+// keeps part of it reads it first, and from then on the pieces are the value,
+// which the write-back sends as they are. Left unchanged, the value is the
+// server's already, and writing it back keeps it.
+TEST_F(OraLobTest, AChangeBeforeTheReadAppliesToTheServerValue) {
+  struct TCase {
+    const char* What;
+    std::function<void(TOraLob&)> Change;
+    std::string Value;
+  } cases[] = {
+      {"no change", [](TOraLob&) {}, "source"},
+      {"write at an offset", [](TOraLob& lob) { lob.Write(2, 2, "XY"); }, "soXYce"},
+      {"write past the end", [](TOraLob& lob) { lob.Write(100, 1, "!"); }, "source!"},
+      {"truncate", [](TOraLob& lob) { lob.Truncate(3); }, "sou"},
+      {"set as text", [](TOraLob& lob) { lob.SetAsString("new"); }, "new"},
+      {"clear", [](TOraLob& lob) { lob.Clear(); }, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    FillFirstBody("source");
+    TLobHolder lob(FConnection->GetSvcCtx());
+    Fetch(*lob, "BODY", 1);
+    c.Change(*lob);
+    EXPECT_EQ(lob->GetSize(), c.Value.size());
+    lob->WriteLob();
+    EXPECT_EQ(Stored("BODY", 1), c.Value);
+    EXPECT_EQ(lob->AsString(), c.Value);
+  }
+}
+
 TEST_F(OraLobTest, MultiByteClobRoundTrip) {
   const std::string text = "Coordenação de Ensino – 2º ano €";
   TLobHolder lob(FConnection->GetSvcCtx());
