@@ -335,11 +335,15 @@ std::string AttributePath(const TFieldDesc& Field) {
   return Path;
 }
 
-TDBObject* RootObject(const TFieldDesc& Field, void* RecBuf) {
+const TFieldDesc& RootField(const TFieldDesc& Field) {
   const TFieldDesc* Root = &Field;
   while (Root->HasParent())
     Root = Root->ParentField;
-  return ReadValue<TDBObject*>(FieldAddress(RecBuf, *Root));
+  return *Root;
+}
+
+TDBObject* RootObject(const TFieldDesc& Field, void* RecBuf) {
+  return ReadValue<TDBObject*>(FieldAddress(RecBuf, RootField(Field)));
 }
 
 } // namespace
@@ -354,8 +358,13 @@ void TData::GetChildField(TFieldDesc* Field, void* RecBuf, void* Dest, bool& IsB
 }
 
 void TData::PutChildField(TFieldDesc* Field, void* RecBuf, const void* Source) {
-  if (TDBObject* Object = RootObject(*Field, RecBuf))
-    Object->SetAttributeValue(AttributePath(*Field), Source);
+  TDBObject* Object = RootObject(*Field, RecBuf);
+  if (!Object) return;
+  Object->SetAttributeValue(AttributePath(*Field), Source);
+  // The object now holds a value, and the column is no longer null: its
+  // indicator is the record's, which the object cannot reach. The levels in
+  // between are attributes, whose null state the object keeps itself.
+  if (Source) SetNull(RootField(*Field).FieldNo, RecBuf, false);
 }
 
 void TData::InitObjectFields(TObjectType* ObjectType, TFieldDesc* Parent) {

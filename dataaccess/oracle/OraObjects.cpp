@@ -156,8 +156,15 @@ void TOraObject::Detach() {
 }
 
 void TOraObject::DetachChildren() {
-  std::vector<TSharedObject*> children;
-  children.swap(FChildren);
+  DetachChildrenFrom(0);
+}
+
+void TOraObject::DetachChildrenFrom(std::size_t First) {
+  if (First >= FChildren.size()) return;
+  // Out of the list first: a child let go must not be reached again from here.
+  std::vector<TSharedObject*> children(FChildren.begin() + static_cast<std::ptrdiff_t>(First),
+                                       FChildren.end());
+  FChildren.resize(First);
   for (TSharedObject* child : children) {
     if (child == nullptr) continue;
     if (auto* object = dynamic_cast<TOraObject*>(child))

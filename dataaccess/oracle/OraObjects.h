@@ -182,6 +182,8 @@ protected:
   // going away or changing; its own children go the same way.
   virtual void Detach();
   void DetachChildren();
+  // Only the children in the slots from First on, which are given up.
+  void DetachChildrenFrom(std::size_t First);
   // The child in slot Index, padding Children up to it.
   TSharedObject*& ChildSlot(std::size_t Index);
   std::size_t ChildIndex(const TSharedObject* Child) const;
@@ -237,6 +239,9 @@ public:
   void SetSize(int Value);
   // Appends a null element and answers its index.
   int AppendItem();
+  // Takes elements off the end until Size slots are left (a nested table's
+  // deleted ones count); the children of those elements let go of them.
+  void TrimTo(int Size);
   std::uint16_t ItemType();
 
   bool ItemIsNull(int Index);

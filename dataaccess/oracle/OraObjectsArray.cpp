@@ -41,6 +41,16 @@ int TOraArray::AppendItem() {
   return PhysicalSize() - 1;
 }
 
+void TOraArray::TrimTo(int Size) {
+  CheckAlloc(true);
+  const int size = PhysicalSize();
+  if (Size >= size) return;
+  Check(OCIEntryPoints.OCICollTrim(hOCIEnv, hOCIError(), size - Size, static_cast<OCIColl*>(FInstance)));
+  // The element objects handed out for what was taken off would read memory
+  // the collection no longer holds; an element appended later gets a new one.
+  DetachChildrenFrom(static_cast<std::size_t>(Size));
+}
+
 void TOraArray::GrowTo(int Index) {
   SetSize(Index + 1);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -439,14 +440,32 @@ void TTableData::SetToEnd() {
 void TTableData::InsertRecord(void* RecBuf) {
   while (Fetch()) {
   }
-  TMemData::InsertRecord(RecBuf);
+  FAppended = {};
+  try {
+    TMemData::InsertRecord(RecBuf);
+  } catch (...) {
+    UndoAppend(RecBuf);
+    throw;
+  }
+  if (FAppended.Given) FAppended.Given->Release();
+  FAppended = {};
 }
 
 // The new element's index counts a nested table's deleted elements: without
 // them it would name an element that exists, which the record's values would
 // then overwrite.
 bool TTableData::DoOnAppend(void* RecBuf) {
+  // Appending and writing mark the collection, and what holds it, not null;
+  // a REF's object stands alone, as it does for that marking.
+  std::vector<bool> WasNull;
+  for (TOraObject* Object = FTable; Object && !dynamic_cast<TOraRef*>(Object); Object = Object->Owner())
+    WasNull.push_back(Object->GetIsNull());
+  const sb4 FetchIndex = FFetchIndex;
   const sb4 Index = FTable->AppendItem();
+  FAppended.Done = true;
+  FAppended.Size = Index;
+  FAppended.FetchIndex = FetchIndex;
+  FAppended.WasNull = std::move(WasNull);
   TOraObject* Object = nullptr;
   if (ElementType() == dtObject) {
     const TFieldDesc& Field = *Fields()[0];
@@ -454,13 +473,39 @@ bool TTableData::DoOnAppend(void* RecBuf) {
     FTable->SetItemAsObject(Index, Given);
     // The record shows the element from now on, so that a later edit of it
     // reaches the collection; the values given are in the element already.
+    // The record's own object is kept until the insert is through: a failure
+    // after this gives it back to the record.
     Object = ElementObject(Index);
-    Given->Release();
     SetSlotObject(RecBuf, Field, Object);
+    FAppended.Given = Given;
   }
   SetItem(FCurrentItem, Object, Index);
   FFetchIndex = Index;
   return true;
+}
+
+// The record list has dropped the new item already; the record stays being
+// inserted, so it gets back the object its values were set in.
+void TTableData::UndoAppend(void* RecBuf) {
+  TAppended Appended = std::exchange(FAppended, {});
+  if (!Appended.Done) return;
+  if (Appended.Given) {
+    const TFieldDesc& Field = *Fields()[0];
+    if (TOraObject* Element = FieldObject(RecBuf, Field)) Element->Release();
+    SetSlotObject(RecBuf, Field, Appended.Given);
+  }
+  FFetchIndex = Appended.FetchIndex;
+  try {
+    FTable->TrimTo(Appended.Size);
+    TOraObject* Object = FTable;
+    for (bool WasNull : Appended.WasNull) {
+      if (WasNull) Object->SetIsNull(true);
+      Object = Object->Owner();
+    }
+  } catch (...) {
+    // The error that made the insert fail is the one to report. Should the
+    // client refuse to take the element off as well, the collection keeps it.
+  }
 }
 
 void TTableData::DoOnDelete() {

@@ -109,7 +109,10 @@ public:
   // The end is past the last element, not the last one fetched so far.
   void SetToEnd() override;
   // The elements not fetched yet are fetched first: the new element goes
-  // after them in the collection, and fetching goes on after it.
+  // after them in the collection, and fetching goes on after it. An insert
+  // that fails once the element is appended (writing the values, or the
+  // filter examining the record) takes it off again: the collection, and the
+  // record being inserted, are as they were before.
   void InsertRecord(void* RecBuf) override;
   // Appends a null element (for an object element, the record's object) and
   // makes it the record's; the values follow with PutRecord.
@@ -144,8 +147,21 @@ private:
   void ReadItem(TItemHeader* Item, void* RecBuf);
   // The collection's child for the element, with one reference for the caller.
   TOraObject* ElementObject(sb4 Index) const;
+  // Takes back what DoOnAppend did for the insert that failed.
+  void UndoAppend(void* RecBuf);
+
+  // What DoOnAppend changed for the insert under way.
+  struct TAppended {
+    bool Done = false;
+    int Size = 0;                // the collection's slots before
+    sb4 FetchIndex = -1;         // FFetchIndex before
+    std::vector<bool> WasNull;   // the collection and the objects holding it, inner first
+    TOraObject* Given = nullptr; // the record's own object, one reference, while the record
+                                 // holds the element's instead
+  };
 
   TOraArray* FTable = nullptr; // one reference
   sb4 FFetchIndex = -1;
+  TAppended FAppended;
   std::vector<char> FFilterRecord; // the record the filter examines
 };

@@ -77,6 +77,10 @@ sword OCICollAssign(OCIEnv* env, OCIError* err, const OCIColl* rhs, OCIColl* lhs
       env, err, lhs, [&](TCollection& target) { target.AssignFrom(target.Cache().Find<TCollection>(rhs)); });
 }
 
+sword OCICollTrim(OCIEnv* env, OCIError* err, sb4 trim_num, OCIColl* coll) {
+  return CollectionCall(env, err, coll, [&](TCollection& collection) { collection.Trim(trim_num); });
+}
+
 sword OCITableDelete(OCIEnv* env, OCIError* err, sb4 index, OCITable* tbl) {
   return CollectionCall(env, err, tbl, [&](TCollection& collection) { collection.Delete(index); });
 }

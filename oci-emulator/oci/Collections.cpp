@@ -70,6 +70,14 @@ void TCollection::Delete(sb4 index) {
   FElements[index].Deleted = true;
 }
 
+void TCollection::Trim(sb4 count) {
+  if (count < 0 || static_cast<std::size_t>(count) > FSize)
+    throw EOciError(OraInvalidTrimSize, "given trim size [" + std::to_string(count) +
+                                            "] must be less than or equal to [" + std::to_string(FSize) +
+                                            "]");
+  FSize -= static_cast<std::size_t>(count);
+}
+
 void TCollection::AssignFrom(TCollection& source) {
   if (&source == this) return;
   if (&source.FType != &FType) throw EOciError(OraCollectionTypesDiffer);

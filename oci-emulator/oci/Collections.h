@@ -45,6 +45,10 @@ public:
   void Assign(sb4 index, const void* value, const OCIInd* indicators);
   // A nested table's element; ORA-22160 when it does not exist.
   void Delete(sb4 index);
+  // Takes count elements off the end, deleted slots included; their memory
+  // is retired, not freed. ORA-22167 for more than the size or fewer than
+  // none.
+  void Trim(sb4 count);
   // The source's elements, each into the element of the same index.
   void AssignFrom(TCollection& source);
   void Clear();

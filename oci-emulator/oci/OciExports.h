@@ -84,6 +84,7 @@ OCIEMU_EXPORT OCICollGetElem_t OCICollGetElem;
 OCIEMU_EXPORT OCICollAppend_t OCICollAppend;
 OCIEMU_EXPORT OCICollAssignElem_t OCICollAssignElem;
 OCIEMU_EXPORT OCICollAssign_t OCICollAssign;
+OCIEMU_EXPORT OCICollTrim_t OCICollTrim;
 OCIEMU_EXPORT OCITableSize_t OCITableSize;
 OCIEMU_EXPORT OCITableDelete_t OCITableDelete;
 OCIEMU_EXPORT OCITableNext_t OCITableNext;

@@ -162,6 +162,7 @@ enum : int {
   OraInvalidArgument = 21560,
   OraNoSuchElement = 22160,
   OraCollectionTypesDiffer = 22163,
+  OraInvalidTrimSize = 22167,
   OraIndexOutOfRange = 22165,
   OraNonexistentAttribute = 22809,
   OraNotPersistent = 22885,

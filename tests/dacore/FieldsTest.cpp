@@ -444,6 +444,52 @@ TEST_F(ObjectFields, AttributeFieldsAreReadAndWrittenThroughTheirObjectByPath) {
   }
 }
 
+// The object column's own null indicator follows what its attributes are
+// given: a value written at any depth, by PutField or as a variant, makes the
+// object a value; an attribute set null, or a write with no object to take
+// it, leaves a null object null.
+TEST_F(ObjectFields, AnAttributeValueMakesItsNullObjectNotNull) {
+  struct TCase {
+    const char* Name;
+    const char* Attribute;
+    std::function<void(TData&, int FieldNo, void* RecBuf)> Write;
+    bool WithObject;
+    bool NullAfter;
+  };
+  const TCase Cases[] = {
+      {"PutField", "OBJ.ADDR.NO",
+       [](TData& D, int No, void* R) {
+         std::int32_t Value = 5;
+         D.PutField(No, R, &Value);
+       },
+       true, false},
+      {"PutFieldAsVariant", "OBJ.POINTS[1].X",
+       [](TData& D, int No, void* R) { D.PutFieldAsVariant(No, R, Variant(6)); }, true, false},
+      {"set null", "OBJ.ADDR.NO", [](TData& D, int No, void* R) { D.SetNull(No, R, true); }, true, true},
+      {"no object", "OBJ.ADDR.NO",
+       [](TData& D, int No, void* R) {
+         std::int32_t Value = 5;
+         D.PutField(No, R, &Value);
+       },
+       false, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TTestData Data({{"ID", dtInteger, 4}, {"OBJ", dtObject, 8, 0, 0, false, Person.get()}});
+    TRecBuf Rec(Data);
+    Data.InitRecord(Rec.Get());
+    std::unique_ptr<TTestObject, Releaser> Obj(new TTestObject);
+    TDBObject* Slot = C.WithObject ? Obj.get() : nullptr;
+    const int ObjNo = Data.FieldByName("OBJ")->FieldNo;
+    std::memcpy(Rec.Bytes() + Data.FieldByName("OBJ")->Offset, &Slot, sizeof Slot);
+    ASSERT_TRUE(Data.GetNull(ObjNo, Rec.Get()));
+
+    C.Write(Data, Data.FieldByName(C.Attribute)->FieldNo, Rec.Get());
+    EXPECT_EQ(Data.GetNull(ObjNo, Rec.Get()), C.NullAfter);
+    EXPECT_TRUE(Data.GetNull(1, Rec.Get())) << "the other column keeps its indicator";
+  }
+}
+
 // --- Bookmarks -----------------------------------------------------------------
 
 TEST(Bookmarks, CompareByOrderWithMissingBookmarksLast) {

@@ -71,6 +71,37 @@ TEST_F(CollectionTest, AVarrayStopsAtItsLimit) {
   EXPECT_EQ(Sizes(phones), std::make_pair(3, 3));
 }
 
+// A trim takes elements off the end, a deleted slot counting as one; a
+// VARRAY trimmed has room again below its limit.
+TEST_F(CollectionTest, ATrimTakesElementsOffTheEnd) {
+  OCIColl* numbers = NewCollection("NUMS_T");
+  for (int value : {10, 20, 30, 40})
+    ASSERT_EQ(Append(numbers, value), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(OCITableDelete(FEnv, FError, 2, numbers), OCI_SUCCESS);
+  ASSERT_EQ(OCICollTrim(FEnv, FError, 2, numbers), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(Sizes(numbers), std::make_pair(2, 2));
+  EXPECT_EQ(Walk(numbers), (std::vector<sb4>{0, 1}));
+  ASSERT_EQ(OCICollTrim(FEnv, FError, 0, numbers), OCI_SUCCESS);
+  EXPECT_EQ(Sizes(numbers), std::make_pair(2, 2));
+  ASSERT_EQ(Append(numbers, 50), OCI_SUCCESS);
+  EXPECT_EQ(Integer(Element(numbers, 2)), 50) << "the slot comes back not deleted";
+
+  for (sb4 count : {4, -1}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(OCICollTrim(FEnv, FError, count, numbers), OCI_ERROR);
+    EXPECT_EQ(ErrorCode(), 22167);
+    EXPECT_EQ(Sizes(numbers), std::make_pair(3, 3));
+  }
+
+  auto* phones = NewCollection("PHONES_T");
+  const OCIInd notNull = OCI_IND_NOTNULL;
+  for (const char* phone : {"1", "2", "3"})
+    ASSERT_EQ(OCICollAppend(FEnv, FError, String(phone), &notNull, phones), OCI_SUCCESS) << ErrorText();
+  ASSERT_EQ(OCICollTrim(FEnv, FError, 1, phones), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(OCICollAppend(FEnv, FError, String("4"), &notNull, phones), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(Sizes(phones), std::make_pair(3, 3));
+}
+
 TEST_F(CollectionTest, ElementMemoryStaysAcrossAppendsAndAssigns) {
   OCIColl* numbers = NewCollection("NUMS_T");
   ASSERT_EQ(Append(numbers, 1), OCI_SUCCESS);

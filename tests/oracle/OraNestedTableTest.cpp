@@ -5,7 +5,7 @@
 #include "dataaccess/oracle/OraNestedTable.h"
 #include "dataaccess/oracle/OraObjects.h"
 #include "dataaccess/oracle/OraQuery.h"
-#include "tests/oracle/OraSessionFixture.h"
+#include "tests/oracle/OraObjectQueryFixture.h"
 #include "tests/support/VectorDataSet.h"
 
 #include <memory>
@@ -17,47 +17,31 @@ namespace {
 
 // FICHAS holds, by ID: 1 a REF to Ana and the names a1, a2; 2 a REF to Bia
 // and b1; 3 neither. Every row has one item ("x", 1).
-class OraNestedTableTest : public OraSessionTest {
+class OraNestedTableTest : public OraObjectQueryTest {
 protected:
   void SetUp() override {
-    OraSessionTest::SetUp();
-    FRegistered = ObjectTypes().Count();
-    FFirst = &ConnectedSession();
-    FSecond = &ConnectedSession();
-    for (const char* statement : {
-             "CREATE TYPE PESSOA_T AS OBJECT (NOME VARCHAR2(20))",
-             "CREATE TYPE NOMES_T AS TABLE OF VARCHAR2(20)",
-             "CREATE TYPE ITEM_T AS OBJECT (DESCR VARCHAR2(20), QTD NUMBER(5))",
-             "CREATE TYPE ITENS_T AS TABLE OF ITEM_T",
-             "CREATE TABLE PESSOAS OF PESSOA_T",
-             "INSERT INTO PESSOAS VALUES (PESSOA_T('Ana'))",
-             "INSERT INTO PESSOAS VALUES (PESSOA_T('Bia'))",
-             "CREATE TABLE FICHAS (ID NUMBER(4), QUEM REF PESSOA_T, NOMES NOMES_T, ITENS ITENS_T) "
-             "NESTED TABLE NOMES STORE AS FICHAS_NOMES NESTED TABLE ITENS STORE AS FICHAS_ITENS",
-             "INSERT INTO FICHAS SELECT 1, REF(p), NOMES_T('a1', 'a2'), ITENS_T(ITEM_T('x', 1)) "
-             "FROM PESSOAS p WHERE p.NOME = 'Ana'",
-             "INSERT INTO FICHAS SELECT 2, REF(p), NOMES_T('b1'), ITENS_T(ITEM_T('x', 1)) "
-             "FROM PESSOAS p WHERE p.NOME = 'Bia'",
-             "INSERT INTO FICHAS VALUES (3, NULL, NULL, ITENS_T(ITEM_T('x', 1)))",
-         })
-      FFirst->ExecSQL(statement);
-    FFirst->Commit();
-  }
-
-  void TearDown() override {
-    FQueries.clear();
-    FreeSession(*FFirst);
-    FreeSession(*FSecond);
-    EXPECT_EQ(ObjectTypes().Count(), FRegistered) << "a type is still held";
-    OraSessionTest::TearDown();
+    SetUpSchema({
+        "CREATE TYPE PESSOA_T AS OBJECT (NOME VARCHAR2(20))",
+        "CREATE TYPE NOMES_T AS TABLE OF VARCHAR2(20)",
+        "CREATE TYPE ITEM_T AS OBJECT (DESCR VARCHAR2(20), QTD NUMBER(5))",
+        "CREATE TYPE ITENS_T AS TABLE OF ITEM_T",
+        "CREATE TABLE PESSOAS OF PESSOA_T",
+        "INSERT INTO PESSOAS VALUES (PESSOA_T('Ana'))",
+        "INSERT INTO PESSOAS VALUES (PESSOA_T('Bia'))",
+        "CREATE TABLE FICHAS (ID NUMBER(4), QUEM REF PESSOA_T, NOMES NOMES_T, ITENS ITENS_T) "
+        "NESTED TABLE NOMES STORE AS FICHAS_NOMES NESTED TABLE ITENS STORE AS FICHAS_ITENS",
+        "INSERT INTO FICHAS SELECT 1, REF(p), NOMES_T('a1', 'a2'), ITENS_T(ITEM_T('x', 1)) "
+        "FROM PESSOAS p WHERE p.NOME = 'Ana'",
+        "INSERT INTO FICHAS SELECT 2, REF(p), NOMES_T('b1'), ITENS_T(ITEM_T('x', 1)) "
+        "FROM PESSOAS p WHERE p.NOME = 'Bia'",
+        "INSERT INTO FICHAS VALUES (3, NULL, NULL, ITENS_T(ITEM_T('x', 1)))",
+    });
   }
 
   // A query over FICHAS in ID order that writes NOMES back and refreshes a
   // row by its ID; not yet open.
   TOraQuery& Fichas(TOraSession& session) {
-    FQueries.push_back(std::make_unique<TOraQuery>(nullptr));
-    TOraQuery& query = *FQueries.back();
-    query.SetSession(&session);
+    TOraQuery& query = NewQuery(session);
     query.SQL().SetText("SELECT ID, QUEM, NOMES, ITENS FROM FICHAS ORDER BY ID");
     query.SQLInsert().SetText("INSERT INTO FICHAS (ID, NOMES) VALUES (:ID, :NOMES)");
     query.SQLUpdate().SetText("UPDATE FICHAS SET QUEM = :QUEM, NOMES = :NOMES WHERE ID = :OLD_ID");
@@ -91,13 +75,6 @@ protected:
     EXPECT_TRUE(query.Locate("ID", id, 0));
     return Values(Nested(query, "NOMES"));
   }
-
-  TOraSession* FFirst = nullptr;
-  TOraSession* FSecond = nullptr;
-  int FRegistered = 0;
-
-private:
-  std::vector<std::unique_ptr<TOraQuery>> FQueries;
 };
 
 TEST_F(OraNestedTableTest, FollowsTheMastersRowsAndClosesWithIt) {
@@ -402,6 +379,52 @@ TEST_F(OraNestedTableTest, AMasterCancelTakesBackAnEditOfAnObjectElement) {
   TOraQuery& again = Fichas(*FSecond);
   again.Open();
   EXPECT_EQ(Values(Nested(again, "ITENS")), "x");
+}
+
+// The new element is in the row's collection before the nested dataset's
+// filter sees it; when the filter handler raises, the element goes again:
+// the master is left alone, and what it writes later holds nothing of the
+// failed insert (a null collection stays null).
+TEST_F(OraNestedTableTest, AFailedNestedInsertLeavesTheRowsCollectionAsItWas) {
+  struct TCase {
+    const char* Name;
+    int Id;
+    const char* Before;
+  };
+  const TCase cases[] = {{"a collection", 1, "a1 a2"}, {"a null collection", 3, ""}};
+  const auto nullNames = [this] {
+    return FSecond->ExecSQL("begin SELECT COUNT(*) INTO :Result FROM FICHAS WHERE NOMES IS NULL; end;")
+        .AsInteger();
+  };
+  ASSERT_EQ(nullNames(), 1);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOraQuery& master = Fichas(*FFirst);
+    master.Open();
+    ASSERT_TRUE(master.Locate("ID", c.Id, 0));
+    TOraNestedTable& names = Nested(master, "NOMES");
+    names.SetOnFilterRecord([](TDataSet* data, bool&) {
+      if (data->Fields()[0]->AsString() == "bad") DatabaseError("refused");
+    });
+    names.SetFiltered(true);
+    names.Append();
+    names.Fields()[0]->SetAsString("bad");
+    EXPECT_EQ(Raised([&] { names.Post(); }), "refused");
+    names.Cancel();
+    EXPECT_EQ(master.State(), dsBrowse);
+    EXPECT_EQ(Values(names), c.Before);
+
+    master.Edit();
+    master.Post();
+    EXPECT_EQ(NamesIn(*FSecond, c.Id), c.Before);
+    EXPECT_EQ(nullNames(), 1);
+
+    names.Append();
+    names.Fields()[0]->SetAsString("a3");
+    names.Post();
+    master.Post();
+    EXPECT_EQ(NamesIn(*FSecond, c.Id), (*c.Before ? std::string(c.Before) + " " : std::string()) + "a3");
+  }
 }
 
 TEST_F(OraNestedTableTest, AnInsertUnderAMasterBeingInsertedPostsTheMasterFirst) {

@@ -11,6 +11,7 @@
 #include "tests/oracle/OCISessionFixture.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,13 @@ protected:
   }
 
   static TTableData& TableData(TObjectDataSet& dataSet) { return static_cast<TTableData&>(*dataSet.Data()); }
+
+  // The values of a field as a dataset opened afresh over the table reads them.
+  static std::string ReadAfresh(TOraArray* table, const std::string& field) {
+    auto dataSet = Over(table);
+    dataSet->Open();
+    return dataSet->Values(field);
+  }
 
   static std::string Street(TOraArray& addrs, int index) {
     char street[11] = {};
@@ -284,6 +292,129 @@ TEST_F(OraObjectsDataTest, FiltersSeeTheElementsValues) {
     EXPECT_EQ(dataSet->Values(c.Field), c.Shown) << c.Filter;
     EXPECT_EQ(dataSet->RecordCount(), 2) << c.Filter;
   }
+}
+
+// The new element is in the collection before the record's values are
+// written and before the filter sees the record; a post that fails there (a
+// filter handler raising for the new record, a value no NUMBER holds) takes
+// the element out again. The record, still being inserted, can then be put
+// right and posted: only that one element is added.
+TEST_F(OraObjectsDataTest, AFailedInsertLeavesTheCollectionAsItWas) {
+  Exec(*FConnection, "CREATE TYPE REALS_T AS TABLE OF NUMBER");
+  struct TCase {
+    const char* Name;
+    const char* Type;
+    const char* Field;          // shown and filtered on
+    void (*Fill)(TOraArray&);   // the elements before
+    void (*SetBad)(TDataSet&);  // values the post fails with
+    void (*SetGood)(TDataSet&); // then changed to these
+    const char* Before;
+    const char* After;
+    int ErrorCode; // of the server's refusal; 0: refused by the filter
+  };
+  const TCase cases[] = {
+      {"nested table refused by the filter", "NUMS_T", "ELEMENT",
+       [](TOraArray& t) {
+         t.SetItemAsInteger(0, 10);
+         t.SetItemAsInteger(1, 20);
+       },
+       [](TDataSet& d) { d.FieldByName("ELEMENT")->SetAsInteger(99); },
+       [](TDataSet& d) { d.FieldByName("ELEMENT")->SetAsInteger(30); }, "10 20", "10 20 30", 0},
+      {"nested table refused by the server", "REALS_T", "ELEMENT",
+       [](TOraArray& t) {
+         t.SetItemAsFloat(0, 10);
+         t.SetItemAsFloat(1, 20);
+       },
+       [](TDataSet& d) { d.FieldByName("ELEMENT")->SetAsFloat(std::numeric_limits<double>::infinity()); },
+       [](TDataSet& d) { d.FieldByName("ELEMENT")->SetAsFloat(30); }, "10 20", "10 20 30", 1426},
+      // An element left behind would take the last place the limit allows.
+      {"VARRAY one short of its limit", "PHONES_T", "ELEMENT",
+       [](TOraArray& t) {
+         t.SetItemAsString(0, "555-01");
+         t.SetItemAsString(1, "555-02");
+       },
+       [](TDataSet& d) { d.FieldByName("ELEMENT")->SetAsString("99"); },
+       [](TDataSet& d) { d.FieldByName("ELEMENT")->SetAsString("555-03"); }, "555-01 555-02",
+       "555-01 555-02 555-03", 0},
+      // The record's object keeps what was set before the failure.
+      {"object elements", "ADDRS_T", "NO",
+       [](TOraArray& t) {
+         t.SetAttrAsInteger("[0].NO", 1);
+         t.SetAttrAsInteger("[1].NO", 2);
+       },
+       [](TDataSet& d) {
+         d.FieldByName("STREET")->SetAsString("Rua C");
+         d.FieldByName("NO")->SetAsInteger(99);
+       },
+       [](TDataSet& d) { d.FieldByName("NO")->SetAsInteger(3); }, "1 2", "1 2 3", 0},
+      // A null collection stays null, not empty.
+      {"null collection", "NUMS_T", "ELEMENT", [](TOraArray& t) { t.AllocObject(); },
+       [](TDataSet& d) { d.FieldByName("ELEMENT")->SetAsInteger(99); },
+       [](TDataSet& d) { d.FieldByName("ELEMENT")->SetAsInteger(30); }, "", "30", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TReleased<TOraArray> table(std::string(c.Type) == "PHONES_T" ? New<TOraArray>(c.Type)
+                                                                 : New<TOraNestTable>(c.Type));
+    c.Fill(*table);
+    const int size = table->GetSize();
+    const bool wasNull = table->GetIsNull();
+    auto dataSet = Over(table.Get());
+    const std::string field = c.Field;
+    dataSet->SetOnFilterRecord([field](TDataSet* data, bool&) {
+      if (data->FieldByName(field)->AsString() == "99") DatabaseError("refused");
+    });
+    dataSet->SetFiltered(true);
+    dataSet->Open();
+
+    dataSet->Append();
+    c.SetBad(*dataSet);
+    if (c.ErrorCode != 0)
+      EXPECT_EQ(ErrorNumberOf([&] { dataSet->Post(); }), c.ErrorCode);
+    else
+      EXPECT_EQ(Raised([&] { dataSet->Post(); }), "refused");
+    EXPECT_EQ(dataSet->State(), dsInsert);
+    EXPECT_EQ(table->GetSize(), size);
+    EXPECT_EQ(table->GetIsNull(), wasNull);
+    EXPECT_EQ(ReadAfresh(table.Get(), c.Field), c.Before);
+
+    c.SetGood(*dataSet);
+    dataSet->Post();
+    EXPECT_EQ(TableData(*dataSet).FetchIndex(), size);
+    EXPECT_EQ(table->GetSize(), size + 1);
+    EXPECT_EQ(dataSet->RecordCount(), size + 1);
+    EXPECT_EQ(dataSet->Values(c.Field), c.After);
+    EXPECT_EQ(ReadAfresh(table.Get(), c.Field), c.After);
+    if (std::string(c.Type) == "ADDRS_T") {
+      EXPECT_EQ(Street(*table, size), "Rua C");
+    }
+  }
+}
+
+// A failed insert cancelled: the next one takes the place it would have had.
+TEST_F(OraObjectsDataTest, ACancelledFailedInsertLeavesNothingBehind) {
+  TReleased<TOraNestTable> addrs(New<TOraNestTable>("ADDRS_T"));
+  addrs->SetAttrAsString("[0].STREET", "Rua A");
+  auto dataSet = Over(addrs.Get());
+  dataSet->SetOnFilterRecord([](TDataSet* data, bool&) {
+    if (data->FieldByName("STREET")->AsString() == "Rua X") DatabaseError("refused");
+  });
+  dataSet->SetFiltered(true);
+  dataSet->Open();
+  dataSet->Append();
+  dataSet->FieldByName("STREET")->SetAsString("Rua X");
+  EXPECT_EQ(Raised([&] { dataSet->Post(); }), "refused");
+  dataSet->Cancel();
+  EXPECT_EQ(addrs->GetSize(), 1);
+  EXPECT_EQ(dataSet->Values("STREET"), "Rua A");
+
+  dataSet->Append();
+  dataSet->FieldByName("STREET")->SetAsString("Rua B");
+  dataSet->Post();
+  EXPECT_EQ(Street(*addrs, 1), "Rua B");
+  EXPECT_EQ(dataSet->Values("STREET"), "Rua A Rua B");
+  dataSet->Close();
+  EXPECT_EQ(addrs->AttrAsObject("[1]")->RefCount(), 1) << "the store let the element go";
 }
 
 TEST_F(OraObjectsDataTest, CollectionWithoutInstanceHasNoRecords) {
