@@ -60,6 +60,9 @@ TEST(NlsDates, ReadingIsLenientButChecksTheFields) {
       {"05/03/2024 14:07", "DD/MM/YYYY HH24:MI:SS", "2024-03-05 14:07:00", 0},
       {"05-mar-24", "DD-MON-RR", "2024-03-05 00:00:00", 0},
       {"05-março-99", "DD-MONTH-RR", "1999-03-05 00:00:00", 0},
+      // RR in the first half of a century: 00 to 49 are this century's, 50 to 99 the last one's.
+      {"05-mar-49", "DD-MON-RR", "2049-03-05 00:00:00", 0},
+      {"05-mar-50", "DD-MON-RR", "1950-03-05 00:00:00", 0},
       {"12:30 AM", "HH:MI AM", nullptr, 0},
       {"01/13/2024", "DD/MM/YYYY", nullptr, 1843},
       {"30/02/2024", "DD/MM/YYYY", nullptr, 1839},

@@ -52,9 +52,10 @@ TEST_F(OracleSqlTest, FunctionsFollowOracle) {
        "FROM DUAL",
        {{"dois", "nulo", "<null>"}}},
       {"SELECT UPPER('ação'), LOWER('ÁGUA Ç'), LENGTH('ação') FROM DUAL", {{"AÇÃO", "água ç", "4"}}},
-      {"SELECT SUBSTR('abcdef', 2, 3), SUBSTR('abcdef', -2), SUBSTR('abc', 5), SUBSTR('ação', 2, 2) FROM "
-       "DUAL",
-       {{"bcd", "ef", "<null>", "çã"}}},
+      // Position 0 reads as 1.
+      {"SELECT SUBSTR('abcdef', 2, 3), SUBSTR('abcdef', -2), SUBSTR('abc', 5), SUBSTR('ação', 2, 2), "
+       "SUBSTR('abcdef', 0, 3) FROM DUAL",
+       {{"bcd", "ef", "<null>", "çã", "abc"}}},
       {"SELECT INSTR('banana', 'an'), INSTR('banana', 'an', 1, 2), INSTR('banana', 'an', -1), INSTR('ação', "
        "'o') "
        "FROM DUAL",
