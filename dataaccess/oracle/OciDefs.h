@@ -336,6 +336,7 @@ constexpr ub4 OCI_CRED_RDBMS = 1;
 constexpr ub4 OCI_CRED_EXT = 2;
 constexpr ub4 OCI_NTV_SYNTAX = 1;
 constexpr ub4 OCI_DESCRIBE_ONLY = 16;
+constexpr ub4 OCI_COMMIT_ON_SUCCESS = 32;
 constexpr ub2 OCI_FETCH_NEXT = 2;
 
 // Piecewise transfer.

@@ -9,7 +9,6 @@
 #include "oci-emulator/oci/Statement.h"
 #include "oci-emulator/oci/TypeDescribe.h"
 
-
 namespace {
 
 sword StatementAttribute(TStmtHandle& stmt, void* attributep, ub4* sizep, ub4 attrtype) {
@@ -151,8 +150,12 @@ sword OCIStmtExecute(OCISvcCtx* svchp, OCIStmt* stmtp, OCIError* errhp, ub4 iter
   return GuardedCall(errhp, [&](TErrorHandle* error) {
     auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
     auto& statement = Live<TStmtHandle>(stmtp, OCI_HTYPE_STMT);
-    if (rowoff != 0 || (mode & ~OCI_DESCRIBE_ONLY) != 0) throw EOciError(OraBadMode);
-    const sword status = statement.Execute(service, iters, (mode & OCI_DESCRIBE_ONLY) != 0);
+    if (rowoff != 0 || (mode & ~(OCI_DESCRIBE_ONLY | OCI_COMMIT_ON_SUCCESS)) != 0) throw EOciError(OraBadMode);
+    const bool describeOnly = (mode & OCI_DESCRIBE_ONLY) != 0;
+    const sword status = statement.Execute(service, iters, describeOnly);
+    // A failed execute threw and commits nothing; one that ran (its fetch
+    // may have found fewer rows than asked) commits all the session's work.
+    if ((mode & OCI_COMMIT_ON_SUCCESS) != 0 && !describeOnly) service.SessionDatabase().Commit();
     TServerHandle& server = *service.Server;
     if (status != OCI_SUCCESS || server.Fault.Kind != OciEmuSuccessWithInfo) return status;
     const int number = server.Fault.Number;

@@ -131,6 +131,7 @@ void TStmtHandle::Prepare(std::string sql) {
 void TStmtHandle::Parse(TSvcCtxHandle& service) {
   if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
   RefuseSemicolon(FSql);
+  RefuseLexicalErrors(FSql);
   if (FClass.Kind != TSqlKind::Query && FClass.Kind != TSqlKind::Dml) return;
   service.ConnectedServer();
   service.SessionDatabase();
@@ -377,6 +378,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   // Only what the server knows runs: SQLite's own statements never reach it.
   if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
   RefuseSemicolon(FSql);
+  RefuseLexicalErrors(FSql);
   if (FClass.Kind == TSqlKind::Commit) {
     if (!describeOnly) database.Commit();
     FExecuted = true;

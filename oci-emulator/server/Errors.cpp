@@ -65,6 +65,8 @@ const std::map<int, const char*>& MessageTable() {
       {OraMissingRightParenthesis, "missing right parenthesis"},
       {OraLengthTooLong, "specified length too long for its datatype"},
       {OraUnclosedText, "quoted string not properly terminated"},
+      {OraMissingDoubleQuote, "missing double quote in identifier"},
+      {OraLiteralTooLong, "string literal too long"},
       {OraZeroLengthIdentifier, "illegal zero-length identifier"},
       {OraNonexistentFile, "non-existent directory or file for operation"},
       {OraFileOperationFailed, "file or LOB operation failed"},
@@ -222,6 +224,15 @@ EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode, const std::strin
       std::sscanf(message, "%d values for %d columns", &values, &columns) == 2)
     return EOciError(values > columns ? OraTooManyValues : OraNotEnoughValues);
   if (std::strstr(message, "already exists")) return EOciError(OraNameInUse);
+  // An expression nested deeper than SQLite's limits (long AND and OR chains
+  // are regrouped before they get here, SqlTokens.h): Oracle would run it, so
+  // it is refused as what the emulator cannot run, not as a fault.
+  if (StartsWith(message, "Expression tree is too large") || StartsWith(message, "parser stack overflow"))
+    return EOciError(OraUnimplementedFeature,
+                     "unimplemented feature: the emulator does not run expressions nested this deep");
+  // A character SQLite's tokenizer does not know was one Oracle's does not
+  // either (the lexer refuses most before SQLite sees them).
+  if (StartsWith(message, "unrecognized token")) return EOciError(OraInvalidCharacter);
   if (std::strstr(message, "syntax error") || StartsWith(message, "incomplete input")) {
     // An unknown verb, an expression missing before a keyword or at the end,
     // or text after a complete statement.

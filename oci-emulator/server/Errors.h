@@ -147,6 +147,8 @@ enum : int {
   OraMissingRightParenthesis = 907,
   OraLengthTooLong = 910,
   OraUnclosedText = 1756,
+  OraMissingDoubleQuote = 1740,
+  OraLiteralTooLong = 1704,
   OraZeroLengthIdentifier = 1741,
   OraNonexistentFile = 22285,
   OraFileOperationFailed = 22288,

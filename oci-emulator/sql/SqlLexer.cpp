@@ -267,6 +267,49 @@ void RefuseSemicolon(std::string_view sql) {
     if (token.Kind == TSqlTokenKind::Symbol && sql[token.Offset] == ';') throw EOciError(OraInvalidCharacter);
 }
 
+void RefuseLexicalErrors(std::string_view sql) {
+  if (IsPlSqlUnit(sql)) return;
+  // Oracle's limits, in bytes of the database character set (UTF-8 here).
+  constexpr std::size_t MaxNameBytes = 30;
+  constexpr std::size_t MaxLiteralBytes = 4000;
+  int depth = 0;
+  for (const TSqlToken& token : TokenizeSql(sql)) {
+    const std::string_view text = sql.substr(token.Offset, token.Length);
+    // A quoted token's quotes, its doubled ones among them, come in pairs
+    // when it is closed; the text it stands for counts a doubled one once.
+    const auto quotes = [&] {
+      return static_cast<std::size_t>(std::count(text.begin(), text.end(), text[0]));
+    };
+    const auto closed = [&] { return quotes() % 2 == 0; };
+    const auto quotedBytes = [&] { return text.size() - 2 - (quotes() - 2) / 2; };
+    switch (token.Kind) {
+    case TSqlTokenKind::Symbol: {
+      const auto c = static_cast<unsigned char>(text.front());
+      if (c < 0x20 || c == 0x7f) throw EOciError(OraInvalidCharacter);
+      depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+      break;
+    }
+    case TSqlTokenKind::String: {
+      if (!closed()) throw EOciError(OraUnclosedText);
+      if (quotedBytes() > MaxLiteralBytes) throw EOciError(OraLiteralTooLong);
+      break;
+    }
+    case TSqlTokenKind::QuotedName: {
+      if (!closed()) throw EOciError(OraMissingDoubleQuote);
+      if (quotedBytes() == 0) throw EOciError(OraZeroLengthIdentifier);
+      if (quotedBytes() > MaxNameBytes) throw EOciError(OraIdentifierTooLong);
+      break;
+    }
+    case TSqlTokenKind::Word:
+      if (text.size() > MaxNameBytes) throw EOciError(OraIdentifierTooLong);
+      break;
+    default:
+      break;
+    }
+  }
+  if (depth > 0) throw EOciError(OraMissingRightParenthesis);
+}
+
 std::vector<std::string> SplitSqlScript(std::string_view script) {
   std::vector<std::string> statements;
   std::size_t start = 0;

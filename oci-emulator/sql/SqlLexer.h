@@ -55,6 +55,16 @@ std::string PlaceholderName(std::string_view placeholder);
 // not even at its end.
 void RefuseSemicolon(std::string_view sql);
 
+// The errors Oracle's lexer finds in a SQL statement before its parser reads
+// any clause, so that they win over what is missing further on (a FROM hidden
+// in an unclosed text is no missing FROM): ORA-00911 for a control character
+// outside texts, comments and blanks, ORA-01756 for a text never closed,
+// ORA-01740 for a quoted name never closed, ORA-01741 for an empty one,
+// ORA-00972 for a name over 30 bytes, ORA-01704 for a text over 4,000 bytes,
+// ORA-00907 for a parenthesis never closed. PL/SQL units have rules of their
+// own and are left alone.
+void RefuseLexicalErrors(std::string_view sql);
+
 // The statements of a script: separated by ";" or by a line holding only
 // "/". A PL/SQL unit (a block, or CREATE of a procedure, function, package,
 // type or trigger) ends only at a "/" line. Statements are trimmed; empty ones

@@ -8,7 +8,8 @@
 // SqlTokens.cpp holds the toolkit; the passes are in SqlTranslate.cpp (words,
 // concatenation, ORDER BY, FOR UPDATE, ROWIDs of DML),
 // SqlTranslateNames.cpp (select-list names and types),
-// SqlTranslateCasts.cpp (CAST to VARCHAR2),
+// SqlTranslateCasts.cpp (CAST to VARCHAR2), SqlTranslateConditions.cpp
+// (long AND and OR chains),
 // SqlTranslateCursors.cpp (CURSOR items),
 // SqlTranslateArithmetic.cpp (operators), SqlTranslateDates.cpp (texts
 // compared with DATE expressions), SqlTranslateDml.cpp (DATE and CHAR
@@ -232,3 +233,8 @@ TTokens ReturnRowids(const TTokens& tokens, sqlite3* db);
 // holds ORDER BY (SqlTranslateSetMembers.cpp).
 TTokens OpenSetMembers(const TTokens& tokens);
 TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked);
+
+// Every AND or OR chain long enough to come near SQLite's expression depth
+// limit, regrouped in balanced parentheses (SqlTranslateConditions.cpp).
+// Run last, on the SQLite text.
+TTokens BalanceConditionChains(const TTokens& tokens);

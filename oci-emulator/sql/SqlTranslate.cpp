@@ -458,6 +458,7 @@ TTokens TakeForUpdate(const TTokens& tokens, TLockedRows& locked) {
 
 TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState& session,
                           const TBindTypes& binds, TCursorItems cursors) {
+  RefuseLexicalErrors(sql);
   TTranslation translation;
   TTokens tokens =
       TakeCursorItems(DropOwnSchema(Tokens(sql), db, session), db, session, cursors, translation);
@@ -488,6 +489,7 @@ TTranslation TranslateSql(std::string_view sql, sqlite3* db, const TSessionState
   tokens = ReturnRowids(tokens, db);
   tokens = OpenSetMembers(tokens);
   tokens = TakeForUpdate(tokens, translation.LockedRows);
+  tokens = BalanceConditionChains(tokens);
   translation.Sql = Join(tokens);
   return translation;
 }

@@ -80,6 +80,8 @@
 //   UNION (SELECT ...)    UNION SELECT * FROM (SELECT ...): SQLite takes no
 //                         set member in parentheses
 //   DEFAULT SYSDATE       DEFAULT (SYSDATE())
+//   a AND b AND c ...     a chain of hundreds of conditions grouped in
+//                         balanced parentheses, within SQLite's depth limit
 //   ... FOR UPDATE [OF ..] dropped, and described in LockedRows
 //     [NOWAIT | WAIT n]
 //
