@@ -1,6 +1,8 @@
 // The exported entry points of LOB locators: length, read, write and trim of
-// the value a locator names (Lobs.h). Offsets are 1-based, amounts bytes.
-// Callbacks, streamed pieces and national character sets are not offered.
+// the value a locator names (Lobs.h). Offsets are 1-based; offsets, lengths
+// and amounts count bytes of a BLOB and characters of a CLOB, while buffer
+// sizes are bytes. Callbacks, streamed pieces and national character sets
+// are not offered.
 
 #include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobLocators.h"
@@ -8,6 +10,7 @@
 #include "oci-emulator/oci/OciExports.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -67,11 +70,17 @@ sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* am
     TDatabase& database = service.SessionDatabase();
     if (locator.State == TLobLocatorHandle::TState::Uninitialised) throw EOciError(OraInvalidLobLocator);
     // An amount of 0 asks for as much as the buffer takes.
-    const ub4 wanted = *amtp == 0 ? bufl : std::min(*amtp, bufl);
+    const std::uint64_t wanted = *amtp == 0 ? UINT64_MAX : *amtp;
     *amtp = locator.State == TLobLocatorHandle::TState::Empty
                 ? 0
-                : static_cast<ub4>(ReadLob(database.Handle(), locator.Cell, offset - 1, wanted, bufp));
-    return *amtp == 0 && wanted != 0 ? OCI_NO_DATA : OCI_SUCCESS;
+                : static_cast<ub4>(ReadLob(database.Handle(), locator.Cell, offset - 1, wanted, bufp, bufl));
+    if (*amtp != 0 || bufl == 0) return OCI_SUCCESS;
+    // Nothing read short of the end: the buffer cannot take the character
+    // there, and an end of data would be a wrong answer.
+    if (locator.State == TLobLocatorHandle::TState::Cell &&
+        offset - 1 < LobLength(database.Handle(), locator.Cell))
+      throw EOciError(OraIllegalLobParameter);
+    return OCI_NO_DATA;
   });
 }
 
@@ -87,9 +96,25 @@ sword OCILobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* a
     TDatabase& database = service.SessionDatabase();
     const TLobCell& cell = WritableCell(locator);
     // Never past the caller's buffer, whatever the amount says.
-    const ub4 amount = std::min(*amtp, buflen);
-    WriteLob(database, cell, offset - 1, bufp, amount);
-    *amtp = amount;
+    *amtp = static_cast<ub4>(WriteLob(database, cell, offset - 1, bufp, buflen, *amtp));
+    return OCI_SUCCESS;
+  });
+}
+
+OCIEMU_EXPORT OCILobCharSetForm_t OCILobCharSetForm;
+
+// The form of a CLOB's text is the implicit one; a BLOB, and an empty LOB
+// that belongs to no column yet, have none.
+sword OCILobCharSetForm(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp, ub1* csfrm) {
+  return GuardedCall(errhp, [&](TErrorHandle*) {
+    if (csfrm == nullptr) throw EOciError(OraIllegalLobParameter);
+    if (IsFileLocator(locp)) {
+      *csfrm = 0;
+      return OCI_SUCCESS;
+    }
+    const auto& locator = Live<TLobLocatorHandle>(locp, OCI_DTYPE_LOB);
+    if (locator.State == TLobLocatorHandle::TState::Uninitialised) throw EOciError(OraInvalidLobLocator);
+    *csfrm = locator.State == TLobLocatorHandle::TState::Cell && locator.Cell.Clob ? ImplicitForm : 0;
     return OCI_SUCCESS;
   });
 }

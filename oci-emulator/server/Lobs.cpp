@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -117,11 +118,54 @@ void StoreAttribute(TDatabase& database, const TLobCell& cell, const std::string
   UpdateCell(database, cell, EncodeValue(object, ObjectDeclaration(cell), types), false);
 }
 
+// ---- CLOB characters (UTF-8)
+
+// The bytes a UTF-8 sequence starting with `lead` declares: 1 for ASCII and
+// for a byte that starts none (kept as a character of its own).
+std::size_t DeclaredLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+bool IsContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
+
+// The bytes of the character at `at`: its declared length, cut short where
+// the text has no continuation byte.
+std::size_t CharacterBytes(std::string_view text, std::size_t at) {
+  const std::size_t declared = DeclaredLength(static_cast<unsigned char>(text[at]));
+  std::size_t bytes = 1;
+  while (bytes < declared && at + bytes < text.size() &&
+         IsContinuation(static_cast<unsigned char>(text[at + bytes])))
+    ++bytes;
+  return bytes;
+}
+
+std::uint64_t CharacterCount(std::string_view text) {
+  std::uint64_t count = 0;
+  for (std::size_t at = 0; at < text.size(); at += CharacterBytes(text, at))
+    ++count;
+  return count;
+}
+
+// The byte position `characters` characters after byte position `from`, or
+// the end of the text.
+std::size_t SkipCharacters(std::string_view text, std::size_t from, std::uint64_t characters) {
+  std::size_t at = from;
+  for (; characters > 0 && at < text.size(); --characters)
+    at += CharacterBytes(text, at);
+  return at;
+}
+
 } // namespace
 
 std::uint64_t LobLength(sqlite3* db, const TLobCell& cell) {
+  if (cell.Clob) return CharacterCount(LobContents(db, cell));
   if (!cell.Attribute.Path.empty()) return AttributeContents(db, cell).size();
-  // The size SQLite keeps, in bytes for text too (LENGTH is Oracle's here).
+  // A BLOB's size as SQLite keeps it.
   const TSqliteStatement stmt = SelectCell(db, cell, Quoted(cell.Column));
   return static_cast<std::uint64_t>(sqlite3_column_bytes(stmt.get(), 0));
 }
@@ -134,7 +178,23 @@ std::string LobContents(sqlite3* db, const TLobCell& cell) {
 }
 
 std::uint64_t ReadLob(sqlite3* db, const TLobCell& cell, std::uint64_t offset, std::uint64_t amount,
-                      void* buffer) {
+                      void* buffer, std::uint64_t capacity) {
+  if (cell.Clob) {
+    const std::string contents = LobContents(db, cell);
+    const std::size_t start = SkipCharacters(contents, 0, offset);
+    // Whole characters, as many as asked for and the buffer takes.
+    std::size_t end = start;
+    std::uint64_t count = 0;
+    while (count < amount && end < contents.size()) {
+      const std::size_t next = end + CharacterBytes(contents, end);
+      if (next - start > capacity) break;
+      end = next;
+      ++count;
+    }
+    contents.copy(static_cast<char*>(buffer), end - start, start);
+    return count;
+  }
+  amount = std::min(amount, capacity);
   const std::uint64_t length = LobLength(db, cell);
   if (offset >= length || amount == 0) return 0;
   const std::uint64_t count = std::min(amount, length - offset);
@@ -156,25 +216,49 @@ void StoreLob(TDatabase& database, const TLobCell& cell, const std::string& cont
   UpdateCell(database, cell, contents, cell.Clob);
 }
 
-void WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
-              std::uint64_t size) {
+std::uint64_t WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
+                       std::uint64_t size, std::uint64_t amount) {
   sqlite3* db = database.Handle();
+  if (cell.Clob) {
+    // The whole characters of data, up to the amount.
+    const std::string_view text(static_cast<const char*>(data), size);
+    std::size_t bytes = 0;
+    std::uint64_t characters = 0;
+    while (characters < amount && bytes < text.size()) {
+      const std::size_t declared = DeclaredLength(static_cast<unsigned char>(text[bytes]));
+      if (bytes + declared > text.size()) break;
+      bytes += CharacterBytes(text, bytes);
+      ++characters;
+    }
+    std::string contents = LobContents(db, cell);
+    if (characters == 0) return 0;
+    database.BeginWork();
+    const std::uint64_t length = CharacterCount(contents);
+    if (offset > length) contents.append(offset - length, ' ');
+    const std::size_t start = SkipCharacters(contents, 0, offset);
+    const std::size_t end = SkipCharacters(contents, start, characters);
+    contents.replace(start, end - start, text.substr(0, bytes));
+    StoreLob(database, cell, contents);
+    return characters;
+  }
+  size = std::min(size, amount);
   const std::uint64_t length = LobLength(db, cell);
-  if (size == 0) return;
+  if (size == 0) return 0;
   database.BeginWork();
   if (offset + size <= length && cell.Attribute.Path.empty()) {
     const TBlobHandle blob = OpenCell(db, cell, true);
     if (blob) {
       const int rc = sqlite3_blob_write(blob.get(), data, static_cast<int>(size), static_cast<int>(offset));
       if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
-      return;
+      return size;
     }
   }
   std::string contents = LobContents(db, cell);
-  if (offset > contents.size()) contents.resize(offset, cell.Clob ? ' ' : '\0');
+  if (offset > contents.size()) contents.resize(offset, '\0');
   contents.replace(offset, std::min<std::uint64_t>(size, contents.size() - offset),
                    static_cast<const char*>(data), size);
   StoreLob(database, cell, contents);
+  return size;
 }
 
 void TrimLob(TDatabase& database, const TLobCell& cell, std::uint64_t length) {
@@ -182,5 +266,6 @@ void TrimLob(TDatabase& database, const TLobCell& cell, std::uint64_t length) {
   const std::uint64_t current = LobLength(db, cell);
   if (length > current) throw EOciError(OraTrimPastEnd);
   if (length == current) return;
-  StoreLob(database, cell, LobContents(db, cell).substr(0, length));
+  const std::string contents = LobContents(db, cell);
+  StoreLob(database, cell, contents.substr(0, cell.Clob ? SkipCharacters(contents, 0, length) : length));
 }

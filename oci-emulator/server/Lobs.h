@@ -2,12 +2,13 @@
 // LOB values where they live: in their column of their row, a CLOB as TEXT
 // and a BLOB as BLOB (Storage.h). An empty LOB is an empty value, never NULL.
 //
-// Offsets and amounts are bytes for both kinds (a real server counts a CLOB
-// in characters under a varying-width character set; this one does not).
-// Writes go through SQLite's incremental blob I/O where the value keeps its
-// size; a value that must change size is rewritten whole by an UPDATE of its
-// row first, as blob I/O cannot resize. No blob handle outlives a call: an
-// update of the row would expire it.
+// Lengths, offsets and amounts count bytes for a BLOB and characters for a
+// CLOB, as a server with a varying-width character set counts them; a CLOB's
+// text is UTF-8, and is never read or written from or to the middle of a
+// character. BLOB writes go through SQLite's incremental blob I/O where the
+// value keeps its size; any other change rewrites the value whole by an
+// UPDATE of its row, as blob I/O cannot resize. No blob handle outlives a
+// call: an update of the row would expire it.
 //
 // A LOB attribute of an object lives inside the object's stored value
 // (ObjectValues.h) in its column: the cell then names the attribute by its
@@ -49,15 +50,20 @@ struct TLobCell {
   bool operator==(const TLobCell&) const = default;
 };
 
+// In bytes (BLOB) or characters (CLOB), as every offset and amount below.
 std::uint64_t LobLength(sqlite3* db, const TLobCell& cell);
-// Copies up to `amount` bytes from 0-based `offset` into buffer; the bytes
+// Copies up to `amount` units from 0-based `offset` into buffer, no more
+// than its `capacity` bytes take: whole characters of a CLOB only. The units
 // copied (0 at or past the end).
 std::uint64_t ReadLob(sqlite3* db, const TLobCell& cell, std::uint64_t offset, std::uint64_t amount,
-                      void* buffer);
-// Writes size bytes at 0-based offset, inside the session's transaction. A
+                      void* buffer, std::uint64_t capacity);
+// Writes up to `amount` units of the size bytes of data at 0-based offset,
+// inside the session's transaction, over as many units of the value; the
+// units written. Of a CLOB only the whole characters of data are written: a
+// character that data ends inside of is left for the caller's next write. A
 // start past the end fills the gap with zero bytes (BLOB) or blanks (CLOB).
-void WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
-              std::uint64_t size);
+std::uint64_t WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
+                       std::uint64_t size, std::uint64_t amount);
 // ORA-22926 for a length past the value's end.
 void TrimLob(TDatabase& database, const TLobCell& cell, std::uint64_t length);
 // Replaces the whole value (an empty LOB for empty contents).

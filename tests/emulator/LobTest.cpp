@@ -147,13 +147,13 @@ TEST_F(LobTest, WritesInPlacePastTheEndAndTrims) {
   EXPECT_EQ(LobText(FLogon, clob), "pq");
 }
 
-TEST_F(LobTest, MultiByteClobCountsBytes) {
+// Characters, not bytes (ClobCharactersTest.cpp has the offsets and amounts).
+TEST_F(LobTest, MultiByteClobCountsCharacters) {
   Run(FLogon, "INSERT INTO DOCS VALUES (1, EMPTY_CLOB(), NULL)");
   OCILobLocator* locator = Selected("SELECT BODY FROM DOCS", SQLT_CLOB);
   const std::string text = "ação – €";
   ASSERT_EQ(LobWrite(FLogon, locator, 1, text), OCI_SUCCESS) << ErrorText();
-  EXPECT_EQ(LobLength(FLogon, locator), text.size());
-  EXPECT_EQ(LobText(FLogon, locator), text);
+  EXPECT_EQ(LobLength(FLogon, locator), 8u);
   EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS"), text);
 }
 

@@ -140,6 +140,32 @@ TEST_F(OraLobTest, MultiByteClobRoundTrip) {
   EXPECT_EQ(Stored("BODY", 1), text);
 }
 
+// The server counts a CLOB in characters, the pieces hold bytes: pieces
+// that end inside a character are written whole all the same, and a value
+// read late has its size in bytes.
+TEST_F(OraLobTest, MultiByteClobLargerThanAPieceKeepsItsCharacters) {
+  std::string text;
+  for (int i = 0; i < 25000; ++i)
+    text += "\xc3\xa7\xe2\x82\xac"; // "ç€": 2 characters, 5 bytes, so pieces split them
+  {
+    TLobHolder lob(FConnection->GetSvcCtx());
+    Fetch(*lob, "BODY", 1);
+    lob->ReadLob();
+    lob->Write(0, static_cast<std::uint32_t>(text.size()), text.data());
+    ASSERT_GT(PieceSizes(*lob).size(), 1u);
+    lob->WriteLob();
+  }
+
+  TLobHolder lob(FConnection->GetSvcCtx());
+  Fetch(*lob, "BODY", 1);
+  ub4 characters = 0;
+  Check(OCIEntryPoints.OCILobGetLength(FConnection->GetSvcCtx(), hOCIError(), lob->GetOCILobLocator(),
+                                       &characters));
+  EXPECT_EQ(characters, 50000u);
+  EXPECT_EQ(lob->GetSize(), text.size());
+  EXPECT_EQ(lob->AsString(), text);
+}
+
 TEST_F(OraLobTest, RollbackUndoesALobWrite) {
   FConnection->Commit();
   TLobHolder lob(FConnection->GetSvcCtx());
