@@ -1,5 +1,5 @@
-// DATE and CHAR columns meeting text, quoted names, and the keys of key
-// triggers (SqlTranslate.h).
+// DATE and CHAR columns meeting text, quoted names, the keys of key
+// triggers, and DML through views (SqlTranslate.h).
 
 #include "oci-emulator/server/Errors.h"
 #include "oci-emulator/server/ObjectTables.h"
@@ -154,6 +154,54 @@ void SelectedValues(const TTokens& tokens, std::size_t select, const TColumns& c
   }
 }
 
+// INSERT INTO t [(columns)] SELECT ... into a table with key triggers: Oracle
+// fires the trigger once for each row, in the order the SELECT gives them. A
+// key expression in the select list would be taken before SQLite sorts,
+// groups or removes duplicates, so the SELECT is kept whole in a
+// materialized CTE (its rows stored in its own order) and the keys are taken
+// as its rows are read back:
+//   WITH OCIEMU_INSERTED_ROWS (OCIEMU_C1, ...) AS MATERIALIZED (select)
+//   SELECT OCIEMU_C1, COALESCE(OCIEMU_C2, OCIEMU_NEXTVAL('S')) ...
+// The CTE's column list would give SQLite's own message for a select list
+// of the wrong length, so the length is checked here where it can be.
+void SelectedKeys(const TTokens& tokens, std::size_t select, std::size_t columnsClose,
+                  const std::vector<std::string>& names, const std::vector<TKeyTrigger>& triggers,
+                  TEdits& edits) {
+  if (triggers.empty() || names.empty()) return;
+  std::vector<std::vector<std::size_t>> items = ListItems(tokens, select, NoToken, [](const TToken& token) {
+    return IsWord(token, "FROM") || IsSymbol(token, ";");
+  });
+  bool star = false;
+  for (const std::vector<std::size_t>& item : items)
+    star = star || (!item.empty() && IsSymbol(tokens[item.back()], "*"));
+  if (!star && items.size() != names.size())
+    throw EOciError(items.size() > names.size() ? OraTooManyValues : OraNotEnoughValues);
+  std::size_t last = tokens.size();
+  while (last > select && (Skippable(tokens[last - 1]) || IsSymbol(tokens[last - 1], ";")))
+    --last;
+  if (last <= select) return;
+  std::string columns, selected;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const std::string column = "OCIEMU_C" + std::to_string(n + 1);
+    std::string value = column;
+    for (const TKeyTrigger& trigger : triggers) {
+      if (trigger.Column != names[n]) continue;
+      const std::string next = "OCIEMU_NEXTVAL(" + QuotedText(trigger.Sequence) + ")";
+      value = trigger.WhenNull ? "COALESCE(" + value + ", " + next + ")" : next;
+    }
+    columns += (n == 0 ? "" : ", ") + column;
+    selected += (n == 0 ? "" : ", ") + value;
+  }
+  for (const TKeyTrigger& trigger : triggers) {
+    if (std::find(names.begin(), names.end(), trigger.Column) != names.end() || columnsClose == NoToken)
+      continue;
+    edits.Before[columnsClose] += ", " + QuotedIdentifier(trigger.Column);
+    selected += ", OCIEMU_NEXTVAL(" + QuotedText(trigger.Sequence) + ")";
+  }
+  edits.Before[select] += "WITH OCIEMU_INSERTED_ROWS (" + columns + ") AS MATERIALIZED (";
+  edits.After[last - 1] += ") SELECT " + selected + " FROM OCIEMU_INSERTED_ROWS";
+}
+
 // INSERT INTO t [(columns)] VALUES (values): the values as WrapValue says, and
 // the keys the table's key triggers assign (Sequences.h).
 void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& tables, sqlite3* db,
@@ -178,8 +226,10 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
     for (const TNamedColumn& column : table->second)
       names.push_back(column.Upper);
   }
-  if (i != NoToken && IsWord(tokens[i], "SELECT"))
-    return SelectedValues(tokens, i, table->second, names, dates, edits);
+  if (i != NoToken && IsWord(tokens[i], "SELECT")) {
+    SelectedValues(tokens, i, table->second, names, dates, edits);
+    return SelectedKeys(tokens, i, columnsClose, names, KeyTriggers(db, table->first), edits);
+  }
   if (i == NoToken || !IsWord(tokens[i], "VALUES")) return;
   const std::size_t open = NextSig(tokens, i);
   if (open == NoToken || !IsSymbol(tokens[open], "(")) return;
@@ -223,6 +273,284 @@ void InsertValues(const TTokens& tokens, const std::map<std::string, TColumns>& 
       }
     }
   }
+}
+
+// DML through a view. Oracle changes a view's base rows when the view is the
+// columns of one table: DISTINCT, grouping, aggregates, set operators or
+// ROWNUM make it ORA-01732, a join ORA-01779, and writing a column that an
+// expression makes ORA-01733. Such a statement is rewritten onto the table
+// (SQLite changes no view): the view's names become the table's, an INSERT
+// without a column list names the view's columns, and an UPDATE or DELETE
+// keeps to the rows the view's WHERE lets through. What that rewriting
+// cannot do for sure (a renamed column in a statement with a subquery, an
+// aliased statement over a view with a WHERE) is refused with ORA-03001
+// rather than risk changing other rows.
+struct TViewShape {
+  std::string Base, Alias;          // the table and its alias in the view's query
+  std::vector<std::string> Columns; // the view's columns, as the catalogue names them
+  std::vector<std::string> Sources; // each one's column of the table; "" for an expression
+  std::string Where;                // the view's condition, as SQLite keeps it
+};
+
+EOciError Unimplemented(const char* what) {
+  return EOciError(OraUnimplementedFeature, std::string("unimplemented feature: ") + what);
+}
+
+std::string ViewSql(sqlite3* db, const std::string& name) {
+  int rc = SQLITE_OK;
+  const TSqliteStatement query = PrepareStatement(
+      db, "SELECT SQL FROM SQLITE_SCHEMA WHERE TYPE = 'view' AND NAME = ? COLLATE NOCASE", rc);
+  if (rc != SQLITE_OK) return {};
+  sqlite3_bind_text(query.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(query.get()) != SQLITE_ROW) return {};
+  const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
+  return sql != nullptr ? sql : "";
+}
+
+std::vector<std::string> CatalogueColumns(sqlite3* db, const std::string& name) {
+  std::vector<std::string> columns;
+  int rc = SQLITE_OK;
+  const TSqliteStatement query = PrepareStatement(db, "SELECT NAME FROM PRAGMA_TABLE_INFO(?)", rc);
+  if (rc != SQLITE_OK) return columns;
+  sqlite3_bind_text(query.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(query.get()) == SQLITE_ROW) {
+    const auto* column = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
+    columns.emplace_back(column != nullptr ? column : "");
+  }
+  return columns;
+}
+
+bool IsAggregate(const TTokens& tokens, std::size_t i) {
+  static const char* const aggregates[] = {"COUNT", "SUM", "AVG", "MIN", "MAX", "GROUP_CONCAT", "TOTAL"};
+  const std::size_t next = NextSig(tokens, i);
+  if (next == NoToken || !IsSymbol(tokens[next], "(")) return false;
+  for (const char* aggregate : aggregates)
+    if (IsWord(tokens[i], aggregate)) return true;
+  return false;
+}
+
+// The shape of the view's query, or the error any DML through it gets.
+TViewShape ViewShape(sqlite3* db, const std::string& view, const std::string& sql) {
+  const TTokens tokens = Tokens(sql);
+  std::size_t select = NoToken;
+  for (std::size_t i = 0; i < tokens.size() && select == NoToken; ++i) {
+    if (IsSymbol(tokens[i], "(")) i = MatchForward(tokens, i); // the view's column list
+    if (IsWord(tokens[i], "AS")) select = NextSig(tokens, i);
+  }
+  if (select == NoToken || !IsWord(tokens[select], "SELECT")) throw EOciError(OraViewNotChangeable);
+  const std::size_t first = NextSig(tokens, select);
+  if (first != NoToken && (IsWord(tokens[first], "DISTINCT") || IsWord(tokens[first], "UNIQUE")))
+    throw EOciError(OraViewNotChangeable);
+  std::size_t from = NoToken, fromEnd = tokens.size(), where = NoToken, whereEnd = tokens.size();
+  bool join = false;
+  int depth = 0;
+  for (std::size_t i = select; i < tokens.size(); ++i) {
+    // Anywhere in the select list; the WHERE's subqueries may aggregate.
+    if ((from == NoToken || depth == 0) && (IsWord(tokens[i], "OVER") || IsAggregate(tokens, i)))
+      throw EOciError(OraViewNotChangeable);
+    if (IsSymbol(tokens[i], "(")) ++depth;
+    if (IsSymbol(tokens[i], ")")) --depth;
+    if (depth != 0) continue;
+    for (const char* word : {"UNION", "INTERSECT", "EXCEPT", "MINUS", "GROUP", "HAVING", "LIMIT", "CONNECT"})
+      if (IsWord(tokens[i], word)) throw EOciError(OraViewNotChangeable);
+    if (from == NoToken && IsWord(tokens[i], "FROM")) from = i;
+    if (from != NoToken && where == NoToken && IsWord(tokens[i], "WHERE")) {
+      fromEnd = i;
+      where = i;
+    }
+    if (IsWord(tokens[i], "ORDER")) {
+      if (where == NoToken && fromEnd == tokens.size()) fromEnd = i;
+      whereEnd = i;
+    }
+    if (from != NoToken && fromEnd == tokens.size() &&
+        (IsSymbol(tokens[i], ",") || IsWord(tokens[i], "JOIN")))
+      join = true;
+  }
+  if (join) throw EOciError(OraNotKeyPreserved);
+  const std::size_t table = from == NoToken ? NoToken : NextSig(tokens, from);
+  if (table == NoToken || !IsName(tokens[table])) throw EOciError(OraViewNotChangeable);
+  TViewShape shape;
+  shape.Base = NameOf(tokens[table]);
+  std::size_t alias = NextSig(tokens, table);
+  if (alias != NoToken && alias < fromEnd && IsWord(tokens[alias], "AS")) alias = NextSig(tokens, alias);
+  if (alias != NoToken && alias < fromEnd) {
+    if (!IsName(tokens[alias]) || NextSig(tokens, alias) < fromEnd) throw EOciError(OraNotKeyPreserved);
+    shape.Alias = NameOf(tokens[alias]);
+  }
+  if (where != NoToken)
+    shape.Where = Join(
+        TTokens(tokens.begin() + static_cast<long>(where) + 1, tokens.begin() + static_cast<long>(whereEnd)));
+  const std::vector<std::string> baseColumns = CatalogueColumns(db, shape.Base);
+  const auto isBase = [&](const TToken& token) {
+    if (!IsName(token)) return false;
+    for (const std::string& column : baseColumns)
+      if (UpperText(column) == UpperText(NameOf(token))) return true;
+    return false;
+  };
+  const auto qualifier = [&](const TToken& token) {
+    return IsName(token) && (NameOf(token) == shape.Base || NameOf(token) == shape.Alias);
+  };
+  for (const std::vector<std::size_t>& item :
+       ListItems(tokens, select, NoToken, [](const TToken& token) { return IsWord(token, "FROM"); })) {
+    const std::size_t n = item.size();
+    const auto at = [&](std::size_t k) -> const TToken& { return tokens[item[k]]; };
+    if (n >= 1 && IsSymbol(at(n - 1), "*")) {
+      shape.Sources.insert(shape.Sources.end(), baseColumns.begin(), baseColumns.end());
+      continue;
+    }
+    // column [[AS] alias], or qualifier.column [[AS] alias]
+    const bool qualified = n >= 3 && IsSymbol(at(1), ".") && qualifier(at(0));
+    const std::size_t column = qualified ? 2 : 0;
+    const std::size_t rest = n - column - 1;
+    const bool plain = n > column && isBase(at(column)) &&
+                       (rest == 0 || (rest == 1 && IsName(at(n - 1))) ||
+                        (rest == 2 && IsWord(at(column + 1), "AS") && IsName(at(n - 1))));
+    shape.Sources.push_back(plain ? NameOf(at(column)) : "");
+  }
+  shape.Columns = CatalogueColumns(db, view);
+  if (shape.Columns.size() != shape.Sources.size()) throw Unimplemented("this change through a view");
+  return shape;
+}
+
+std::size_t DmlTarget(const TTokens& tokens) {
+  const std::size_t verb = FirstSig(tokens);
+  if (verb == NoToken) return NoToken;
+  std::size_t target = NextSig(tokens, verb);
+  if (IsWord(tokens[verb], "INSERT") || IsWord(tokens[verb], "DELETE")) {
+    if (target != NoToken && (IsWord(tokens[target], "INTO") || IsWord(tokens[target], "FROM")))
+      target = NextSig(tokens, target);
+  } else if (!IsWord(tokens[verb], "UPDATE")) {
+    return NoToken;
+  }
+  return target != NoToken && IsName(tokens[target]) ? target : NoToken;
+}
+
+// A DML statement through a view, rewritten onto its table (above); any
+// other statement as it is.
+TTokens ThroughView(const TTokens& tokens, sqlite3* db) {
+  const std::size_t target = DmlTarget(tokens);
+  // A name with an owner is one the translation did not make the session's own.
+  if (target == NoToken ||
+      (NextSig(tokens, target) != NoToken && IsSymbol(tokens[NextSig(tokens, target)], ".")))
+    return tokens;
+  const std::string view = NameOf(tokens[target]);
+  const std::string sql = ViewSql(db, view);
+  if (sql.empty()) return tokens;
+  const TViewShape shape = ViewShape(db, view, sql);
+  const std::size_t verb = FirstSig(tokens);
+  const bool insert = IsWord(tokens[verb], "INSERT");
+  const auto source = [&](const std::string& name) -> const std::string* {
+    for (std::size_t k = 0; k < shape.Columns.size(); ++k)
+      if (UpperText(shape.Columns[k]) == UpperText(name)) return &shape.Sources[k];
+    return nullptr;
+  };
+  // The columns the statement writes: none of them an expression.
+  std::vector<std::size_t> written;
+  std::size_t after = NextSig(tokens, target);
+  const bool columnList = insert && after != NoToken && IsSymbol(tokens[after], "(");
+  if (columnList)
+    for (std::size_t k = after + 1; k < MatchForward(tokens, after); ++k)
+      if (IsName(tokens[k])) written.push_back(k);
+  for (std::size_t i = 0; !insert && i < tokens.size(); ++i) {
+    if (!IsSymbol(tokens[i], "=") || !IsAssignment(tokens, i)) continue;
+    const std::size_t name = PrevSig(tokens, i);
+    if (!IsSymbol(tokens[name], ")")) {
+      written.push_back(name);
+      continue;
+    }
+    for (std::size_t k = MatchBackward(tokens, name) + 1; k < name; ++k)
+      if (IsName(tokens[k])) written.push_back(k);
+  }
+  for (std::size_t k : written) {
+    const std::string* column = source(NameOf(tokens[k]));
+    if (column == nullptr)
+      throw EOciError(OraInvalidIdentifier, "\"" + NameOf(tokens[k]) + "\": invalid identifier");
+    if (column->empty()) throw EOciError(OraViewVirtualColumn);
+  }
+  if (insert && !columnList)
+    for (const std::string& column : shape.Sources)
+      if (column.empty()) throw EOciError(OraViewVirtualColumn);
+
+  // An INSERT names the view's columns only in its column list; its SELECT
+  // reads tables of its own.
+  const std::size_t end = !insert ? tokens.size() : columnList ? MatchForward(tokens, after) : target;
+  bool subquery = false, renamed = false;
+  for (std::size_t i = NextSig(tokens, target); i != NoToken && i < end; i = NextSig(tokens, i))
+    subquery = subquery || IsWord(tokens[i], "SELECT");
+  for (std::size_t k = 0; k < shape.Columns.size(); ++k)
+    renamed =
+        renamed || (!shape.Sources[k].empty() && UpperText(shape.Sources[k]) != UpperText(shape.Columns[k]));
+  if (subquery && renamed) throw Unimplemented("a subquery in a change of a view's renamed columns");
+  // An alias the statement gives the view (UPDATE v AS x, as the DML alias
+  // rewriting leaves it).
+  std::size_t alias = NextSig(tokens, target);
+  if (alias != NoToken && IsWord(tokens[alias], "AS"))
+    alias = NextSig(tokens, alias);
+  else
+    alias = NoToken;
+  const std::vector<std::string> baseColumns = CatalogueColumns(db, shape.Base);
+  const auto IsBaseColumn = [&](const std::string& name) {
+    return std::any_of(baseColumns.begin(), baseColumns.end(),
+                       [&](const std::string& column) { return UpperText(column) == UpperText(name); });
+  };
+  const bool bounded = !insert && !shape.Where.empty();
+  if (bounded && alias != NoToken) throw Unimplemented("an alias of a view with a WHERE clause");
+
+  TEdits edits;
+  edits.Dropped.insert(target);
+  edits.After[target] = QuotedIdentifier(shape.Base);
+  if (bounded && !shape.Alias.empty()) edits.After[target] += " AS " + QuotedIdentifier(shape.Alias);
+  const std::string qualifier = QuotedIdentifier(bounded && !shape.Alias.empty() ? shape.Alias : shape.Base);
+  for (std::size_t i = NextSig(tokens, target); i != NoToken && i < end; i = NextSig(tokens, i)) {
+    if (i == alias || !IsName(tokens[i])) continue;
+    const std::size_t next = NextSig(tokens, i);
+    if (next != NoToken && IsSymbol(tokens[next], "(")) continue; // a function
+    if (next != NoToken && IsSymbol(tokens[next], ".")) {
+      if (NameOf(tokens[i]) == view) {
+        edits.Dropped.insert(i);
+        edits.After[i] = qualifier;
+      }
+      continue;
+    }
+    const std::string* column = source(NameOf(tokens[i]));
+    if (column == nullptr) {
+      // A column of the table that the view does not show is none of the
+      // statement's, though SQLite would find it in the table.
+      const bool qualified = IsSymbol(tokens[PrevSig(tokens, i)], ".");
+      if (qualified || !IsBaseColumn(NameOf(tokens[i]))) continue;
+      if (subquery) throw Unimplemented("a subquery naming a column a view does not show");
+      throw EOciError(OraInvalidIdentifier, "\"" + NameOf(tokens[i]) + "\": invalid identifier");
+    }
+    if (column->empty()) throw Unimplemented("a view's expression column in a change through the view");
+    edits.Dropped.insert(i);
+    edits.After[i] = QuotedIdentifier(*column);
+  }
+  std::size_t last = tokens.size();
+  while (last > 0 && (Skippable(tokens[last - 1]) || IsSymbol(tokens[last - 1], ";")))
+    --last;
+  if (insert && !columnList) {
+    std::string names;
+    for (const std::string& column : shape.Sources)
+      names += (names.empty() ? "" : ", ") + QuotedIdentifier(column);
+    edits.After[target] += " (" + names + ")";
+  }
+  if (bounded) {
+    std::size_t where = NoToken;
+    int depth = 0;
+    for (std::size_t i = target; i < tokens.size(); ++i) {
+      if (IsSymbol(tokens[i], "(")) ++depth;
+      if (IsSymbol(tokens[i], ")")) --depth;
+      if (depth == 0 && where == NoToken && IsWord(tokens[i], "WHERE")) where = i;
+    }
+    if (where != NoToken) {
+      edits.After[where] += " (";
+      edits.After[last - 1] += ") AND (" + shape.Where + ")";
+    } else {
+      edits.After[last - 1] += " WHERE " + shape.Where;
+    }
+  }
+  // A view over a view: on down to the table.
+  return ThroughView(edits.Apply(tokens), db);
 }
 
 // Oracle compares a CHAR column with a literal blank-padded: the literal as
@@ -347,7 +675,8 @@ std::set<std::string> ObjectColumns(const TTokens& tokens, sqlite3* db) {
   return objectColumns;
 }
 
-TTokens RewriteColumns(const TTokens& tokens, sqlite3* db, const TBindTypes& binds) {
+TTokens RewriteColumns(const TTokens& statement, sqlite3* db, const TBindTypes& binds) {
+  const TTokens tokens = ThroughView(statement, db);
   const std::map<std::string, TColumns> tables = NamedTables(tokens, db);
   const std::set<std::string> dateColumns = DateColumnsOf(tables);
   const std::map<std::string, TColumnType> agreed = AgreedColumns(tables);
