@@ -120,6 +120,12 @@ void TStmtHandle::Prepare(std::string sql) {
   ForgetExecution();
   FSql = std::move(sql);
   FClass = ClassifySql(FSql);
+  FLexicalError = nullptr;
+  try {
+    RefuseLexicalErrors(FSql);
+  } catch (const EOciError&) {
+    FLexicalError = std::current_exception();
+  }
   // Oracle takes no placeholders in DDL, where ":" can appear in a trigger
   // body's :NEW and :OLD.
   if (FClass.Kind == TSqlKind::Ddl)
@@ -131,7 +137,7 @@ void TStmtHandle::Prepare(std::string sql) {
 void TStmtHandle::Parse(TSvcCtxHandle& service) {
   if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
   RefuseSemicolon(FSql);
-  RefuseLexicalErrors(FSql);
+  if (FLexicalError) std::rethrow_exception(FLexicalError);
   if (FClass.Kind != TSqlKind::Query && FClass.Kind != TSqlKind::Dml) return;
   service.ConnectedServer();
   service.SessionDatabase();
@@ -378,7 +384,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   // Only what the server knows runs: SQLite's own statements never reach it.
   if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
   RefuseSemicolon(FSql);
-  RefuseLexicalErrors(FSql);
+  if (FLexicalError) std::rethrow_exception(FLexicalError);
   if (FClass.Kind == TSqlKind::Commit) {
     if (!describeOnly) database.Commit();
     FExecuted = true;

@@ -26,6 +26,7 @@
 #include "oci-emulator/sql/SqlLexer.h"
 #include "oci-emulator/sql/SqlTranslate.h"
 
+#include <exception>
 #include <map>
 #include <memory>
 #include <set>
@@ -121,6 +122,9 @@ private:
 
   std::string FSql;
   TSqlClass FClass;
+  // The text's lexical error (RefuseLexicalErrors), found once when it is
+  // prepared and raised where the server would meet it: at parse and execute.
+  std::exception_ptr FLexicalError;
   TPlaceholderText FPlaceholders; // of the original text until compiled, then of the translation
   std::map<std::string, TColumnType> FExpressionTypes;
   std::set<std::string> FSelectListNames;
