@@ -164,11 +164,13 @@ protected:
     return OCIStmtExecute(logon.Service, stmt, FError, iters, 0, nullptr, nullptr, mode);
   }
 
-  // Prepares and executes a statement that must succeed.
-  void Run(const TLogon& logon, const std::string& sql) {
+  // Prepares and executes a statement that must succeed; the rows it changed.
+  ub4 Run(const TLogon& logon, const std::string& sql) {
     OCIStmt* stmt = Prepare(sql);
     EXPECT_EQ(Execute(logon, stmt), OCI_SUCCESS) << sql << ": " << ErrorText();
+    const ub4 count = Attribute<ub4>(stmt, OCI_ATTR_ROW_COUNT);
     OCIHandleFree(stmt, OCI_HTYPE_STMT);
+    return count;
   }
 
   // Prepares and executes a statement; its status and, when it failed, the

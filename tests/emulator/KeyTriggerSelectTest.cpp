@@ -30,15 +30,6 @@ protected:
       Run(FLogon, std::string("INSERT INTO SRC VALUES ") + row);
   }
 
-  // Executes a statement that must succeed; the rows it changed.
-  ub4 Changed(const std::string& sql) {
-    OCIStmt* stmt = Prepare(sql);
-    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << sql << ": " << ErrorText();
-    const ub4 count = Attribute<ub4>(stmt, OCI_ATTR_ROW_COUNT);
-    OCIHandleFree(stmt, OCI_HTYPE_STMT);
-    return count;
-  }
-
   TLogon FLogon;
 };
 
@@ -79,12 +70,12 @@ TEST_F(KeyTriggerSelectTest, EachSelectedRowTakesItsOwnKey) {
   };
   for (const TCase& c : cases) {
     Run(FLogon, "DELETE FROM T");
-    EXPECT_EQ(Changed(c.Sql), c.Count) << c.Sql;
+    EXPECT_EQ(Run(FLogon, c.Sql), c.Count) << c.Sql;
     EXPECT_EQ(Rows(FLogon, "SELECT ID, NOME FROM T ORDER BY ID"), c.Rows) << c.Sql;
   }
 
   // A trigger without WHEN replaces even a key given.
-  EXPECT_EQ(Changed("INSERT INTO U SELECT CHAVE, NOME FROM SRC ORDER BY ORDEM"), 4u);
+  EXPECT_EQ(Run(FLogon, "INSERT INTO U SELECT CHAVE, NOME FROM SRC ORDER BY ORDEM"), 4u);
   EXPECT_EQ(Rows(FLogon, "SELECT ID, NOME FROM U ORDER BY ID"),
             (TRows{{"100", "b"}, {"101", "b"}, {"102", "a"}, {"103", "c"}}));
 

@@ -116,12 +116,8 @@ TEST_F(ViewDmlTest, AViewOfOneTablesColumnsChangesItsRows) {
       {"DELETE FROM V_EXPR WHERE ID = 50", 1},
       {"UPDATE V_S10 SET SALARIO = (SELECT MAX(SALARIO) FROM EMP)", 2},
   };
-  for (const TCase& c : cases) {
-    OCIStmt* stmt = Prepare(c.Sql);
-    EXPECT_EQ(Execute(FLogon, stmt), OCI_SUCCESS) << c.Sql << ": " << ErrorText();
-    EXPECT_EQ(Attribute<ub4>(stmt, OCI_ATTR_ROW_COUNT), c.Count) << c.Sql;
-    OCIHandleFree(stmt, OCI_HTYPE_STMT);
-  }
+  for (const TCase& c : cases)
+    EXPECT_EQ(Run(FLogon, c.Sql), c.Count) << c.Sql;
   EXPECT_EQ(Rows(FLogon, "SELECT ID, NOME, SETOR, SALARIO FROM EMP ORDER BY ID"),
             (TRows{{"1", "Ana12", "10", "600"},
                    {"3", "Caio2", "20", "300"},
