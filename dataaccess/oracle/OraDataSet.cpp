@@ -19,6 +19,7 @@
 #include "framework/data/DataSet.h"
 
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -399,18 +400,18 @@ std::string TOraDataSet::LockName() const {
   return "LOCK_" + Tail(Name(), LockNameTail - Suffix.size()) + Suffix;
 }
 
-std::string TOraDataSet::LockStatement() {
+TOraDataSet::TLockStatement TOraDataSet::LockStatement() {
   std::string Lock = GetLockSQL();
-  if (!Trim(Lock).empty()) return Lock;
+  if (!Trim(Lock).empty()) return {std::move(Lock), LockSQLReadsRow()};
   const std::string Refresh = GetRefreshSQL();
   if (Trim(Refresh).empty()) DatabaseError("No SQL statement to lock the record", this);
-  return Refresh + "\rFOR UPDATE NOWAIT";
+  return {Refresh + "\rFOR UPDATE NOWAIT", true};
 }
 
 void TOraDataSet::LockRecordSQL(TStatementType Compare) {
-  const bool OwnStatement = !Trim(GetLockSQL()).empty();
-  PerformSQL(LockStatement(), {stLock, Compare});
-  if (!OwnStatement || LockSQLReadsRow()) return;
+  const TLockStatement Lock = LockStatement();
+  PerformSQL(Lock.SQL, {stLock, Compare});
+  if (Lock.ReadsRow) return;
   // A lock statement of its own may read some columns of the row or none:
   // the refresh statement reads the row, now that nobody else can change it.
   const std::string Refresh = GetRefreshSQL();

@@ -225,8 +225,13 @@ protected:
   std::string LockName() const;
   // The statement that locks the current row: GetLockSQL, else the refresh
   // statement with FOR UPDATE NOWAIT; "No SQL statement to lock the record"
-  // when there is neither.
-  std::string LockStatement();
+  // when there is neither. ReadsRow: whether it reads the row's columns as
+  // the refresh statement does.
+  struct TLockStatement {
+    std::string SQL;
+    bool ReadsRow;
+  };
+  TLockStatement LockStatement();
   // Unless the dataset is at its end: the cursor on the active record, the
   // lock savepoint set, and the lock statement run for the current row with
   // Compare (LockRecordSQL).
