@@ -179,8 +179,23 @@ TBindTypes TStmtHandle::OwnBindTypes() const {
   return bindTypes;
 }
 
+// Outside a transaction a query may run again on the connection it was
+// compiled for, when nothing else holds that connection's snapshot; anything
+// else runs on the session's writing connection.
+sqlite3* TStmtHandle::ConnectionFor(TDatabase& database) {
+  if (FStmt != nullptr && FClass.Kind == TSqlKind::Query && !FLockedRows.Active &&
+      !database.InTransaction()) {
+    sqlite3_reset(FStmt);
+    sqlite3* own = sqlite3_db_handle(FStmt);
+    if (TDatabase::ReadsLatestData(own)) return own;
+  }
+  return database.Handle();
+}
+
 void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes) {
-  if (FStmt != nullptr && FDatabase == database && bindTypes == FBindTypes) {
+  sqlite3* db = ConnectionFor(*database);
+  if (FStmt != nullptr && FDatabase == database && sqlite3_db_handle(FStmt) == db &&
+      bindTypes == FBindTypes) {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     return;
@@ -189,20 +204,20 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBin
   FBindTypes = bindTypes;
   if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
     const TCursorItems cursors = FClass.Kind == TSqlKind::Query ? TCursorItems::Taken : TCursorItems::Refused;
-    TTranslation translation = TranslateSql(FSql, database->Handle(), database->State(), FBindTypes, cursors);
+    TTranslation translation = TranslateSql(FSql, db, database->State(), FBindTypes, cursors);
     FExpressionTypes = std::move(translation.ExpressionTypes);
     FSelectListNames = std::move(translation.SelectListNames);
     FCursorItems = std::move(translation.CursorItems);
     FLockedRows = std::move(translation.LockedRows);
-    FRowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(translation.Sql, database->Handle());
+    FRowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(translation.Sql, db);
     FPlaceholders = RewritePlaceholders(translation.Sql);
   } else if (FClass.Kind == TSqlKind::Ddl) {
-    FPlaceholders = {WithoutOwnSchema(FSql, database->Handle(), database->State()), {}};
+    FPlaceholders = {WithoutOwnSchema(FSql, db, database->State()), {}};
   }
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(database->Handle(), FPlaceholders.Sql.c_str(),
-                                    static_cast<int>(FPlaceholders.Sql.size()), &FStmt, &tail);
-  if (rc != SQLITE_OK) throw SqliteError(database->Handle(), rc, FClass.FunctionCode);
+  const int rc = sqlite3_prepare_v2(db, FPlaceholders.Sql.c_str(), static_cast<int>(FPlaceholders.Sql.size()),
+                                    &FStmt, &tail);
+  if (rc != SQLITE_OK) throw SqliteError(db, rc, FClass.FunctionCode);
   if (FStmt == nullptr) throw EOciError(OraInvalidSql);
   // Oracle runs one statement per call; a second one is text it cannot parse.
   if (tail != nullptr && !IsBlank(tail)) {
@@ -248,10 +263,11 @@ bool TStmtHandle::Step() {
   const int rc = sqlite3_step(FStmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  EOciError error = SqliteError(FDatabase->Handle(), rc, FClass.FunctionCode, FDatabase->State().Account);
+  sqlite3* db = sqlite3_db_handle(FStmt);
+  EOciError error = SqliteError(db, rc, FClass.FunctionCode, FDatabase->State().Account);
   constexpr int UpdateCode = 5;
   if (error.Number() == OraParentKeyNotFound && FClass.FunctionCode == UpdateCode)
-    error = EOciError(ForeignKeyErrorOfUpdate(FDatabase->Handle(), FStmt));
+    error = EOciError(ForeignKeyErrorOfUpdate(db, FStmt));
   sqlite3_reset(FStmt);
   FDatabase->CheckBreak();
   throw error;
@@ -259,7 +275,7 @@ bool TStmtHandle::Step() {
 
 void TStmtHandle::Describe() {
   FParams.clear();
-  sqlite3* db = FDatabase->Handle();
+  sqlite3* db = sqlite3_db_handle(FStmt);
   const int count = sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0);
   for (int i = 0; i < count; ++i) {
     const TColumnType type =
@@ -303,8 +319,16 @@ void TStmtHandle::ExecuteQuery(bool describeOnly, const TBindSource& source) {
     Describe();
     return;
   }
+  // The savepoint is on the statement's own connection, where its row is made.
+  sqlite3* db = sqlite3_db_handle(FStmt);
+  const auto run = [&](const char* sql) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    database.CheckBreak();
+    throw SqliteError(db, rc, 0);
+  };
   const auto sequenceValues = database.State().SequenceValues;
-  database.Execute("SAVEPOINT OCIEMU_DESCRIBE");
+  run("SAVEPOINT OCIEMU_DESCRIBE");
   database.State().PeekSequences = true;
   const auto undo = [&](bool checked) {
     sqlite3_reset(FStmt);
@@ -315,9 +339,9 @@ void TStmtHandle::ExecuteQuery(bool describeOnly, const TBindSource& source) {
     for (const char* sql : {"ROLLBACK TO OCIEMU_DESCRIBE", "RELEASE OCIEMU_DESCRIBE"}) {
       // After a failed step SQLite may have ended the transaction itself.
       if (checked)
-        database.Execute(sql);
+        run(sql);
       else
-        sqlite3_exec(database.Handle(), sql, nullptr, nullptr, nullptr);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     }
   };
   try {
@@ -346,9 +370,9 @@ void TStmtHandle::ExecuteChange(TDatabase& database, ub4 iters) {
         rowid = sqlite3_column_int64(FStmt, 0);
         hasRowid = true;
       }
-      const int changes = sqlite3_changes(database.Handle());
+      const int changes = sqlite3_changes(sqlite3_db_handle(FStmt));
       if (FClass.StatementType == OCI_STMT_INSERT && changes > 0) {
-        rowid = sqlite3_last_insert_rowid(database.Handle());
+        rowid = sqlite3_last_insert_rowid(sqlite3_db_handle(FStmt));
         hasRowid = true;
       }
       locators.Written(changes, rowid);
@@ -573,12 +597,13 @@ void TStmtHandle::PlaceLobBinds(TDatabase& database) {
 
 void TStmtHandle::LockRows(TDatabase& database, const TBindSource& source) {
   if (FLockedRows.Table.empty()) throw EOciError(OraMissingExpression);
-  const auto query = PrepareBound(database.Handle(), FLockedRows.RowidQuery, source, FClass.FunctionCode);
+  sqlite3* db = database.Handle();
+  const auto query = PrepareBound(db, FLockedRows.RowidQuery, source, FClass.FunctionCode);
   std::vector<sqlite3_int64> rowids;
   int rc = SQLITE_ROW;
   while ((rc = sqlite3_step(query.get())) == SQLITE_ROW)
     rowids.push_back(sqlite3_column_int64(query.get(), 0));
-  if (rc != SQLITE_DONE) throw SqliteError(database.Handle(), rc, FClass.FunctionCode);
+  if (rc != SQLITE_DONE) throw SqliteError(db, rc, FClass.FunctionCode);
   // Locked rows belong to a transaction, as in Oracle: it opens first, so a
   // lock that fails registers no rows, and a transaction opened here for
   // nothing ends again, its savepoints kept.

@@ -4,8 +4,8 @@
 // columns describe found.
 //
 // Life of a query: Prepare keeps the text and classifies it; Execute translates
-// it (SqlTranslate.h) and compiles it for the session's SQLite connection
-// (once per connection), binds the
+// it (SqlTranslate.h) and compiles it for one of the session's SQLite
+// connections (Database.h; again only when it must run on another), binds the
 // current values, steps to the first row (so that expression columns can be
 // typed from a value) and describes; Fetch hands out rows into the defines,
 // counting them cumulatively, and answers OCI_NO_DATA once the rows run out.
@@ -91,6 +91,7 @@ struct TStmtHandle : THandle {
   sqlite3_int64 LastRowid() const { return FLastRowid; }
 
 private:
+  sqlite3* ConnectionFor(TDatabase& database);
   void Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes);
   TBindTypes OwnBindTypes() const;
   // This statement's own binds as a source of values: those of an iteration,
@@ -139,7 +140,7 @@ private:
   std::map<std::string, TLobColumn> FLobColumns; // of this execution's LOB binds, by bind name
   std::vector<std::unique_ptr<TParamHandle>> FParams;
 
-  std::shared_ptr<TDatabase> FDatabase; // the connection FStmt was compiled for
+  std::shared_ptr<TDatabase> FDatabase; // the session FStmt was compiled for, on one of its connections
   TBindTypes FBindTypes;                // of the binds when FStmt was compiled
   sqlite3_stmt* FStmt = nullptr;
   TSvcCtxHandle* FService = nullptr; // of the last execute; checked when used

@@ -12,41 +12,67 @@
 #include <algorithm>
 #include <chrono>
 
-TDatabase::TDatabase(const std::string& path) : FSequences(std::make_unique<TSequenceStore>(path)) {
-  const int rc = sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(FDb);
-    FDb = nullptr;
-    throw EOciError(OraNotAvailable);
-  }
-  sqlite3_busy_handler(FDb, WaitForLock, this);
-  sqlite3_extended_result_codes(FDb, 1);
-  // "text" is a name in Oracle, never a string.
-  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  constexpr int BreakCheckInstructions = 1000;
-  sqlite3_progress_handler(FDb, BreakCheckInstructions, BreakRequested, this);
-  try {
-    Execute("PRAGMA journal_mode=WAL");
-    Execute("PRAGMA foreign_keys=ON");
-    // Oracle's LIKE tells upper from lower case.
-    Execute("PRAGMA case_sensitive_like=ON");
-    RegisterOracleFunctions(FDb, FState);
-    RegisterSequenceFunctions(*this);
-    RegisterRowidFunctions(FDb);
-    RegisterObjectFunctions(*this);
-    InstallDictionary(FDb, FState);
-  } catch (const EOciError&) {
-    sqlite3_close_v2(FDb);
-    FDb = nullptr;
-    throw EOciError(OraNotAvailable);
-  }
+TDatabase::TDatabase(const std::string& path)
+    : FPath(path), FSequences(std::make_unique<TSequenceStore>(path)) {
+  FDb = OpenConnection();
+  FConnections.push_back(FDb);
 }
 
 TDatabase::~TDatabase() {
   // Closing with a transaction open rolls it back.
   ReleaseRowLocks(*this);
-  sqlite3_close_v2(FDb);
+  for (sqlite3* db : FConnections)
+    sqlite3_close_v2(db);
+}
+
+sqlite3* TDatabase::OpenConnection() {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(FPath.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    throw EOciError(OraNotAvailable);
+  }
+  sqlite3_busy_handler(db, WaitForLock, this);
+  sqlite3_extended_result_codes(db, 1);
+  // "text" is a name in Oracle, never a string.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  constexpr int BreakCheckInstructions = 1000;
+  sqlite3_progress_handler(db, BreakCheckInstructions, BreakRequested, this);
+  try {
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON",
+                               // Oracle's LIKE tells upper from lower case.
+                               "PRAGMA case_sensitive_like=ON"})
+      if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) throw EOciError(OraNotAvailable);
+    RegisterOracleFunctions(db, FState);
+    RegisterSequenceFunctions(db, *this);
+    RegisterRowidFunctions(db);
+    RegisterObjectFunctions(db, FState);
+    InstallDictionary(db, FState);
+  } catch (const EOciError&) {
+    sqlite3_close_v2(db);
+    throw EOciError(OraNotAvailable);
+  }
+  return db;
+}
+
+void TDatabase::TakeFreshConnection() {
+  sqlite3* fresh = nullptr;
+  for (auto it = FConnections.begin(); it != FConnections.end();) {
+    sqlite3* db = *it;
+    if (db != FDb && sqlite3_next_stmt(db, nullptr) == nullptr) {
+      sqlite3_close_v2(db);
+      it = FConnections.erase(it);
+      continue;
+    }
+    if (fresh == nullptr && db != FDb && ReadsLatestData(db)) fresh = db;
+    ++it;
+  }
+  if (fresh == nullptr) {
+    fresh = OpenConnection();
+    FConnections.push_back(fresh);
+  }
+  FDb = fresh;
 }
 
 // SQLite compares savepoint names without regard to case and takes fewer
@@ -126,11 +152,12 @@ void TDatabase::EndIdleWork() {
 
 void TDatabase::Execute(const std::string& sql, int sqlFunctionCode) {
   char* message = nullptr;
-  const int rc = sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &message);
+  sqlite3* db = Handle();
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
   sqlite3_free(message);
   if (rc != SQLITE_OK) {
     CheckBreak();
-    throw SqliteError(FDb, rc, sqlFunctionCode);
+    throw SqliteError(db, rc, sqlFunctionCode);
   }
 }
 

@@ -4,8 +4,16 @@
 // visible to other sessions before the commit, DDL commits what is pending
 // before it runs, and closing the connection rolls back what is left.
 //
-// Each session has its own SQLite connection in WAL mode, so readers never
-// wait and see only committed data. SQLite has one writer per database where
+// Each session reads and writes through SQLite connections of its own in WAL
+// mode, so readers never wait and see only committed data. A connection in
+// WAL mode reads one snapshot for as long as any of its statements is under
+// way, where Oracle gives every statement the data committed before it began:
+// so the session's writing connection (Handle) is given up whenever a cursor
+// left open outside a transaction holds it in an old snapshot, and another of
+// the session's connections, or a new one, takes its place; the open cursor
+// goes on reading its own consistent result where it is. Inside a
+// transaction every statement runs on the writing connection and sees the
+// transaction's changes. SQLite has one writer per database where
 // Oracle locks rows: a session that wants to write while another session's
 // transaction is open waits up to WriteLockWaitMs, then fails with
 // ORA-30006, Oracle's error for a lock wait with a time limit that ran out
@@ -39,7 +47,20 @@ public:
   TDatabase(const TDatabase&) = delete;
   TDatabase& operator=(const TDatabase&) = delete;
 
-  sqlite3* Handle() const { return FDb; }
+  // The connection that holds the session's transaction, or, with none open,
+  // one that reads the latest committed data: a connection an open cursor
+  // keeps in an old snapshot is left to that cursor (ReadsLatestData).
+  sqlite3* Handle() {
+    if (!ReadsLatestData(FDb)) TakeFreshConnection();
+    return FDb;
+  }
+  // Whether a statement that begins on db outside a transaction reads the
+  // latest committed data: no statement of db is under way.
+  static bool ReadsLatestData(sqlite3* db) {
+    return sqlite3_get_autocommit(db) == 0 || sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
+  }
+  // The database file's full name.
+  const char* FileName() const { return sqlite3_db_filename(FDb, "main"); }
   TSessionState& State() { return FState; }
   // The data file's sequences, outside its transactions (Sequences.h).
   TSequenceStore& Sequences() { return *FSequences; }
@@ -83,13 +104,21 @@ public:
 
 private:
   friend class TRunningCall;
+  // A connection to the file, set up for the session's statements; throws
+  // ORA-01034 when the file cannot be opened as a database.
+  sqlite3* OpenConnection();
+  // Makes a connection no cursor holds the writing one (never inside a
+  // transaction), and closes the others no statement uses any more.
+  void TakeFreshConnection();
   static int BreakRequested(void* database);
   // SQLite's busy handler: waits for another session's write lock up to
   // WriteLockWaitMs, not at all under NOWAIT, and no longer once a break
   // came in.
   static int WaitForLock(void* database, int attempts);
 
-  sqlite3* FDb = nullptr;
+  std::string FPath;
+  sqlite3* FDb = nullptr;             // the writing connection, one of FConnections
+  std::vector<sqlite3*> FConnections; // every connection of the session
   TSessionState FState; // read by the connection's functions and views
   std::unique_ptr<TSequenceStore> FSequences;
   std::mutex FCallLock;                             // guards FCallRunning against Break

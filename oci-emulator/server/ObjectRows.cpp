@@ -252,7 +252,7 @@ void BindOid(sqlite3_stmt* stmt, const TRefValue& ref) {
 
 } // namespace
 
-void RegisterObjectFunctions(TDatabase& database) {
+void RegisterObjectFunctions(sqlite3* db, TSessionState& state) {
   struct TRegistration {
     const char* Name;
     int Args;
@@ -263,9 +263,9 @@ void RegisterObjectFunctions(TDatabase& database) {
         TRegistration{"OCIEMU_MAKE_REF", 5, GuardedSqlFunction<SqlMakeRef>},
         TRegistration{"OCIEMU_ATTRIBUTE", 4, GuardedSqlFunction<SqlAttribute>},
         TRegistration{"OCIEMU_CHECK_OBJECT", 2, GuardedSqlFunction<SqlCheckObject>}}) {
-    const int rc = sqlite3_create_function_v2(database.Handle(), function.Name, function.Args, SQLITE_UTF8,
-                                              &database.State(), function.Call, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError(database.Handle(), rc, 0);
+    const int rc = sqlite3_create_function_v2(db, function.Name, function.Args, SQLITE_UTF8, &state,
+                                              function.Call, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
   }
 }
 

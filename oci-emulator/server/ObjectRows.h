@@ -21,7 +21,7 @@
 //     its column keeps it
 //   OCIEMU_CHECK_OBJECT(value, declared)  ORA-00932 unless the value is one
 //     of the column's type (ColumnChecks.h)
-void RegisterObjectFunctions(TDatabase& database);
+void RegisterObjectFunctions(sqlite3* db, TSessionState& state);
 
 // ---- What the client side calls, with the session's database. Each runs in
 // the session's transaction; none commits.

@@ -32,7 +32,7 @@ TRegistry& Registry() {
 }
 
 std::string FileOf(const TDatabase& session) {
-  const char* file = sqlite3_db_filename(session.Handle(), "main");
+  const char* file = session.FileName();
   return file != nullptr ? file : "";
 }
 

@@ -209,7 +209,7 @@ std::vector<TKeyTrigger> KeyTriggers(sqlite3* db, const std::string& table) {
   return triggers;
 }
 
-void RegisterSequenceFunctions(TDatabase& database) {
+void RegisterSequenceFunctions(sqlite3* db, TDatabase& database) {
   struct TRegistration {
     const char* Name;
     int Args;
@@ -220,8 +220,8 @@ void RegisterSequenceFunctions(TDatabase& database) {
         TRegistration{"OCIEMU_NEXTVAL", 3, GuardedSqlFunction<NextValue>},
         TRegistration{"OCIEMU_NEXTVAL", 4, GuardedSqlFunction<NextValue>},
         TRegistration{"OCIEMU_CURRVAL", 1, GuardedSqlFunction<CurrentValue>}}) {
-    const int rc = sqlite3_create_function_v2(database.Handle(), function.Name, function.Args, SQLITE_UTF8,
-                                              &database, function.Call, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) throw SqliteError(database.Handle(), rc, 0);
+    const int rc = sqlite3_create_function_v2(db, function.Name, function.Args, SQLITE_UTF8, &database,
+                                              function.Call, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw SqliteError(db, rc, 0);
   }
 }

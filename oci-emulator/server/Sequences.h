@@ -74,6 +74,6 @@ void CreateKeyTrigger(sqlite3* db, const TKeyTrigger& trigger, bool replace);
 bool DropKeyTrigger(sqlite3* db, const std::string& name);
 std::vector<TKeyTrigger> KeyTriggers(sqlite3* db, const std::string& table);
 
-// OCIEMU_NEXTVAL and OCIEMU_CURRVAL on the session's connection, which keep
+// OCIEMU_NEXTVAL and OCIEMU_CURRVAL on a connection of the session, which keep
 // the session's values in its state.
-void RegisterSequenceFunctions(TDatabase& database);
+void RegisterSequenceFunctions(sqlite3* db, TDatabase& database);
