@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -18,6 +20,8 @@ constexpr std::size_t IconEntrySize = 16;
 // The smallest chunk that can still give a frame its icon: a "seq " tag and
 // its one value.
 constexpr std::int64_t SmallestSeqChunk = 12;
+// A strip is drawn at 32 bits per pixel.
+constexpr std::int64_t StripPixelBytes = 4;
 
 bool Is(const TAniTag& tag, const char* id) {
   return std::memcmp(tag.ckID.data(), id, 4) == 0;
@@ -35,6 +39,26 @@ int ColorsOfBits(int bits) {
   default: return 0;
   }
 }
+
+// The frames by the icon chunk they show, so that each icon chunk finds its
+// frames without a look at the others: icon chunks are numbered in file order
+// and each number is asked for once. A frame whose step changes is filed
+// again under its new number; where it was filed before, it no longer
+// matches.
+class TFramesBySeq {
+public:
+  void Add(std::int32_t Seq, std::size_t Frame) {
+    if (Seq >= 0) FFrames[Seq].push_back(Frame);
+  }
+  // The frames filed under Seq, which is not asked for again.
+  std::vector<std::size_t> Take(std::int32_t Seq) {
+    auto node = FFrames.extract(Seq);
+    return node.empty() ? std::vector<std::size_t>() : std::move(node.mapped());
+  }
+
+private:
+  std::unordered_map<std::int32_t, std::vector<std::size_t>> FFrames;
+};
 
 } // namespace
 
@@ -99,12 +123,7 @@ private:
 void TIconFrame::Assign(const TPersistent* Source) {
   if (const auto* frame = dynamic_cast<const TIconFrame*>(Source)) {
     if (frame == this) return;
-    if (frame->Icon) {
-      if (!Icon) Icon = std::make_unique<TIcon>();
-      Icon->Assign(frame->Icon.get());
-    } else {
-      Icon.reset();
-    }
+    Icon = frame->Icon;
     IsIcon = frame->IsIcon;
     Tag = frame->Tag;
     HotSpot = frame->HotSpot;
@@ -186,65 +205,89 @@ void TAnimatedCursorImage::Read(const std::vector<std::uint8_t>& Bytes) {
   if (!reader.ReadTag(tag) || !Is(tag, "RIFF") || !reader.ReadFourCC(form) || std::memcmp(form.data(), "ACON", 4) != 0)
     throw EReadError();
   Clear();
+  try {
+    ReadChunks(reader);
+  } catch (...) {
+    KeepFramesWithIcons();
+    throw;
+  }
+  KeepFramesWithIcons();
+  if (FFrames.empty()) throw EReadError();
+}
+
+void TAnimatedCursorImage::ReadChunks(TReader& Reader) {
+  TFramesBySeq framesBySeq;
+  bool headerRead = false;
   std::size_t rates = 0, seqs = 0;
   std::int32_t iconChunks = 0;
+  TAniTag tag;
   bool reading = true;
-  while (reading && reader.ReadTag(tag)) {
+  while (reading && Reader.ReadTag(tag)) {
     if (Is(tag, "anih")) {
+      // Each further header would add its frames again, for the same icons.
+      if (headerRead) throw EReadError();
+      headerRead = true;
       std::uint8_t raw[HeaderSize] = {};
-      reader.ReadChunkInto(tag, raw, HeaderSize);
+      Reader.ReadChunkInto(tag, raw, HeaderSize);
       std::uint32_t* fields = &FHeader.cbSizeOf;
       for (std::size_t i = 0; i < HeaderSize / 4; ++i) fields[i] = qFromLittleEndian<std::uint32_t>(raw + 4 * i);
       if (!(FHeader.flags & 1) || FHeader.cSteps == 0) throw EReadError();
       // A frame past this could never get an icon, and would be removed.
-      const std::int64_t reachable =
-          std::max<std::int64_t>(iconChunks, static_cast<std::int64_t>(seqs)) + reader.Remaining() / SmallestSeqChunk;
+      const std::int64_t reachable = std::max<std::int64_t>(iconChunks, static_cast<std::int64_t>(seqs)) +
+                                     Reader.Remaining() / SmallestSeqChunk;
       const std::int64_t frames = std::min<std::int64_t>(FHeader.cFrames, reachable);
-      for (std::int64_t i = 0; i < frames; ++i)
+      for (std::int64_t i = 0; i < frames; ++i) {
         FFrames.push_back(std::make_unique<TIconFrame>(static_cast<std::int32_t>(i), FHeader.jifRate));
+        framesBySeq.Add(FFrames.back()->Seq, FFrames.size() - 1);
+      }
     } else if (Is(tag, "rate") || Is(tag, "seq ")) {
       std::uint8_t raw[4] = {};
-      reader.ReadChunkInto(tag, raw, 4);
+      Reader.ReadChunkInto(tag, raw, 4);
       const auto value = qFromLittleEndian<std::int32_t>(raw);
-      std::size_t& counter = Is(tag, "rate") ? rates : seqs;
-      if (counter < FFrames.size()) (Is(tag, "rate") ? FFrames[counter]->JiffRate : FFrames[counter]->Seq) = value;
-      ++counter;
+      if (Is(tag, "rate")) {
+        if (rates < FFrames.size()) FFrames[rates]->JiffRate = value;
+        ++rates;
+      } else {
+        if (seqs < FFrames.size() && FFrames[seqs]->Seq != value) {
+          FFrames[seqs]->Seq = value;
+          framesBySeq.Add(value, seqs);
+        }
+        ++seqs;
+      }
     } else if (Is(tag, "LIST")) {
       std::array<char, 4> type{};
-      if (!reader.ReadFourCC(type)) break;
+      if (!Reader.ReadFourCC(type)) break;
       std::int64_t remaining = Padded(tag.ckSize) - 4;
       if (std::memcmp(type.data(), "fram", 4) == 0) {
         while (remaining >= 8) {
           TAniTag sub;
-          if (!reader.ReadTag(sub)) break;
+          if (!Reader.ReadTag(sub)) break;
           if (Is(sub, "icon")) {
             bool isIcon = false;
             QPoint hotSpot;
-            std::unique_ptr<TIcon> icon = ReadIcon(reader, sub, isIcon, hotSpot);
+            std::shared_ptr<const TIcon> icon = ReadIcon(Reader, sub, isIcon, hotSpot);
             if (!icon) {
               reading = false;
               break;
             }
+            auto show = [&](TIconFrame& frame) {
+              frame.Icon = icon;
+              frame.IsIcon = isIcon;
+              frame.Tag = sub;
+              frame.HotSpot = hotSpot;
+            };
             bool matched = false;
-            for (auto& frame : FFrames)
-              if (frame->Seq == iconChunks) {
-                frame->Icon = std::make_unique<TIcon>();
-                frame->Icon->Assign(icon.get());
-                frame->IsIcon = isIcon;
-                frame->Tag = sub;
-                frame->HotSpot = hotSpot;
+            for (std::size_t index : framesBySeq.Take(iconChunks))
+              if (FFrames[index]->Seq == iconChunks) {
+                show(*FFrames[index]);
                 matched = true;
               }
             if (!matched) {
-              auto frame = std::make_unique<TIconFrame>(-1, FHeader.jifRate);
-              frame->Icon = std::move(icon);
-              frame->IsIcon = isIcon;
-              frame->Tag = sub;
-              frame->HotSpot = hotSpot;
-              FFrames.push_back(std::move(frame));
+              FFrames.push_back(std::make_unique<TIconFrame>(-1, FHeader.jifRate));
+              show(*FFrames.back());
             }
             ++iconChunks;
-          } else if (!reader.Skip(Padded(sub.ckSize))) {
+          } else if (!Reader.Skip(Padded(sub.ckSize))) {
             reading = false;
             break;
           }
@@ -253,29 +296,30 @@ void TAnimatedCursorImage::Read(const std::vector<std::uint8_t>& Bytes) {
       } else if (std::memcmp(type.data(), "INFO", 4) == 0) {
         while (remaining >= 8) {
           TAniTag sub;
-          if (!reader.ReadTag(sub)) break;
+          if (!Reader.ReadTag(sub)) break;
           if (Is(sub, "INAM") || Is(sub, "IART")) {
             if (remaining < sub.ckSize) break;
             char text[256] = {};
-            reader.ReadChunkInto(sub, text, 255);
+            Reader.ReadChunkInto(sub, text, 255);
             (Is(sub, "INAM") ? FTitle : FCreator) = std::string(text);
-          } else if (!reader.Skip(Padded(sub.ckSize))) {
+          } else if (!Reader.Skip(Padded(sub.ckSize))) {
             reading = false;
             break;
           }
           remaining -= 8 + Padded(sub.ckSize);
         }
-      } else if (remaining > 0 && !reader.Skip(remaining)) {
+      } else if (remaining > 0 && !Reader.Skip(remaining)) {
         break;
       }
-    } else if (!reader.Skip(Padded(tag.ckSize))) {
+    } else if (!Reader.Skip(Padded(tag.ckSize))) {
       break;
     }
   }
-  for (int i = Count() - 1; i >= 0; --i)
-    if (!FFrames[i]->Icon) FFrames.erase(FFrames.begin() + i);
+}
+
+void TAnimatedCursorImage::KeepFramesWithIcons() {
+  std::erase_if(FFrames, [](const auto& frame) { return !frame->Icon; });
   FHeader.cSteps = static_cast<std::uint32_t>(Count());
-  if (FFrames.empty()) throw EReadError();
 }
 
 void TAnimatedCursorImage::Assign(const TPersistent* Source) {
@@ -315,6 +359,14 @@ void TAnimatedCursorImage::AssignTo(TPersistent* Dest) const {
     return;
   }
   if (auto* list = dynamic_cast<TIconList*>(Dest)) {
+    // The list holds a copy of the icon of every frame, however many frames
+    // share it here.
+    std::int64_t bytes = 0;
+    for (const auto& frame : FFrames)
+      bytes += static_cast<std::int64_t>(frame->Icon->Data().size());
+    if (bytes > MaxPixelBufferBytes)
+      throw EInvalidGraphicOperation("Animated cursor of " + std::to_string(Count()) +
+                                     " frames is too large for an icon list");
     TIconListUpdate batch(*list);
     list->Clear();
     for (const auto& frame : FFrames) list->Add(frame->Icon.get());
@@ -328,8 +380,12 @@ void TAnimatedCursorImage::AssignToBitmap(TBitmap& Bitmap, const QColor& BackCol
   TBitmap strip;
   if (!FFrames.empty()) {
     const int width = FFrames[0]->Icon->Width(), height = FFrames[0]->Icon->Height();
-    if (Vertical) strip.SetSize(width, height * Count());
-    else strip.SetSize(width * Count(), height);
+    const std::int64_t stripWidth = Vertical ? width : std::int64_t{width} * Count();
+    const std::int64_t stripHeight = Vertical ? std::int64_t{height} * Count() : height;
+    if (stripWidth * stripHeight * StripPixelBytes > MaxPixelBufferBytes)
+      throw EInvalidGraphicOperation("Animated cursor strip of " + std::to_string(stripWidth) + " x " +
+                                     std::to_string(stripHeight) + " pixels is too large");
+    strip.SetSize(static_cast<int>(stripWidth), static_cast<int>(stripHeight));
     strip.Canvas().SetBrushColor(BackColor);
     strip.Canvas().FillRect(QRect(0, 0, strip.Width(), strip.Height()));
     for (int i = 0; i < Count(); ++i)

@@ -37,11 +37,12 @@ class TIconFrame : public TPersistent {
 public:
   TIconFrame(std::int32_t Seq, std::int32_t JiffRate) : Seq(Seq), JiffRate(JiffRate) {}
 
-  // A TIconFrame: its icon (a copy) and every other field.
+  // A TIconFrame: its icon (shared) and every other field.
   void Assign(const TPersistent* Source) override;
 
-  // Null until an icon chunk gives it one.
-  std::unique_ptr<TIcon> Icon;
+  // Null until an icon chunk gives it one. Icons are never changed once read,
+  // so the frames that show one icon chunk share it.
+  std::shared_ptr<const TIcon> Icon;
   // The chunk held an icon rather than a cursor.
   bool IsIcon = false;
   TAniTag Tag;
@@ -63,13 +64,15 @@ public:
 
   void Clear();
   int Count() const { return static_cast<int>(FFrames.size()); }
-  TIcon* FrameIcon(int Index) const { return Frames(Index)->Icon.get(); }
+  const TIcon* FrameIcon(int Index) const { return Frames(Index)->Icon.get(); }
   TIconFrame* Frames(int Index) const;
 
   // From the stream's position to its end; nothing happens when there are no
-  // bytes. Every read is bounded by the bytes present: EReadError "Stream read
-  // error" for a file that is not an animated cursor, a chunk cut short, or
-  // one that leaves no frame with an icon.
+  // bytes. Every read is bounded by the bytes present, and what is kept grows
+  // with the file, never with its steps times its icons: EReadError "Stream
+  // read error" for a file that is not an animated cursor, one with a second
+  // "anih", a chunk cut short, or one that leaves no frame with an icon. A
+  // failed load keeps the frames that got their icons before it failed.
   void LoadFromStream(TStream& Stream);
   // Not offered: NotImplemented.
   void SaveToStream(TStream& Stream) const;
@@ -79,16 +82,23 @@ public:
   void Assign(const TPersistent* Source) override;
   // To a TIcon (frame 0's icon), a TBitmap (the strip side by side on the
   // destination's brush colour, reduced in colours) or a TIconList (every
-  // frame's icon).
+  // frame's icon). A list whose copies of the icons would take more than
+  // MaxPixelBufferBytes is refused with EInvalidGraphicOperation, the list
+  // left as it was.
   void AssignTo(TPersistent* Dest) const override;
   // The frames side by side (or one below the other) on the background
-  // colour, optionally reduced to Max(MaxColors, 16) colours.
+  // colour, optionally reduced to Max(MaxColors, 16) colours. A strip of more
+  // than MaxPixelBufferBytes of pixels is refused with
+  // EInvalidGraphicOperation, the bitmap left as it was.
   void AssignToBitmap(TBitmap& Bitmap, const QColor& BackColor, bool Vertical, bool DecreaseColors) const;
 
 private:
   class TReader;
   void Read(const std::vector<std::uint8_t>& Bytes);
+  void ReadChunks(TReader& Reader);
   std::unique_ptr<TIcon> ReadIcon(TReader& Reader, const TAniTag& Tag, bool& IsIcon, QPoint& HotSpot);
+  // Frames without an icon go; the header's step count is what is left.
+  void KeepFramesWithIcons();
 
   TAniHeader FHeader;
   std::string FTitle;

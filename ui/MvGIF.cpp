@@ -13,6 +13,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -20,6 +22,8 @@ using namespace GifFormat;
 
 // RepeatCount's ceiling: a loop count read from a file is held to it.
 constexpr int MaxRepeatCount = 30000;
+// A frame made from an icon is drawn at 32 bits per pixel.
+constexpr std::int64_t CursorPixelBytes = 4;
 
 [[noreturn]] void Raise(const std::string& Message) {
   throw EInvalidGraphicOperation(Message);
@@ -529,17 +533,51 @@ void TGIFImage::Assign(const TPersistent* Source) {
     restart();
     AddFrame(bitmap);
   } else if (const auto* cursor = dynamic_cast<const TAnimatedCursorImage*>(Source)) {
+    CheckCursorSize(*cursor);
     restart();
-    BackgroundColor = clWindow;
-    for (int i = 0; i < cursor->Count(); ++i) {
-      const int index = AddFrame(cursor->FrameIcon(i));
-      Frames(index)->AnimateInterval = MillisecondsOfJiffies(cursor->Frames(i)->JiffRate);
-    }
+    AssignCursor(*cursor);
   } else {
     TGraphic::Assign(Source);
     return;
   }
   Changed();
+}
+
+void TGIFImage::CheckCursorSize(const TAnimatedCursorImage& Cursor) {
+  std::unordered_set<const TIcon*> icons;
+  std::int64_t bytes = 0;
+  for (int i = 0; i < Cursor.Count(); ++i) {
+    const TIcon* icon = Cursor.FrameIcon(i);
+    if (icons.insert(icon).second) bytes += std::int64_t{icon->Width()} * icon->Height() * CursorPixelBytes;
+  }
+  if (bytes > MaxPixelBufferBytes)
+    Raise("Animated cursor of " + std::to_string(icons.size()) + " icons is too large for a GIF image");
+}
+
+void TGIFImage::AssignCursor(const TAnimatedCursorImage& Cursor) {
+  BackgroundColor = clWindow;
+  // The frames that show one icon share the pixels of the first one's bitmap.
+  std::unordered_map<const TIcon*, TGIFFrame*> shown;
+  for (int i = 0; i < Cursor.Count(); ++i) {
+    // Made without an owner, so that the screen is fitted once, at the end,
+    // rather than over all frames made so far at each frame.
+    auto frame = std::make_unique<TGIFFrame>();
+    TGIFFrame*& first = shown[Cursor.FrameIcon(i)];
+    if (first) {
+      frame->Assign(first->Bitmap());
+      frame->TransparentColor = first->TransparentColor;
+    } else {
+      frame->Assign(Cursor.FrameIcon(i));
+      first = frame.get();
+    }
+    frame->AnimateInterval = MillisecondsOfJiffies(Cursor.Frames(i)->JiffRate);
+    frame->Owner = this;
+    FItems.push_back(std::move(frame));
+  }
+  if (FItems.empty()) return;
+  FrameIndex = Count() - 1;
+  Version = Count() > 1 ? 2 : 1;
+  UpdateScreenSize();
 }
 
 void TGIFImage::AssignImage(const TGIFImage& Source) {

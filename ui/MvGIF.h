@@ -201,7 +201,8 @@ public:
   // Nullptr empties the picture. Another TGIFImage shares its data and its
   // frames' data. A TGIFFrame becomes the only frame, with its picture's
   // colours. A TBitmap becomes the only frame. An animated cursor's frames
-  // become frames, each shown as long as the cursor shows it.
+  // become frames, each shown as long as the cursor shows it; the frames that
+  // show one icon share the pixels of its bitmap.
   void Assign(const TPersistent* Source) override;
   // A TGIFImage is assigned from this one; another graphic gets the current
   // frame (the first frame's bitmap when none is current), or nothing when
@@ -241,6 +242,11 @@ private:
   // The comment extensions among them become the picture's comment.
   void TakeComments(const std::vector<std::unique_ptr<TExtension>>& Extensions);
   void AssignImage(const TGIFImage& Source);
+  // An animated cursor whose icons would take more than MaxPixelBufferBytes
+  // of pixels is refused with EInvalidGraphicOperation, before anything
+  // changes.
+  static void CheckCursorSize(const TAnimatedCursorImage& Cursor);
+  void AssignCursor(const TAnimatedCursorImage& Cursor);
   // The current frame, or the first when none is current; null when there is
   // no such frame.
   TGIFFrame* ShownFrame() const;

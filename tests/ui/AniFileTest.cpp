@@ -1,9 +1,11 @@
+#include "tests/support/AllocatedBytes.h"
 #include "tests/support/AniFiles.h"
 #include "tests/support/IconFiles.h"
 #include "tests/support/MessageOf.h"
 #include "tests/support/Scripted.h"
 #include "ui/AniFile.h"
 #include "ui/IcoList.h"
+#include "ui/MvGIF.h"
 
 #include <QTemporaryDir>
 
@@ -29,6 +31,31 @@ void Load(TAnimatedCursorImage& image, const TBytes& bytes) {
 // The colour a frame's icon shows.
 QRgb ColourOf(const TIcon* icon) {
   return icon->Image().pixel(4, 4);
+}
+
+// A header of `steps` frames, a step per frame naming icon chunk 0, and the
+// icons.
+TBytes Stepped(int steps, const std::vector<TBytes>& icons) {
+  TBytes form = Text("ACON");
+  std::vector<TBytes> chunks = {Anih(steps, steps, 5)};
+  for (int i = 0; i < steps; ++i)
+    chunks.push_back(Chunk("seq ", U32s({0})));
+  TBytes fram = Text("fram");
+  for (const TBytes& icon : icons) {
+    const TBytes chunk = Chunk("icon", icon);
+    fram.insert(fram.end(), chunk.begin(), chunk.end());
+  }
+  chunks.push_back(Chunk("LIST", fram));
+  for (const TBytes& chunk : chunks)
+    form.insert(form.end(), chunk.begin(), chunk.end());
+  return Chunk("RIFF", form);
+}
+
+// An icon file whose one entry claims 256 x 256 pixels and holds none: the
+// smallest chunk that makes the largest frame.
+TBytes HollowIcon() {
+  return {0, 0, 1, 0, 1, 0, /* 256 x 256 */ 0, 0, 0, 0, 1, 0, 1, 0, /* size */ 0, 0, 0, 0, /* offset */ 0,
+          0, 0, 0};
 }
 
 } // namespace
@@ -106,14 +133,18 @@ TEST(AnimatedCursor, WhatIsNoAnimatedCursorFailsWithAReadError) {
   const std::pair<const char*, TBytes> cases[] = {
       {"no icon flag", Riff({Anih(1, 1, 5, 0), icons})},
       {"no steps", Riff({Anih(1, 0, 5), icons})},
+      {"a second header", Riff({Anih(1, 1, 5), Anih(1, 1, 5), icons})},
       {"no icons", Riff({Anih(1, 1, 5)})},
       {"not RIFF", Chunk("RIFX", Joined("ACON", {Anih(1, 1, 5), icons}))},
       {"not ACON", Chunk("RIFF", Joined("AVI ", {Anih(1, 1, 5), icons}))},
       {"a cut tag", TBytes{'R', 'I', 'F', 'F', 0}},
-      {"an icon chunk cut short", Riff({Anih(1, 1, 5), List("fram", {Chunk("icon", IconFile(8, 8, 4, Red), 4000)})})},
-      {"an icon chunk claiming 4 GiB", Riff({Anih(1, 1, 5), List("fram", {Chunk("icon", IconFile(8, 8, 4, Red), 0xFFFFFFF0)})})},
+      {"an icon chunk cut short",
+       Riff({Anih(1, 1, 5), List("fram", {Chunk("icon", IconFile(8, 8, 4, Red), 4000)})})},
+      {"an icon chunk claiming 4 GiB",
+       Riff({Anih(1, 1, 5), List("fram", {Chunk("icon", IconFile(8, 8, 4, Red), 0xFFFFFFF0)})})},
       {"an empty icon chunk", Riff({Anih(1, 1, 5), List("fram", {Chunk("icon", {})})})},
-      {"an icon directory cut short", Riff({Anih(1, 1, 5), List("fram", {Chunk("icon", {0, 0, 1, 0, 9, 0, 1, 2})})})},
+      {"an icon directory cut short",
+       Riff({Anih(1, 1, 5), List("fram", {Chunk("icon", {0, 0, 1, 0, 9, 0, 1, 2})})})},
   };
   for (const auto& [name, bytes] : cases) {
     TAnimatedCursorImage image;
@@ -206,7 +237,6 @@ TEST(AnimatedCursor, AssignsToAnIconAnIconListAndACopy) {
   EXPECT_EQ(copy.Title(), "busy");
   EXPECT_EQ(copy.MaxColors(), 256);
   ASSERT_EQ(copy.Count(), 2);
-  EXPECT_NE(copy.FrameIcon(1), image.FrameIcon(1));
   EXPECT_EQ(copy.FrameIcon(1)->Data(), image.FrameIcon(1)->Data());
   copy.Assign(nullptr);
   EXPECT_EQ(copy.Count(), 0);
@@ -232,4 +262,89 @@ TEST(AnimatedCursor, LoadsFromAFileAndDoesNotSave) {
   ASSERT_EQ(messages.Shown.size(), 1u);
   EXPECT_EQ(messages.Shown[0].Text, "Function not yet implemented");
   EXPECT_EQ(stream.Size(), 0);
+}
+
+// A load that fails inside an icon chunk keeps the frames that got their
+// icons before it, and only those, so that what is kept can be shown.
+TEST(AnimatedCursor, AFailedLoadKeepsNoFrameWithoutItsIcon) {
+  // Frame 0 shows icon chunk 1, which is cut short; frame 1 shows chunk 0.
+  const TBytes bytes = Riff({Anih(3, 3, 5), Chunk("seq ", U32s({1})), Chunk("seq ", U32s({0})),
+                             List("fram", {IconChunk(Red), Chunk("icon", IconFile(8, 8, 4, Green), 4000)})});
+  TAnimatedCursorImage image;
+  EXPECT_EQ(MessageOf<EReadError>([&] { Load(image, bytes); }), "Stream read error");
+  ASSERT_EQ(image.Count(), 1);
+  EXPECT_EQ(image.Frames(0)->Seq, 0);
+  EXPECT_EQ(ColourOf(image.FrameIcon(0)), Red);
+  EXPECT_EQ(image.Header().cSteps, 1u);
+  TBitmap strip;
+  image.AssignTo(&strip);
+  EXPECT_EQ(strip.Width(), 8);
+}
+
+// Many steps on one large icon: its frames share it, and a GIF picture made
+// from them shares its pixels, so that what the load keeps and what the
+// conversion keeps grow with the file, not with its steps times its icon.
+TEST(AnimatedCursor, FramesShowingOneIconShareIt) {
+  const int steps = 300;
+  const TBytes bytes = Stepped(steps, {IconFile(128, 128, 24, Red)});
+  const auto fileSize = static_cast<std::int64_t>(bytes.size());
+  TMemoryStream stream;
+  stream.WriteBuffer(bytes.data(), fileSize);
+  stream.SetPosition(0);
+  TAnimatedCursorImage image;
+  std::int64_t before = AllocatedBytes();
+  image.LoadFromStream(stream);
+  const std::int64_t loaded = AllocatedBytes() - before;
+  EXPECT_LT(loaded, 2 * fileSize);
+
+  TGIFImage gif;
+  before = AllocatedBytes();
+  gif.Assign(&image);
+  const std::int64_t converted = AllocatedBytes() - before;
+  // One bitmap of the icon, and a frame's record for each step.
+  EXPECT_LT(converted, 128 * 128 * 4 + steps * 2048);
+
+  ASSERT_EQ(image.Count(), steps);
+  EXPECT_EQ(ColourOf(image.FrameIcon(steps - 1)), Red);
+  ASSERT_EQ(gif.Count(), steps);
+  for (int i : {0, steps - 1}) {
+    EXPECT_EQ(gif.Frames(i)->Bitmap()->Image().pixel(64, 64), Red) << i;
+    EXPECT_EQ(gif.Frames(i)->TransparentColor, clWhite) << i;
+    EXPECT_EQ(gif.Frames(i)->AnimateInterval, 83) << i;
+  }
+  EXPECT_EQ(gif.ScreenWidth, 128);
+}
+
+// What a conversion could not make within MaxPixelBufferBytes is refused
+// before anything is made, and the destination stays as it was.
+TEST(AnimatedCursor, ConversionsTooLargeAreRefused) {
+  TAnimatedCursorImage strip;
+  Load(strip, Stepped(600, {HollowIcon()}));
+  TBitmap bitmap;
+  bitmap.SetSize(3, 2);
+  EXPECT_EQ(MessageOf<EInvalidGraphicOperation>([&] { strip.AssignTo(&bitmap); }),
+            "Animated cursor strip of 153600 x 256 pixels is too large");
+  EXPECT_EQ(
+      MessageOf<EInvalidGraphicOperation>([&] { strip.AssignToBitmap(bitmap, Qt::white, true, false); }),
+      "Animated cursor strip of 256 x 153600 pixels is too large");
+  EXPECT_EQ(bitmap.Width(), 3);
+
+  // The copies of a 16 KB icon for 8200 frames: 134 MB.
+  TAnimatedCursorImage list;
+  Load(list, Stepped(8200, {IconFile(255, 255, 1, Red)}));
+  TIconList icons;
+  icons.Add(nullptr);
+  EXPECT_EQ(MessageOf<EInvalidGraphicOperation>([&] { list.AssignTo(&icons); }),
+            "Animated cursor of 8200 frames is too large for an icon list");
+  EXPECT_EQ(icons.GetCount(), 1);
+
+  // 513 different icons of 256 x 256 pixels, 4 bytes each: 134.5 MB.
+  TAnimatedCursorImage different;
+  Load(different, Stepped(1, std::vector<TBytes>(513, HollowIcon())));
+  ASSERT_EQ(different.Count(), 513);
+  TGIFImage gif;
+  gif.AddFrame(&bitmap);
+  EXPECT_EQ(MessageOf<EInvalidGraphicOperation>([&] { gif.Assign(&different); }),
+            "Animated cursor of 513 icons is too large for a GIF image");
+  EXPECT_EQ(gif.Count(), 1);
 }
