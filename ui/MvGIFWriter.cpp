@@ -8,7 +8,8 @@
 //   the global colour table, when the picture has one
 //   the NETSCAPE2.0 loop extension, when looping over more than one frame
 //   per frame: its extensions, the image descriptor, its local colour table,
-//     its data as stored (minimum code size, sub-blocks, terminator)
+//     its data as stored (minimum code size, sub-blocks), always with the
+//     terminator
 //   the picture's comment, when it has lines
 //   the trailer ";"
 
@@ -115,6 +116,20 @@ void WriteLoopExtension(TStream& Stream, std::uint16_t RepeatCount) {
   Stream.WriteBuffer(block, sizeof block);
 }
 
+// A frame's data as stored, its sub-blocks always ended: the data of a frame
+// cut short in its file keeps its whole sub-blocks but has no terminator, and
+// without one a reader would take the blocks that follow for more of them.
+void WriteImageData(TStream& Stream, TMemoryStream& Data) {
+  const std::uint8_t* bytes = Data.Memory();
+  const std::int64_t size = Data.Size();
+  std::int64_t end = std::min<std::int64_t>(1, size); // past the minimum code size
+  while (end < size && bytes[end] != 0 && end + 1 + bytes[end] <= size)
+    end += 1 + bytes[end];
+  const bool terminated = end < size && bytes[end] == 0;
+  Stream.WriteBuffer(bytes, terminated ? end + 1 : end);
+  if (!terminated) WriteByte(Stream, 0);
+}
+
 void WriteFrame(TStream& Stream, TGIFFrame& Frame) {
   for (const auto& extension : Frame.Extensions)
     WriteExtension(Stream, *extension);
@@ -131,7 +146,7 @@ void WriteFrame(TStream& Stream, TGIFFrame& Frame) {
   }
   WriteByte(Stream, packed);
   if (Frame.LocalColors) WriteColorMap(Stream, item.ColorMap, 1u << item.BitsPerPixel);
-  Stream.WriteBuffer(item.ImageData.Memory(), item.ImageData.Size());
+  WriteImageData(Stream, item.ImageData);
 }
 
 // A bitmap file of the frame's picture at 1, 4 or 8 bits per pixel.

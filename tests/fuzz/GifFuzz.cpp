@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the GIF reader, decodes every frame it accepts and
 // writes the picture back: reading and decoding may only fail with the
-// reader's own errors, writing not at all, and a decoded frame has the size
-// its data announced. A small decoded frame is also encoded again from its
-// bitmap, and must read back with the same pixels.
+// reader's own errors, writing not at all, what is written reads back with
+// every frame, and a decoded frame has the size its data announced. A small
+// decoded frame is also encoded again from its bitmap, and must read back
+// with the same pixels.
 
 #include "ui/MvGIF.h"
 
@@ -67,5 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (image.Count() == 0) return 0;
   TMemoryStream written;
   image.SaveToStream(written);
+  written.SetPosition(0);
+  TGIFImage again;
+  again.ReadStream(written.Size(), written, false);
+  if (again.Count() != image.Count()) std::abort();
   return 0;
 }

@@ -268,6 +268,48 @@ TEST(GifWriter, PicturesReadBackAsWritten) {
   }
 }
 
+// A frame read from a file that ends inside its data keeps its whole
+// sub-blocks and no terminator. Written out, its data is ended, so that what
+// follows it (a frame added since, the picture's comment) reads back, by our
+// reader and by Qt's.
+TEST(GifWriter, AFrameCutShortIsWrittenWithItsSubBlocksEnded) {
+  // The whole picture is in the first sub-block.
+  TBytes whole = Gif({Screen(2, 2, Four, 2), GifImage(2, 2, {0, 1, 2, 3})});
+  whole.pop_back(); // the terminator
+  TBytes cutInABlock = whole;
+  cutInABlock.insert(cutInABlock.end(), {9, 1, 2});
+  const std::pair<const char*, TBytes> cases[] = {{"after a whole sub-block", whole},
+                                                  {"inside a sub-block", cutInABlock}};
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    TGIFImage image;
+    Load(image, bytes);
+    ASSERT_EQ(image.Count(), 1);
+    QImage added(3, 1, QImage::Format_RGB32);
+    added.fill(qRgb(10, 20, 30));
+    TBitmap bitmap(added);
+    image.AddFrame(&bitmap);
+    image.Data()->Comment = {"after the cut"};
+
+    const TBytes written = Saved(image);
+    TGIFImage read;
+    Load(read, written);
+    ASSERT_EQ(read.Count(), 2);
+    EXPECT_EQ(FramePixels(read, 0), FramePixels(image, 0));
+    EXPECT_EQ(FramePixels(read, 1), Rgb(added));
+    EXPECT_EQ(read.Data()->Comment, std::vector<std::string>{"after the cut"});
+
+    QByteArray data(reinterpret_cast<const char*>(written.data()), static_cast<qsizetype>(written.size()));
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer, "gif");
+    std::vector<QImage> frames;
+    for (QImage frame; reader.read(&frame);)
+      frames.push_back(Rgb(frame));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].pixel(0, 0), qRgb(10, 20, 30));
+  }
+}
+
 TEST(GifWriter, AnimationReadsBackWithItsFields) {
   std::mt19937 random(5);
   const std::vector<int> rows = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
