@@ -9,6 +9,12 @@
 // Each reports ratio_vs_qt: our time divided by Qt's. Ours is the whole read
 // (LoadFromStream) and the decoding of every frame into its bitmap; Qt's
 // every image its reader gives. Making the GIFs is not timed.
+//
+// BM_GifEncodeFlat times our LZW encoder on a frame of one colour against the
+// same encoder on noise of the same size (2900 x 2900 pixels at 8 bits), and
+// reports flat_vs_noise: the flat frame's time divided by the noise's. The
+// flat frame gives strings of thousands of pixels, which must find their
+// entries as fast as the short strings of noise do.
 
 #include "bench/Ratio.h"
 #include "framework/gui/DibFile.h"
@@ -24,6 +30,7 @@
 
 #include <cstdio>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -126,6 +133,42 @@ void DecodeBenchmark(benchmark::State& State, const QByteArray& Gif) {
   State.counters["bytes"] = static_cast<double>(Gif.size());
 }
 
+// A square frame of 8-bit pixels as the encoder takes it: the rows of a
+// device-independent bitmap.
+struct TSquare {
+  int Size;
+  std::vector<std::uint8_t> Rows;
+};
+
+TSquare Square(int Size, bool Noise) {
+  TSquare square{Size, std::vector<std::uint8_t>(DibRowSize(Size, 8) * Size, 0)};
+  if (Noise) {
+    std::mt19937 random(7);
+    for (std::uint8_t& pixel : square.Rows)
+      pixel = static_cast<std::uint8_t>(random());
+  }
+  return square;
+}
+
+void Encode(TSquare& Square) {
+  TMemoryStream data;
+  const TGifPixels pixels{Square.Rows.data(), Square.Size, Square.Size, 8, DibRowSize(Square.Size, 8), false};
+  EncodeGifPixels(data, pixels, nullptr);
+  benchmark::DoNotOptimize(data.Memory());
+}
+
+void BM_GifEncodeFlat(benchmark::State& State) {
+  static TSquare flat = Square(2900, false);
+  static TSquare noise = Square(2900, true);
+  TRatio vsNoise("flat_vs_noise");
+  for (auto _ : State) {
+    const double flatTime = Seconds([&] { Encode(flat); });
+    const double noiseTime = Seconds([&] { Encode(noise); });
+    vsNoise.Add(State, flatTime, noiseTime);
+  }
+  vsNoise.Report(State);
+}
+
 void BM_GifLarge(benchmark::State& State) {
   static const QByteArray gif = LargeGif(false);
   DecodeBenchmark(State, gif);
@@ -144,6 +187,7 @@ void BM_GifAnimation(benchmark::State& State) {
 BENCHMARK(BM_GifLarge)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifInterlaced)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GifAnimation)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GifEncodeFlat)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Qt's GIF reader is a plugin the application object finds.
 int main(int argc, char** argv) {

@@ -12,8 +12,11 @@ constexpr int MaxCodeSize = 12;
 // The table starts again before its last two codes are used, so that the
 // clear code that follows still fits in 12 bits on every decoder.
 constexpr int RestartCode = 4094;
-// A prime well above the table's size keeps the probe chains short.
+// Over four times the table's size, so that most strings find their slot at
+// the first probe. Not a prime (see TStringTable::Find).
 constexpr int HashSlots = 17777;
+constexpr int SlotFactors[] = {29, 613};
+static_assert(SlotFactors[0] * SlotFactors[1] == HashSlots);
 constexpr std::uint16_t EmptySlot = 0xFFFF;
 
 // Codes least-significant bit first into a buffer that is written out as a
@@ -92,12 +95,23 @@ public:
 
   // The slot of the string (Prefix, Suffix), or the empty slot where it goes,
   // probing from Hash.
+  //
+  // The running hash multiplies in a factor per pixel, so once a string has
+  // met both 29 and 613 among them its hash stays 0: every run of one colour
+  // longer than about 600 pixels starts at slot 0. Probing on from there one
+  // slot at a time would put all of them in one chain, walked again for each
+  // pixel of each longer run. Instead each string steps by an amount of its
+  // own, taken from its prefix code and last pixel and prime to the slot
+  // count (so that every slot is reached), and strings that start at one slot
+  // go separate ways.
   int Find(std::uint32_t Hash, int Prefix, int Suffix) const {
     int slot = static_cast<int>(Hash);
+    int step = 0;
     while (FSlots[slot] != EmptySlot) {
       const TEntry& entry = FEntries[FSlots[slot]];
       if (entry.Prefix == Prefix && entry.Suffix == Suffix) break;
-      slot = slot + 1 == HashSlots ? 0 : slot + 1;
+      if (step == 0) step = Step(Prefix, Suffix);
+      slot = (slot + step) % HashSlots;
     }
     return slot;
   }
@@ -109,6 +123,14 @@ public:
   }
 
 private:
+  // 1 to HashSlots - 1, prime to HashSlots.
+  static int Step(int Prefix, int Suffix) {
+    int step = 1 + (Prefix * 256 + Suffix) % (HashSlots - 2);
+    while (step % SlotFactors[0] == 0 || step % SlotFactors[1] == 0)
+      ++step;
+    return step;
+  }
+
   std::vector<std::uint16_t> FSlots;
   std::vector<TEntry> FEntries; // by code
 };
