@@ -48,11 +48,23 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQUADRIVIO_FUZZ=ON -DCMAKE_BUILD_
 cmake --build build-fuzz -j "$jobs"
 
 # Inputs as long as these targets' readers are ever given, so that deep nesting
-# and long chains are reached; 4 KiB for the rest.
+# and long chains are reached (an animated cursor of thousands of steps on one
+# large icon); 4 KiB for the rest.
 max_len_of() {
   case $1 in
-    fuzz_filter) echo 262144 ;;
+    fuzz_filter | fuzz_anifile) echo 262144 ;;
     *) echo 4096 ;;
+  esac
+}
+
+# Memory beyond what a target's readers and conversions may make from such an
+# input fails the run: in all (-rss_limit_mb) and in one allocation
+# (-malloc_limit_mb). An animated cursor's conversions make at most 128 MB;
+# the rest keep libFuzzer's default of 2 GB.
+memory_limits_of() {
+  case $1 in
+    fuzz_anifile) echo "-rss_limit_mb=1024 -malloc_limit_mb=256" ;;
+    *) ;;
   esac
 }
 
@@ -63,7 +75,8 @@ for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
   seeds="tests/fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
   echo "fuzz: $name for ${fuzz_seconds}s"
-  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len="$(max_len_of "$name")" -print_final_stats=0 "$corpus" \
+  "$fuzzer" -max_total_time="$fuzz_seconds" -max_len="$(max_len_of "$name")" $(memory_limits_of "$name") \
+    -print_final_stats=0 "$corpus" \
     2>"build-fuzz/$name.log" || { tail -n 60 "build-fuzz/$name.log"; exit 1; }
   rm -rf "$corpus"
 done
