@@ -30,8 +30,10 @@ void StoreCursor(sqlite3_stmt* stmt, int column, ub4 row, const TDefineHandle& d
   if (&cursor == &fetching) throw EOciError(OraInvalidCursor);
   const auto item = static_cast<std::size_t>(sqlite3_column_int64(stmt, column));
   // The subqueries hold no placeholders (SqlTranslateCursors.cpp).
-  cursor.OpenCursor(service, items.at(item).Query, {},
-                    [](sqlite3_stmt*, int, const std::string&) { throw EOciError(OraNotAllBound); });
+  cursor.OpenCursor(
+      service, items.at(item).Query, {},
+      [](sqlite3_stmt*, int, const std::string&) { throw EOciError(OraNotAllBound); },
+      sqlite3_db_handle(stmt));
   fetching.AdoptCursor(cursor);
   WriteElement(define.Indicator, row, define.IndicatorSkip, sb2{0});
   WriteElement(define.ReturnLength, row, define.LengthSkip, ub2{sizeof(OCIStmt*)});

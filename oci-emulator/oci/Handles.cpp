@@ -183,5 +183,6 @@ TServerHandle& TSvcCtxHandle::ConnectedServer() {
 TDatabase& TSvcCtxHandle::SessionDatabase() {
   if (Session == nullptr || HandleRegistry::Find(Session, OCI_HTYPE_SESSION) == nullptr || !Session->Database)
     throw EOciError(OraNotLoggedOn);
+  Session->Database->ReadLatestData();
   return *Session->Database;
 }

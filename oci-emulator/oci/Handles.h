@@ -110,7 +110,8 @@ struct TSvcCtxHandle : THandle {
 
   // The server, checked and connected; throws ORA-03114 and friends.
   TServerHandle& ConnectedServer();
-  // The session's database, after ConnectedServer.
+  // The session's database, after ConnectedServer, its writing connection
+  // reading the latest committed data (TDatabase::ReadLatestData).
   TDatabase& SessionDatabase();
 };
 

@@ -1,8 +1,10 @@
 // The exported entry points of LOB locators: length, read, write and trim of
 // the value a locator names (Lobs.h). Offsets are 1-based; offsets, lengths
 // and amounts count bytes of a BLOB and characters of a CLOB, while buffer
-// sizes are bytes. Callbacks, streamed pieces and national character sets
-// are not offered.
+// sizes are bytes. A write may come in pieces the caller polls for
+// (OCI_FIRST_PIECE, OCI_NEXT_PIECE ..., OCI_LAST_PIECE, each answered with
+// OCI_NEED_DATA but the last). Callbacks and national character sets are not
+// offered.
 
 #include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobLocators.h"
@@ -15,12 +17,40 @@
 namespace {
 
 constexpr ub1 ImplicitForm = 1; // SQLCS_IMPLICIT; 0 means the same
+constexpr int OraLobRowNotLocked = 22920;
 
 // The locator's cell; an empty LOB of no row and an uninitialised locator
-// have none to write to.
-const TLobCell& WritableCell(const TLobLocatorHandle& locator) {
+// have none to write to. As in Oracle, a change goes only to a row the
+// session's transaction holds: selected FOR UPDATE, or written by it.
+const TLobCell& WritableCell(TDatabase& database, const TLobLocatorHandle& locator) {
   if (locator.State != TLobLocatorHandle::TState::Cell) throw EOciError(OraInvalidLobLocator);
+  if (!database.HoldsRow(locator.Cell.Table, locator.Cell.Rowid))
+    throw EOciError(OraLobRowNotLocked, "row containing the LOB value is not locked");
   return locator.Cell;
+}
+
+// One piece of a write in pieces: written after the pieces before it, with
+// the part of a CLOB character the last one ended inside of. OCI_NEED_DATA
+// until the last piece, whose write must bring the total announced.
+sword WritePiece(TDatabase& database, TLobLocatorHandle& locator, ub4* amtp, const void* bufp, ub4 buflen,
+                 ub1 piece) {
+  TLobLocatorHandle::TPieceWrite& write = *locator.Pieces;
+  const TLobCell& cell = WritableCell(database, locator);
+  std::string data = write.Pending;
+  data.append(static_cast<const char*>(bufp), buflen);
+  const std::uint64_t left = write.Amount == 0 ? UINT64_MAX : write.Amount - write.Written;
+  const std::uint64_t units =
+      WriteLob(database, cell, write.Offset + write.Written, data.data(), data.size(), left);
+  write.Written += units;
+  write.Pending = data.substr(UnitBytes(cell, data, units));
+  *amtp = static_cast<ub4>(write.Written);
+  const bool overflow = write.Amount != 0 && write.Written == write.Amount && !write.Pending.empty();
+  if (piece != OCI_LAST_PIECE && !overflow) return OCI_NEED_DATA;
+  // The pieces end: what was announced, and nothing cut, or it is refused.
+  const bool whole = write.Pending.empty() && (write.Amount == 0 || write.Written == write.Amount);
+  locator.Pieces.reset();
+  if (!whole) throw EOciError(OraIllegalLobParameter);
+  return OCI_SUCCESS;
 }
 
 void CheckTransfer(ub4 offset, const void* callback, ub1 csfrm) {
@@ -86,18 +116,33 @@ sword OCILobRead(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* am
 
 sword OCILobWrite(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4* amtp, ub4 offset, void* bufp,
                   ub4 buflen, ub1 piece, void* ctxp, OCICallbackLobWrite cbfp, ub2 csid, ub1 csfrm) {
-  return GuardedCall(errhp, [&](TErrorHandle*) {
+  return GuardedCall(errhp, [&](TErrorHandle*) -> sword {
     auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
-    const auto& locator = Live<TLobLocatorHandle>(locp, OCI_DTYPE_LOB);
-    if (amtp == nullptr || (bufp == nullptr && buflen != 0) || piece != OCI_ONE_PIECE)
+    auto& locator = Live<TLobLocatorHandle>(locp, OCI_DTYPE_LOB);
+    if (amtp == nullptr || (bufp == nullptr && buflen != 0)) throw EOciError(OraIllegalLobParameter);
+    // A write in pieces begins with the first and goes on with the others.
+    const bool continued = piece == OCI_NEXT_PIECE || piece == OCI_LAST_PIECE;
+    if (continued != locator.Pieces.has_value() ||
+        (!continued && piece != OCI_ONE_PIECE && piece != OCI_FIRST_PIECE)) {
+      locator.Pieces.reset();
       throw EOciError(OraIllegalLobParameter);
-    CheckTransfer(offset, reinterpret_cast<const void*>(cbfp), csfrm);
+    }
+    if (!continued) CheckTransfer(offset, reinterpret_cast<const void*>(cbfp), csfrm);
     service.ConnectedServer();
     TDatabase& database = service.SessionDatabase();
-    const TLobCell& cell = WritableCell(locator);
-    // Never past the caller's buffer, whatever the amount says.
-    *amtp = static_cast<ub4>(WriteLob(database, cell, offset - 1, bufp, buflen, *amtp));
-    return OCI_SUCCESS;
+    if (piece == OCI_ONE_PIECE) {
+      const TLobCell& cell = WritableCell(database, locator);
+      // Never past the caller's buffer, whatever the amount says.
+      *amtp = static_cast<ub4>(WriteLob(database, cell, offset - 1, bufp, buflen, *amtp));
+      return OCI_SUCCESS;
+    }
+    if (piece == OCI_FIRST_PIECE) locator.Pieces = TLobLocatorHandle::TPieceWrite{offset - 1, *amtp, 0, {}};
+    try {
+      return WritePiece(database, locator, amtp, bufp, buflen, piece);
+    } catch (...) {
+      locator.Pieces.reset();
+      throw;
+    }
   });
 }
 
@@ -124,7 +169,8 @@ sword OCILobTrim(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* locp, ub4 new
     auto& service = Live<TSvcCtxHandle>(svchp, OCI_HTYPE_SVCCTX);
     const auto& locator = Live<TLobLocatorHandle>(locp, OCI_DTYPE_LOB);
     service.ConnectedServer();
-    TrimLob(service.SessionDatabase(), WritableCell(locator), newlen);
+    TDatabase& database = service.SessionDatabase();
+    TrimLob(database, WritableCell(database, locator), newlen);
     return OCI_SUCCESS;
   });
 }

@@ -8,12 +8,25 @@
 #include "oci-emulator/oci/BindDefine.h"
 #include "oci-emulator/server/Lobs.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 struct TLobLocatorHandle : THandle {
   explicit TLobLocatorHandle(TEnvHandle* env) : THandle(OCI_DTYPE_LOB, env) {}
 
   enum class TState { Uninitialised, Empty, Cell };
   TState State = TState::Uninitialised;
   TLobCell Cell; // while State is Cell
+
+  // A write in pieces under way, from OCI_FIRST_PIECE to OCI_LAST_PIECE.
+  struct TPieceWrite {
+    std::uint64_t Offset = 0;  // 0-based, where the first piece went
+    std::uint64_t Amount = 0;  // the total announced; 0 when the pieces decide
+    std::uint64_t Written = 0; // units written so far
+    std::string Pending;       // a CLOB character begun in one piece and ended in the next
+  };
+  std::optional<TPieceWrite> Pieces;
 };
 
 // The external types whose value is the address of a LOB locator.

@@ -123,7 +123,9 @@ void StoreObjectColumn(sqlite3_stmt* stmt, int column, int rowidColumn, ub4 row,
                        const TColumnType& type, TDatabase& database, TSvcCtxHandle* service) {
   const TObjectBinding& binding = define.Object;
   CheckColumn(binding, define.Dty, type);
-  const TObjectValue value = FetchedObjectValue(database, sqlite3_column_value(stmt, column), type);
+  // The types are read on the row's own connection, whose mutex the fetch holds.
+  const TObjectValue value = FetchedObjectValue(sqlite3_db_handle(stmt), database.State().Account,
+                                                sqlite3_column_value(stmt, column), type);
   WriteElement(define.Indicator, row, define.IndicatorSkip, sb2{value.IsNull() ? OCI_IND_NULL : OCI_IND_NOTNULL});
 
   TObjectCache& cache = define.Env->Objects();

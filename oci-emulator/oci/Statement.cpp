@@ -192,8 +192,9 @@ sqlite3* TStmtHandle::ConnectionFor(TDatabase& database) {
   return database.Handle();
 }
 
-void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes) {
-  sqlite3* db = ConnectionFor(*database);
+void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes,
+                          sqlite3* connection) {
+  sqlite3* db = connection != nullptr ? connection : ConnectionFor(*database);
   if (FStmt != nullptr && FDatabase == database && sqlite3_db_handle(FStmt) == db &&
       bindTypes == FBindTypes) {
     sqlite3_reset(FStmt);
@@ -469,10 +470,10 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
 }
 
 void TStmtHandle::OpenCursor(TSvcCtxHandle& service, std::string query, const TBindTypes& bindTypes,
-                             const TBindSource& source) {
+                             const TBindSource& source, sqlite3* connection) {
   Prepare(std::move(query));
   FService = &service;
-  Compile(service.Session->Database, bindTypes);
+  Compile(service.Session->Database, bindTypes, connection);
   ExecuteQuery(false, source);
   FExecuted = true;
 }

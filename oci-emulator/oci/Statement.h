@@ -68,8 +68,10 @@ struct TStmtHandle : THandle {
   // Prepares and executes query on this handle for a PL/SQL block's OPEN
   // ... FOR, its placeholders read through source now and translated as
   // bindTypes says.
+  // A cursor a fetched row opens runs on that row's connection (connection),
+  // in its snapshot; a block's on the session's.
   void OpenCursor(TSvcCtxHandle& service, std::string query, const TBindTypes& bindTypes,
-                  const TBindSource& source);
+                  const TBindSource& source, sqlite3* connection = nullptr);
 
   using TBinds = std::map<std::string, std::unique_ptr<TBindHandle>>;
   const TBinds& Binds() const { return FBinds; }
@@ -92,7 +94,8 @@ struct TStmtHandle : THandle {
 
 private:
   sqlite3* ConnectionFor(TDatabase& database);
-  void Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes);
+  void Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes,
+               sqlite3* connection = nullptr);
   TBindTypes OwnBindTypes() const;
   // This statement's own binds as a source of values: those of an iteration,
   // ORA-01008 for a placeholder not bound when requireAll (else it is left

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 
 TDatabase::TDatabase(const std::string& path)
     : FPath(path), FSequences(std::make_unique<TSequenceStore>(path)) {
@@ -39,6 +40,7 @@ sqlite3* TDatabase::OpenConnection() {
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   constexpr int BreakCheckInstructions = 1000;
   sqlite3_progress_handler(db, BreakCheckInstructions, BreakRequested, this);
+  sqlite3_update_hook(db, RowWritten, this);
   try {
     for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=ON",
                                // Oracle's LIKE tells upper from lower case.
@@ -107,16 +109,19 @@ void TDatabase::BeginWork(bool noWait) {
 void TDatabase::Commit() {
   if (InTransaction()) Execute("COMMIT");
   FWaitingSavepoints.clear();
+  FWrittenRows.clear();
   ReleaseRowLocks(*this);
 }
 
 void TDatabase::Rollback() {
   if (InTransaction()) Execute("ROLLBACK");
   FWaitingSavepoints.clear();
+  FWrittenRows.clear();
   ReleaseRowLocks(*this);
 }
 
 void TDatabase::Savepoint(const std::string& name) {
+  LockWrittenRows();
   if (InTransaction())
     Execute("SAVEPOINT " + SqliteSavepoint(name));
   else
@@ -127,6 +132,7 @@ void TDatabase::Savepoint(const std::string& name) {
 void TDatabase::RollbackTo(const std::string& name) {
   const auto waiting = std::find(FWaitingSavepoints.rbegin(), FWaitingSavepoints.rend(), name);
   const bool known = InTransaction() || waiting != FWaitingSavepoints.rend();
+  LockWrittenRows();
   if (!known || !RollbackToSavepoint(*this, name))
     throw EOciError(OraUnknownSavepoint,
                     "savepoint '" + name + "' never established in this session or is invalid");
@@ -140,7 +146,7 @@ void TDatabase::RollbackTo(const std::string& name) {
 }
 
 void TDatabase::EndIdleWork() {
-  if (!InTransaction() || HoldsRowLocks(*this)) return;
+  if (!InTransaction() || !FWrittenRows.empty() || HoldsRowLocks(*this)) return;
   std::vector<std::string> savepoints = SavepointsOf(*this);
   // Back at a savepoint set when the transaction began, or nothing changed at all.
   const bool unchanged =
@@ -148,6 +154,31 @@ void TDatabase::EndIdleWork() {
   if (!unchanged) return;
   Execute("ROLLBACK");
   FWaitingSavepoints = std::move(savepoints);
+}
+
+bool TDatabase::HoldsRow(const std::string& table, sqlite3_int64 rowid) {
+  LockWrittenRows();
+  return HoldsRowLock(*this, table, rowid);
+}
+
+void TDatabase::RowWritten(void* database, int operation, const char*, const char* table, sqlite3_int64 rowid) {
+  auto& self = *static_cast<TDatabase*>(database);
+  // Statements outside a transaction (DDL) lock nothing, and the server's own
+  // tables are no one's rows.
+  if (operation == SQLITE_DELETE || !self.InTransaction() || std::string_view(table).starts_with("OCIEMU_"))
+    return;
+  if (self.FWrittenRows.empty() || self.FWrittenRows.back().first != table)
+    self.FWrittenRows.emplace_back(table, std::vector<sqlite3_int64>{});
+  self.FWrittenRows.back().second.push_back(rowid);
+}
+
+void TDatabase::LockWrittenRows() {
+  std::vector<std::pair<std::string, std::vector<sqlite3_int64>>> written = std::move(FWrittenRows);
+  FWrittenRows.clear();
+  // No other session holds a row while this one has a transaction open
+  // (SQLite's write lock), so nothing here waits.
+  for (const auto& [table, rowids] : written)
+    LockRows(*this, table, rowids, true);
 }
 
 void TDatabase::Execute(const std::string& sql, int sqlFunctionCode) {

@@ -8,9 +8,10 @@
 // mode, so readers never wait and see only committed data. A connection in
 // WAL mode reads one snapshot for as long as any of its statements is under
 // way, where Oracle gives every statement the data committed before it began:
-// so the session's writing connection (Handle) is given up whenever a cursor
-// left open outside a transaction holds it in an old snapshot, and another of
-// the session's connections, or a new one, takes its place; the open cursor
+// so at the start of each client call the session's writing connection
+// (Handle) is given up when a cursor left open outside a transaction holds it
+// in an old snapshot, and another of the session's connections, or a new one,
+// takes its place (ReadLatestData); the open cursor
 // goes on reading its own consistent result where it is. Inside a
 // transaction every statement runs on the writing connection and sees the
 // transaction's changes. SQLite has one writer per database where
@@ -33,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr int WriteLockWaitMs = 3000;
@@ -47,12 +49,15 @@ public:
   TDatabase(const TDatabase&) = delete;
   TDatabase& operator=(const TDatabase&) = delete;
 
-  // The connection that holds the session's transaction, or, with none open,
-  // one that reads the latest committed data: a connection an open cursor
-  // keeps in an old snapshot is left to that cursor (ReadsLatestData).
-  sqlite3* Handle() {
+  // The writing connection: the one that holds the session's transaction.
+  sqlite3* Handle() const { return FDb; }
+  // Before each of the client's calls on the session: with no transaction
+  // open, a writing connection an open cursor keeps in an old snapshot is
+  // left to that cursor, and one that reads the latest committed data takes
+  // its place (never during a call, whose statements may hold their
+  // connections).
+  void ReadLatestData() {
     if (!ReadsLatestData(FDb)) TakeFreshConnection();
-    return FDb;
   }
   // Whether a statement that begins on db outside a transaction reads the
   // latest committed data: no statement of db is under way.
@@ -88,6 +93,11 @@ public:
   // session from locking or writing.
   void EndIdleWork();
 
+  // Whether the session's transaction holds the row: locked by SELECT ...
+  // FOR UPDATE, or inserted or updated by its statements (which lock the
+  // rows they write, as Oracle's do).
+  bool HoldsRow(const std::string& table, sqlite3_int64 rowid);
+
   // Runs a statement, outside the statement engine (the administration
   // tool's scripts); its SQL function code picks the words of an error
   // (SqliteError).
@@ -115,6 +125,12 @@ private:
   // WriteLockWaitMs, not at all under NOWAIT, and no longer once a break
   // came in.
   static int WaitForLock(void* database, int attempts);
+  // SQLite's update hook: notes the rows the transaction inserts or updates.
+  static void RowWritten(void* database, int operation, const char* schema, const char* table,
+                         sqlite3_int64 rowid);
+  // The rows noted since the last call become the session's row locks
+  // (RowLocks.h), taken in the order of the savepoints set since.
+  void LockWrittenRows();
 
   std::string FPath;
   sqlite3* FDb = nullptr;             // the writing connection, one of FConnections
@@ -126,6 +142,7 @@ private:
   std::atomic<bool> FBreak{false};                  // read by the progress handler while a call runs
   bool FNoWait = false;                             // BeginWork(noWait) runs: the lock is not waited for
   std::vector<std::string> FWaitingSavepoints;      // set with no transaction open, oldest first
+  std::vector<std::pair<std::string, std::vector<sqlite3_int64>>> FWrittenRows; // by table, not yet locked
   sqlite3_int64 FChangesAtBegin = 0;                // sqlite3_total_changes64 when the transaction began
   std::size_t FSavepointsAtBegin = 0;               // the waiting savepoints the transaction began with
   std::chrono::steady_clock::time_point FWaitStart; // of the lock wait under way

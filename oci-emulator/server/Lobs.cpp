@@ -216,6 +216,11 @@ void StoreLob(TDatabase& database, const TLobCell& cell, const std::string& cont
   UpdateCell(database, cell, contents, cell.Clob);
 }
 
+std::size_t UnitBytes(const TLobCell& cell, std::string_view data, std::uint64_t units) {
+  return cell.Clob ? SkipCharacters(data, 0, units)
+                   : static_cast<std::size_t>(std::min<std::uint64_t>(units, data.size()));
+}
+
 std::uint64_t WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
                        std::uint64_t size, std::uint64_t amount) {
   sqlite3* db = database.Handle();

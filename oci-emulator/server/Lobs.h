@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TDatabase;
@@ -64,6 +65,9 @@ std::uint64_t ReadLob(sqlite3* db, const TLobCell& cell, std::uint64_t offset, s
 // start past the end fills the gap with zero bytes (BLOB) or blanks (CLOB).
 std::uint64_t WriteLob(TDatabase& database, const TLobCell& cell, std::uint64_t offset, const void* data,
                        std::uint64_t size, std::uint64_t amount);
+// The bytes the first `units` units of data take (the characters of a CLOB,
+// which data holds whole).
+std::size_t UnitBytes(const TLobCell& cell, std::string_view data, std::uint64_t units);
 // ORA-22926 for a length past the value's end.
 void TrimLob(TDatabase& database, const TLobCell& cell, std::uint64_t length);
 // Replaces the whole value (an empty LOB for empty contents).

@@ -269,10 +269,11 @@ void RegisterObjectFunctions(sqlite3* db, TSessionState& state) {
   }
 }
 
-TObjectValue FetchedObjectValue(TDatabase& database, sqlite3_value* stored, const TColumnType& type) {
+TObjectValue FetchedObjectValue(sqlite3* db, const std::string& account, sqlite3_value* stored,
+                                const TColumnType& type) {
   if (sqlite3_value_type(stored) == SQLITE_NULL) return TObjectValue::MakeNull();
   const TTypeAttribute declared = ColumnDeclaration(type);
-  TTypeCache types(&database);
+  TTypeCache types(db, account);
   if (sqlite3_value_type(stored) != SQLITE_BLOB) throw DamagedValue(declared);
   return DecodeValue(BlobOf(stored), declared, types);
 }

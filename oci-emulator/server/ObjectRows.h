@@ -26,9 +26,11 @@ void RegisterObjectFunctions(sqlite3* db, TSessionState& state);
 // ---- What the client side calls, with the session's database. Each runs in
 // the session's transaction; none commits.
 
-// The value of a 108 or 110 column of a fetched row; ORA-22606 for a stored
-// value that is damaged.
-TObjectValue FetchedObjectValue(TDatabase& database, sqlite3_value* stored, const TColumnType& type);
+// The value of a 108 or 110 column of a fetched row, its types read on the
+// row's connection db for the session's account; ORA-22606 for a stored value
+// that is damaged.
+TObjectValue FetchedObjectValue(sqlite3* db, const std::string& account, sqlite3_value* stored,
+                                const TColumnType& type);
 
 // The object a REF names (pin), with the type of its table; nothing when its
 // row is gone or its table is no object table.

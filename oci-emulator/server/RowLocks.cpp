@@ -116,3 +116,10 @@ bool HoldsRowLocks(const TDatabase& session) {
     if (lock.Owner == &session) return true;
   return false;
 }
+
+bool HoldsRowLock(const TDatabase& session, const std::string& table, sqlite3_int64 rowid) {
+  TRegistry& registry = Registry();
+  std::lock_guard guard(registry.Lock);
+  const auto it = registry.Rows.find({FileOf(session), UpperText(table), rowid});
+  return it != registry.Rows.end() && it->second.Owner == &session;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Row locks of SELECT ... FOR UPDATE, and the savepoints that bound them.
+// Row locks of SELECT ... FOR UPDATE and of the rows a transaction wrote, and
+// the savepoints that bound them.
 //
 // A lock names a row (database file, table, rowid) and the session
 // (TDatabase) that holds it, and lives until that session commits, rolls
@@ -35,3 +36,4 @@ void ReleaseRowLocks(const TDatabase& session);
 // The session's savepoints, oldest first.
 std::vector<std::string> SavepointsOf(const TDatabase& session);
 bool HoldsRowLocks(const TDatabase& session);
+bool HoldsRowLock(const TDatabase& session, const std::string& table, sqlite3_int64 rowid);

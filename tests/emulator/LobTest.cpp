@@ -160,12 +160,57 @@ TEST_F(LobTest, MultiByteClobCountsCharacters) {
 TEST_F(LobTest, WritesBelongToTheTransaction) {
   Run(FLogon, "INSERT INTO DOCS VALUES (1, EMPTY_CLOB(), NULL)");
   OCITransCommit(FLogon.Service, FError, 0);
-  OCILobLocator* locator = Selected("SELECT BODY FROM DOCS", SQLT_CLOB);
+  OCILobLocator* locator = Selected("SELECT BODY FROM DOCS FOR UPDATE", SQLT_CLOB);
   ASSERT_EQ(LobWrite(FLogon, locator, 1, "kept"), OCI_SUCCESS) << ErrorText();
   ASSERT_EQ(OCITransCommit(FLogon.Service, FError, 0), OCI_SUCCESS);
+  Selected("SELECT BODY FROM DOCS FOR UPDATE", SQLT_CLOB);
   ASSERT_EQ(LobWrite(FLogon, locator, 1, "lost and gone"), OCI_SUCCESS) << ErrorText();
   ASSERT_EQ(OCITransRollback(FLogon.Service, FError, 0), OCI_SUCCESS);
   EXPECT_EQ(LobText(FLogon, locator), "kept");
+}
+
+// A write or trim through a locator goes only to a row the session's
+// transaction holds, as in Oracle: one it selected FOR UPDATE or wrote
+// itself, until it commits, rolls back, or rolls back to a savepoint set
+// before it held the row.
+TEST_F(LobTest, AChangeNeedsTheRowHeldByTheTransaction) {
+  Run(FLogon, "INSERT INTO DOCS VALUES (1, 'one', NULL)");
+  Run(FLogon, "INSERT INTO DOCS VALUES (2, 'two', NULL)");
+  OCITransCommit(FLogon.Service, FError, 0);
+  struct TCase {
+    const char* What;
+    std::vector<const char*> Before; // run after the locator is fetched, before the write
+    int Error;
+  } cases[] = {
+      {"a plain select", {}, 22920},
+      {"the row updated", {"UPDATE DOCS SET ID = ID WHERE ID = 1"}, 0},
+      {"another row updated", {"UPDATE DOCS SET ID = ID WHERE ID = 2"}, 22920},
+      {"the row selected for update", {"SELECT ID FROM DOCS WHERE ID = 1 FOR UPDATE"}, 0},
+      {"the row locked, then committed", {"SELECT ID FROM DOCS WHERE ID = 1 FOR UPDATE", "COMMIT"}, 22920},
+      {"the row updated after a savepoint rolled back to",
+       {"SAVEPOINT S", "UPDATE DOCS SET ID = ID WHERE ID = 1", "ROLLBACK TO S"},
+       22920},
+      {"the row updated before a savepoint rolled back to",
+       {"UPDATE DOCS SET ID = ID WHERE ID = 1", "SAVEPOINT S", "UPDATE DOCS SET ID = ID WHERE ID = 2",
+        "ROLLBACK TO S"},
+       0},
+  };
+  for (const TCase& c : cases) {
+    OCILobLocator* locator = Selected("SELECT BODY FROM DOCS WHERE ID = 1", SQLT_CLOB);
+    for (const char* sql : c.Before)
+      Run(FLogon, sql);
+    const sword written = LobWrite(FLogon, locator, 1, "ONE");
+    EXPECT_EQ(written == OCI_SUCCESS ? 0 : ErrorCode(), c.Error) << c.What;
+    const sword trimmed = LobTrim(FLogon, locator, 2);
+    EXPECT_EQ(trimmed == OCI_SUCCESS ? 0 : ErrorCode(), c.Error) << c.What;
+    if (c.Error != 0) EXPECT_EQ(ErrorText(), "ORA-22920: row containing the LOB value is not locked");
+    ASSERT_EQ(OCITransRollback(FLogon.Service, FError, 0), OCI_SUCCESS);
+  }
+  // The session's own new row is its own.
+  Run(FLogon, "INSERT INTO DOCS VALUES (3, 'three', NULL)");
+  OCILobLocator* fresh = Selected("SELECT BODY FROM DOCS WHERE ID = 3", SQLT_CLOB);
+  ASSERT_EQ(LobWrite(FLogon, fresh, 1, "THREE"), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(Answer(FLogon, "SELECT BODY FROM DOCS ORDER BY ID"), "one;two;THREE");
 }
 
 TEST_F(LobTest, LocatorsWithoutAValueRefuseWhatTheyCannotDo) {
@@ -261,7 +306,7 @@ TEST_F(LobTest, LocatorIntoManyRowsIsRefusedAndUndone) {
   Run(FLogon, "INSERT INTO DOCS VALUES (2, 'two', NULL)");
   ASSERT_EQ(OCITransCommit(FLogon.Service, FError, 0), OCI_SUCCESS);
   Run(FLogon, "INSERT INTO DOCS VALUES (3, 'three', NULL)");
-  OCILobLocator* locator = Selected("SELECT BODY FROM DOCS WHERE ID = 1", SQLT_CLOB);
+  OCILobLocator* locator = Selected("SELECT BODY FROM DOCS WHERE ID = 1 FOR UPDATE", SQLT_CLOB);
 
   EXPECT_EQ(ExecuteBound("UPDATE DOCS SET BODY = :L WHERE ID > 1", &locator, SQLT_CLOB), OCI_ERROR);
   EXPECT_EQ(ErrorCode(), 3001);

@@ -94,7 +94,7 @@ TEST_F(ObjectLobTest, ConstructorsKeepLobsInsideTheObject) {
 }
 
 TEST_F(ObjectLobTest, AWriteThroughAFetchedAttributeRewritesTheObjectInItsTransaction) {
-  OCILobLocator* body = Lob(FetchDoc("SELECT DOC FROM FILES WHERE ID = 2"), "DOC_T", {"BODY"});
+  OCILobLocator* body = Lob(FetchDoc("SELECT DOC FROM FILES WHERE ID = 2 FOR UPDATE"), "DOC_T", {"BODY"});
   ASSERT_EQ(LobWrite(FLogon, body, 6, "TEXT and more"), OCI_SUCCESS) << ErrorText();
   EXPECT_EQ(LobText(FLogon, body), "some TEXT and more");
   EXPECT_EQ(Body(2), "some TEXT and more") << "a fresh fetch";
@@ -108,7 +108,7 @@ TEST_F(ObjectLobTest, AWriteThroughAFetchedAttributeRewritesTheObjectInItsTransa
   EXPECT_EQ(Body(2), "some text");
 
   // The empty LOB of another row grows in its own row.
-  OCILobLocator* empty = Lob(FetchDoc("SELECT DOC FROM FILES WHERE ID = 1"), "DOC_T", {"SCAN"});
+  OCILobLocator* empty = Lob(FetchDoc("SELECT DOC FROM FILES WHERE ID = 1 FOR UPDATE"), "DOC_T", {"SCAN"});
   ASSERT_EQ(LobWrite(FLogon, empty, 1, "xy"), OCI_SUCCESS) << ErrorText();
   EXPECT_EQ(LobText(FLogon, Lob(FetchDoc("SELECT DOC FROM FILES WHERE ID = 1"), "DOC_T", {"SCAN"})), "xy");
   EXPECT_EQ(Body(2), "some text");
@@ -165,7 +165,7 @@ TEST_F(ObjectLobTest, ABoundInstanceCopiesTheLobsItsLocatorsName) {
   EXPECT_TRUE(null) << "a new instance's LOB is null";
   EXPECT_FALSE(IsInit(fresh));
 
-  OCILobLocator* source = Lob(FetchDoc("SELECT DOC FROM FILES WHERE ID = 2"), "DOC_T", {"BODY"});
+  OCILobLocator* source = Lob(FetchDoc("SELECT DOC FROM FILES WHERE ID = 2 FOR UPDATE"), "DOC_T", {"BODY"});
   ASSERT_EQ(SetAttr(doc, "DOC_T", {"BODY"}, OCI_IND_NOTNULL, source), OCI_SUCCESS) << ErrorText();
   ASSERT_EQ(SetAttr(doc, "DOC_T", {"TITLE"}, OCI_IND_NOTNULL, String("copy")), OCI_SUCCESS) << ErrorText();
   *static_cast<OCIInd*>(Indicators(doc)) = OCI_IND_NOTNULL;

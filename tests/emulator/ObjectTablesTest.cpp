@@ -63,7 +63,8 @@ protected:
     EXPECT_TRUE(declared != nullptr && ObjectColumnType(database.Handle(), "SCOTT", declared, type)) << sql;
     V value;
     try {
-      value = FetchedObjectValue(database, sqlite3_column_value(stmt, 0), type);
+      value = FetchedObjectValue(database.Handle(), database.State().Account, sqlite3_column_value(stmt, 0),
+                                 type);
     } catch (...) {
       sqlite3_finalize(stmt);
       throw;

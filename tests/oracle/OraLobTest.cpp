@@ -169,7 +169,8 @@ TEST_F(OraLobTest, MultiByteClobLargerThanAPieceKeepsItsCharacters) {
 TEST_F(OraLobTest, RollbackUndoesALobWrite) {
   FConnection->Commit();
   TLobHolder lob(FConnection->GetSvcCtx());
-  Fetch(*lob, "BODY", 1);
+  // A committed row is written only once the transaction holds it again.
+  FetchLob(*FConnection, "SELECT BODY FROM DOCS WHERE ID = 1 FOR UPDATE", *lob, SQLT_CLOB);
   lob->SetAsString("not kept");
   lob->WriteLob();
   FConnection->Rollback();
