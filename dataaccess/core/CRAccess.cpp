@@ -209,6 +209,10 @@ void TCRRecordSet::GetPriorRecord(void* RecBuf) {
   FCurrentItem = nullptr;
 }
 
+bool TCRRecordSet::LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf) {
+  return TData::LocateFirst(Matches, RecBuf);
+}
+
 void TCRRecordSet::SetToEnd() {
   const std::uint8_t State = GetCommand()->GetCursorState();
   if (State != csInactive && State < csFetched) FetchAll();

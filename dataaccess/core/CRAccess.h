@@ -334,6 +334,8 @@ public:
   // The end is past the last row the statement yields, not the last one
   // fetched so far: the rows still to come are fetched first.
   void SetToEnd() override;
+  // Through GetNextRecord, which knows the fetch and the one-block mode.
+  bool LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf) override;
 
   // --- Virtual operations added, in slot order ---
 

@@ -459,7 +459,11 @@ bool TMemDataSet::GetActiveRecBuf(TRecordBuffer& RecBuf) {
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
   TRecordBuffer RecBuf;
   if (!GetActiveRecBuf(RecBuf)) return false;
-  if (Field->FieldNo() >= 1) return GetFieldData(Field->FieldNo(), Buffer);
+  if (Field->FieldNo() >= 1) {
+    bool IsBlank = true;
+    FData->GetField(Field->FieldNo(), RecBuf, Buffer, IsBlank);
+    return !IsBlank;
+  }
   TDataSetState S = State();
   if (S != dsBrowse && S != dsEdit && S != dsInsert && S != dsCalcFields) return false;
   const std::uint8_t* Value = RecBuf + FData->RecordSize() + Field->Offset();

@@ -1,6 +1,7 @@
 // Searching by key values: Locate moves to the first matching record, Lookup
 // reads values from it without moving. Both walk the record store from its
-// beginning with the keys converted once into the form the records hold.
+// beginning with the keys converted once into the form the records hold, and
+// compare them with the values where the record holds them.
 
 #include "dataaccess/core/MemDS.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -105,20 +107,6 @@ std::vector<TKey> PrepareKeys(TData& Data, const std::string& KeyFields, const V
   return Keys;
 }
 
-std::int64_t IntegerValue(const TKey& Key) {
-  const char* Value = Key.Value.data();
-  switch (Key.Field->DataType) {
-  case dtSmallint:
-    return ReadValue<std::int16_t>(Value);
-  case dtWord:
-    return ReadValue<std::uint16_t>(Value);
-  case dtLargeint:
-    return ReadValue<std::int64_t>(Value);
-  default:
-    return ReadValue<std::int32_t>(Value);
-  }
-}
-
 // The date of Key's field in RecBuf in the record store's own form, into Key.Value.
 void ReadStoredDate(TData& Data, TKey& Key, void* RecBuf) {
   std::fill(Key.Value.begin(), Key.Value.end(), 0);
@@ -134,6 +122,19 @@ void ReadStoredDate(TData& Data, TKey& Key, void* RecBuf) {
   Data.PutDateToBuf(Key.Value.data(), &MSecs, 0);
 }
 
+// A string field's value read in place, as GetField hands it out: up to its
+// terminator, fixed-length text without trailing blanks when the store trims.
+std::string_view StoredText(const TData& Data, const TFieldDesc& Field, const void* RecBuf) {
+  const char* Text = static_cast<const char*>(RecBuf) + Field.Offset;
+  const std::size_t Length = strnlen(Text, Field.Size);
+  if (!Field.Fixed || !Data.TrimFixedChar) return {Text, Length};
+  const std::size_t Filled = strnlen(Text, std::min<std::size_t>(Field.Length, Field.Size));
+  std::size_t Trimmed = Filled;
+  while (Trimmed > 0 && Text[Trimmed - 1] == ' ')
+    --Trimmed;
+  return {Text, Trimmed < Filled ? Trimmed : Length};
+}
+
 // The field's value as text, for a text key; the key decided the type was textual.
 std::string FieldText(TData& Data, TKey& Key, void* RecBuf) {
   const std::uint16_t DataType = Key.Field->DataType;
@@ -145,34 +146,51 @@ std::string FieldText(TData& Data, TKey& Key, void* RecBuf) {
   }
   bool IsBlank = false;
   Data.GetField(Key.Field->FieldNo, RecBuf, Key.Value.data(), IsBlank);
-  if (IsIntegerType(DataType)) return IntToStr(IntegerValue(Key));
+  if (IsIntegerType(DataType)) return IntToStr(SlotInteger(Key.Value.data(), DataType));
   if (IsFloatType(DataType)) return FloatToStr(ReadValue<double>(Key.Value.data()));
   return std::string(Key.Value.data(), strnlen(Key.Value.data(), Key.Value.size()));
 }
 
-bool TextMatches(const std::string& Text, const std::string& Key, TLocateOptions Options) {
-  const std::string Value = Options & loCaseInsensitive ? AnsiUpperCase(Text) : Text;
-  if (Options & loPartialKey) return Value.compare(0, Key.size(), Key) == 0;
-  return Value == Key;
+bool TextMatches(std::string_view Text, const std::string& Key, TLocateOptions Options) {
+  if (Options & loCaseInsensitive) return TextMatches(AnsiUpperCase(Text), Key, Options & ~loCaseInsensitive);
+  if (Options & loPartialKey) return Text.substr(0, Key.size()) == Key;
+  return Text == Key;
 }
 
+// The number of an integer or float field, read in place when the record holds it.
+template <class T> T StoredNumber(TData& Data, TKey& Key, void* RecBuf) {
+  const TFieldDesc& Field = *Key.Field;
+  const char* Value = static_cast<const char*>(RecBuf) + Field.Offset;
+  if (Field.HasParent()) {
+    bool IsBlank = false;
+    Data.GetField(Field.FieldNo, RecBuf, Key.Value.data(), IsBlank);
+    Value = Key.Value.data();
+  }
+  if constexpr (std::is_same_v<T, double>)
+    return ReadValue<double>(Value);
+  else
+    return SlotInteger(Value, Field.DataType);
+}
+
+// Values are compared where the record holds them; only attribute fields, dates
+// as text and numbers as text are copied out first.
 bool KeyMatches(TData& Data, TKey& Key, void* RecBuf, TLocateOptions Options) {
-  bool IsBlank = false;
-  Data.GetField(Key.Field->FieldNo, RecBuf, nullptr, IsBlank);
+  const bool IsBlank = Data.GetNull(Key.Field->FieldNo, RecBuf);
   if (IsBlank || Key.Kind == TKeyKind::Null) return IsBlank && Key.Kind == TKeyKind::Null;
 
   switch (Key.Kind) {
   case TKeyKind::Text:
+    if (Key.Field->DataType == dtString && !Key.Field->HasParent())
+      return TextMatches(StoredText(Data, *Key.Field, RecBuf), Key.Text, Options);
     return TextMatches(FieldText(Data, Key, RecBuf), Key.Text, Options);
   case TKeyKind::Date:
     ReadStoredDate(Data, Key, RecBuf);
     return Key.Value == Key.Date;
+  case TKeyKind::Integer:
+    return StoredNumber<std::int64_t>(Data, Key, RecBuf) == Key.Integer;
   default:
-    break;
+    return StoredNumber<double>(Data, Key, RecBuf) == Key.Float;
   }
-  Data.GetField(Key.Field->FieldNo, RecBuf, Key.Value.data(), IsBlank);
-  if (Key.Kind == TKeyKind::Integer) return IntegerValue(Key) == Key.Integer;
-  return ReadValue<double>(Key.Value.data()) == Key.Float;
 }
 
 } // namespace
@@ -189,13 +207,12 @@ bool TMemDataSet::LocateRecord(const std::string& KeyFields, const Variant& KeyV
   void* RecBuf = TempBuffer();
   bool Found = false;
   try {
-    FData->SetToBegin();
-    while (!Found) {
-      FData->GetNextRecord(RecBuf);
-      if (FData->GetEOF()) break;
-      Found = std::all_of(Keys.begin(), Keys.end(),
-                          [&](TKey& Key) { return KeyMatches(*FData, Key, RecBuf, Options); });
-    }
+    Found = FData->LocateFirst(
+        [&](void* Record) {
+          return std::all_of(Keys.begin(), Keys.end(),
+                             [&](TKey& Key) { return KeyMatches(*FData, Key, Record, Options); });
+        },
+        RecBuf);
   } catch (...) {
     FData->SetToBookmark(Kept);
     throw;

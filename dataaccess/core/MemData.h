@@ -64,7 +64,9 @@
 // end and shifts the other half through RecNoOffset. In cached mode a record
 // that changes enters the update list, and its first change keeps a rollback
 // item with the record as it was, so the changes can be applied, committed,
-// cancelled one by one or all at once.
+// cancelled one by one or all at once. The filter expression is evaluated
+// once per record and filter: its answer stays in the item (FilterStamp,
+// FilterVerdict) until the record is written or the filter changes.
 //
 // Item: one record of the list, ItemSize(RecordSize) bytes inside a block.
 //
@@ -75,11 +77,12 @@
 //     24      8   Rollback: an item holding the record as it was before its first cached change, or null
 //     32      1   UpdateStatus: a TUpdateStatus
 //     33      1   UpdateResult: the TUpdateAction of its last apply, uaNone (5) when not applied
-//     34      2   -
+//     34      2   FilterStamp: the filter generation FilterVerdict was given in; 0 for none
 //     36      4   Order: signed; the record number is Order + RecNoOffset (visible items only)
 //     40      1   Flag: ItemFree (0xDD) while on the free list, ItemInUse (0xEE) while in use,
 //                 ItemUnused (0) in a block fresh from AllocBlock
-//     41      3   -
+//     41      1   FilterVerdict: 1 when the filter expression lets the record through, else 0
+//     42      2   -
 //     44      4   Stamp: a number no earlier allocation of the same block manager has had
 //     48  RecordSize  the record buffer
 //        then up to 7 bytes of padding, so that the next item is 8-byte aligned
@@ -124,6 +127,7 @@
 // push the bytes of the following pieces back.
 
 #include "dataaccess/core/CRParser.h"
+#include "framework/base/Exceptions.h"
 #include "framework/base/Variant.h"
 #include "framework/data/UpdateTypes.h"
 
@@ -469,7 +473,10 @@ private:
 class TFieldDescs {
 public:
   int Count() const { return static_cast<int>(FItems.size()); }
-  TFieldDesc* Items(int Index) const; // 0-based
+  TFieldDesc* Items(int Index) const { // 0-based
+    QV_ASSERT(Index >= 0 && Index < Count(), "MemData");
+    return FItems[static_cast<std::size_t>(Index)].get();
+  }
   TFieldDesc* operator[](int Index) const { return Items(Index); }
   // Appends and returns the descriptor.
   TFieldDesc* Add(std::unique_ptr<TFieldDesc> Field);
@@ -496,6 +503,25 @@ inline TSharedObject* SlotObject(const void* RecBuf, const TFieldDesc& Field) {
 
 inline void SetSlotObject(void* RecBuf, const TFieldDesc& Field, TSharedObject* Value) {
   std::memcpy(static_cast<char*>(RecBuf) + Field.Offset, &Value, sizeof Value);
+}
+
+// The value in the record slot of an integer type (dtSmallint, dtWord,
+// dtLargeint; any other code as dtInteger), widened.
+inline std::int64_t SlotInteger(const void* Address, std::uint16_t DataType) {
+  const auto Read = [Address](auto Value) -> std::int64_t {
+    std::memcpy(&Value, Address, sizeof Value);
+    return Value;
+  };
+  switch (DataType) {
+  case dtSmallint:
+    return Read(std::int16_t{});
+  case dtWord:
+    return Read(std::uint16_t{});
+  case dtLargeint:
+    return Read(std::int64_t{});
+  default:
+    return Read(std::int32_t{});
+  }
 }
 
 // The value rounded to Scale decimals by way of fixed-point text (precision 18),
@@ -545,6 +571,7 @@ struct TExpressionNode {
   TExpressionNode* Left = nullptr;
   TExpressionNode* Right = nullptr;
   Variant Value;
+  double Number = 0; // a number constant's Value, read once
   // A field node names its field by number as well, so that evaluating a record
   // needs no look-up by name; the descriptors do not change while the data is open.
   int FieldNo = 0;
@@ -637,6 +664,11 @@ public:
   virtual bool BookmarkValid(const TBookmark* Bookmark);
   // -1, 0 or 1; a missing bookmark sorts after any given one.
   virtual int CompareBookmarks(const TBookmark* B1, const TBookmark* B2);
+  // Walks the records navigation shows from the first, fetching as it goes,
+  // until Matches accepts one, handed the record in RecBuf; that one becomes
+  // current. False when none does, the position then past the last record.
+  // The base reads each record with GetNextRecord.
+  virtual bool LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf);
   virtual TUpdateStatus GetUpdateStatus(); // usUnmodified
   virtual TUpdateAction GetUpdateResult(); // uaNone
   virtual void SetCacheRecBuf(void* NewBuf, void* OldBuf);
@@ -744,7 +776,7 @@ public:
   bool FilterNoPartialCompare = false; // "=" compares whole values, no wildcards
 
   // True when a filter function is assigned or an expression is in force.
-  bool IsFiltered() const;
+  bool IsFiltered() const { return FilterFunc != nullptr || FFilterExpression != nullptr; }
   void FreeFilter();
   // Evaluates Node for the record in FFilterRecBuf.
   bool Evaluate(TExpressionNode* Node);
@@ -757,6 +789,22 @@ protected:
   // The filter's verdict on a record: makes RecBuf the examined record, then
   // asks FilterFunc and the expression; true when neither hides it.
   bool FilterAccepts(void* RecBuf);
+  // The expression's verdict alone; true when there is none.
+  bool ExpressionAccepts(void* RecBuf);
+  bool HasFilterExpression() const { return FFilterExpression != nullptr; }
+  // The generation of the expression in force with its comparison options: a
+  // new text, a new option or FilterUpdated starts a new one, so that verdicts
+  // kept from an earlier one are known to be stale. Never 0.
+  std::uint16_t FilterGeneration() {
+    if (FilterCaseInsensitive != FGenerationCaseInsensitive ||
+        FilterNoPartialCompare != FGenerationNoPartialCompare)
+      NewFilterGeneration();
+    return FFilterGeneration;
+  }
+  void NewFilterGeneration();
+  // Called when the generation count wraps around: a store that keeps
+  // verdicts forgets them all, since a kept stamp could now match again.
+  virtual void ForgetFilterVerdicts() {}
 
   void* FFilterRecBuf = nullptr; // the record the filter is examining
 
@@ -769,17 +817,23 @@ private:
   TExpressionNode* Operand();
   // The value of a node that is neither AND, OR nor NOT.
   bool EvaluateCondition(const TExpressionNode* Node);
+  // A field of a number type against a number, compared in place as the
+  // variant rules compare them; false when the condition is of another kind.
+  bool CompareNumberInPlace(const TExpressionNode* Node, bool& Result);
 
   std::unique_ptr<TBoolParser> FParser; // only while parsing
   int FCode = 0;                        // the lexeme read ahead
   std::string FLexem;
   TExpressionNode* FFilterExpression = nullptr; // root of the expression in force
   TExpressionNode* FFilterNodes = nullptr;      // all its nodes, newest first
+  std::uint16_t FFilterGeneration = 1;
+  bool FGenerationCaseInsensitive = false; // the options of the generation
+  bool FGenerationNoPartialCompare = false;
 
   // --- End of the filter expression ---
 
 protected:
-  TFieldDesc* FieldDesc(int FieldNo) const; // asserts the range
+  TFieldDesc* FieldDesc(int FieldNo) const { return FFields->Items(FieldNo - 1); } // asserts the range
   // Calls Action for every blob or memo field of RecBuf (attribute fields
   // excepted) whose slot holds a blob.
   void ForEachBlob(void* RecBuf, const std::function<void(int FieldNo, TBlob* Blob)>& Action);
@@ -824,8 +878,10 @@ struct TItemHeader {
   TItemHeader* Rollback;      // the record before its first cached change, or null
   TUpdateStatus UpdateStatus; // what happened to the record in cached mode
   TUpdateAction UpdateResult; // the answer of its last apply, uaNone when not applied
+  std::uint16_t FilterStamp;  // the filter generation of FilterVerdict; 0 when none, and after any write
   std::int32_t Order;         // record number - RecNoOffset; stale while the item is hidden
   std::uint8_t Flag;          // ItemFree or ItemInUse
+  std::uint8_t FilterVerdict; // the filter expression's answer on the record, valid for FilterStamp
   std::uint32_t Stamp;        // fresh at every allocation: tells a reused item from its earlier use
 };
 
@@ -839,7 +895,8 @@ struct TBlockHeader {
 
 static_assert(sizeof(TItemHeader) == 48 && offsetof(TItemHeader, Rollback) == 24 &&
                   offsetof(TItemHeader, UpdateStatus) == 32 && offsetof(TItemHeader, UpdateResult) == 33 &&
-                  offsetof(TItemHeader, Order) == 36 && offsetof(TItemHeader, Flag) == 40 &&
+                  offsetof(TItemHeader, FilterStamp) == 34 && offsetof(TItemHeader, Order) == 36 &&
+                  offsetof(TItemHeader, Flag) == 40 && offsetof(TItemHeader, FilterVerdict) == 41 &&
                   offsetof(TItemHeader, Stamp) == 44,
               "the Oracle layer reads items directly; keep the layout in the table above");
 static_assert(sizeof(TBlockHeader) == 32 && offsetof(TBlockHeader, Prev) == 8 &&
@@ -905,6 +962,7 @@ public:
   // frees; used when the items of the list are forgotten all at once.
   void ForgetFreeItems() { FFirstFree = nullptr; }
 
+  // Writing a record into an item drops the filter verdict kept in it.
   void PutRecord(TItemHeader* Item, const void* RecBuf) const;
   void GetRecord(const TItemHeader* Item, void* RecBuf) const;
   static char* GetRecordPtr(TItemHeader* Item) { return ItemRecord(Item); }
@@ -986,6 +1044,11 @@ public:
   void DeleteRecord() override;
   void SetToBegin() override;
   void SetToEnd() override;
+  // Walks the items themselves. When GetRecord turns out to copy the item,
+  // Matches is handed the items' own records and only the record found is
+  // copied; a store that overrides GetRecord and still calls this class's
+  // adds nothing the values need, or overrides this too.
+  bool LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf) override;
   void GetBookmark(TBookmark& Bookmark) override;
   // Goes to the bookmark's item while it is still the same record; otherwise
   // to the bookmark's record number.
@@ -1041,8 +1104,12 @@ protected:
   // or after Item took a deleted item's place or was hidden (rmDelete): only
   // the half of the list nearer to its end. rmAll numbers and counts them all.
   void ReorderItems(TItemHeader* Item, TReorderMode Mode);
-  // True when navigation skips the item.
-  bool OmitRecord(TItemHeader* Item);
+  // True when navigation skips the item. The expression's verdict is kept in
+  // the item; the filter function is asked every time.
+  bool OmitRecord(TItemHeader* Item) {
+    if (!Item) return true;
+    return (FCachedUpdates || IsFiltered()) && HiddenByStatusOrFilter(Item);
+  }
   // The record the filter examines for the item: the item's own. A store
   // whose items do not hold the values makes one.
   virtual void* FilterRecord(TItemHeader* Item);
@@ -1061,6 +1128,11 @@ protected:
   std::unique_ptr<TBlockManager> FBlockManager;
 
 private:
+  bool HiddenByStatusOrFilter(TItemHeader* Item);
+  // The expression's verdict on the item, evaluated at most once per filter
+  // generation; RecBuf is the item's filter record when already made, or null.
+  bool KeptExpressionVerdict(TItemHeader* Item, void* RecBuf);
+  void ForgetFilterVerdicts() override;
   void SetCurrent(TItemHeader* Item);
   TItemHeader* VisibleFrom(TItemHeader* Item, bool Forward);
   // As VisibleFrom forward, fetching whenever the walk runs off the last item.
@@ -1084,6 +1156,7 @@ private:
 
   // Records out of the list that only the update list still names.
   std::set<TItemHeader*> FKeptItems;
+  bool FItemCopied = false; // set by GetRecord when it copies the current item
   void* FNewCacheRecBuf = nullptr;
   void* FOldCacheRecBuf = nullptr;
 };

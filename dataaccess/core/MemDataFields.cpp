@@ -70,11 +70,6 @@ void TFieldDesc::SetObjectType(TObjectType* Value) {
 
 // --- TFieldDescs ---------------------------------------------------------------
 
-TFieldDesc* TFieldDescs::Items(int Index) const {
-  QV_ASSERT(Index >= 0 && Index < Count(), "MemData");
-  return FItems[static_cast<std::size_t>(Index)].get();
-}
-
 TFieldDesc* TFieldDescs::Add(std::unique_ptr<TFieldDesc> Field) {
   FItems.push_back(std::move(Field));
   return FItems.back().get();
@@ -235,11 +230,6 @@ void TData::InitFields() {
 }
 
 // --- TData: null indicators and values -----------------------------------------
-
-TFieldDesc* TData::FieldDesc(int FieldNo) const {
-  QV_ASSERT(FieldNo >= 1 && FieldNo <= GetFieldCount(), "MemData");
-  return FFields->Items(FieldNo - 1);
-}
 
 bool TData::GetNull(int FieldNo, void* RecBuf) {
   TFieldDesc* Field = FieldDesc(FieldNo);
@@ -693,6 +683,13 @@ int TData::CompareBookmarks(const TBookmark* B1, const TBookmark* B2) {
   if (!B1 || !B2) return B1 ? -1 : B2 ? 1 : 0;
   if (B1->Order < B2->Order) return -1;
   return B1->Order > B2->Order ? 1 : 0;
+}
+
+bool TData::LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf) {
+  SetToBegin();
+  for (GetNextRecord(RecBuf); !GetEOF(); GetNextRecord(RecBuf))
+    if (Matches(RecBuf)) return true;
+  return false;
 }
 
 // --- TData: cached updates -----------------------------------------------------

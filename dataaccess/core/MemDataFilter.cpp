@@ -15,8 +15,11 @@
 #include "framework/base/NumberText.h"
 #include "framework/base/SysUtils.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +67,49 @@ bool IsLogic(TExpressionNodeType NodeType) {
   return NodeType == ntAnd || NodeType == ntOr || NodeType == ntNot;
 }
 
+bool IsNumberType(std::uint16_t DataType) {
+  switch (DataType) {
+  case dtSmallint:
+  case dtInteger:
+  case dtWord:
+  case dtLargeint:
+  case dtFloat:
+  case dtExtended:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The number in a record slot of a number type, as a double: the form in
+// which the variant rules compare an integer with a float.
+double SlotNumber(const char* Address, std::uint16_t DataType) {
+  if (DataType != dtFloat && DataType != dtExtended)
+    return static_cast<double>(SlotInteger(Address, DataType));
+  double Value;
+  std::memcpy(&Value, Address, sizeof Value);
+  return Value;
+}
+
+// Left op Right for two numbers; a NaN is unordered and equal to nothing.
+bool NumbersHold(TExpressionNodeType NodeType, double Left, double Right) {
+  if (std::isnan(Left) || std::isnan(Right)) return NodeType == ntNoEqual;
+  switch (NodeType) {
+  case ntEqual:
+    return Left == Right;
+  case ntNoEqual:
+    return Left != Right;
+  case ntMore:
+    return Left > Right;
+  case ntLess:
+    return Left < Right;
+  case ntMoreEqual:
+    return Left >= Right;
+  default:
+    return Left <= Right;
+  }
+}
+
 // The text of a string value upper-cased; any other value as it is.
 Variant UpperCased(const Variant& Value) {
   return VarIsStr(Value) ? Variant(AnsiUpperCase(Value.AsString())) : Value;
@@ -109,13 +155,18 @@ bool MatchesMask(std::string_view Str, std::string_view Mask) {
   return MaskMatch(Str, Mask) == 1;
 }
 
-bool TData::IsFiltered() const {
-  return FilterFunc != nullptr || FFilterExpression != nullptr;
-}
-
 void TData::FreeFilter() {
   FreeNodes(std::exchange(FFilterNodes, nullptr));
   FFilterExpression = nullptr;
+  NewFilterGeneration();
+}
+
+void TData::NewFilterGeneration() {
+  FGenerationCaseInsensitive = FilterCaseInsensitive;
+  FGenerationNoPartialCompare = FilterNoPartialCompare;
+  if (++FFilterGeneration != 0) return;
+  FFilterGeneration = 1;
+  ForgetFilterVerdicts();
 }
 
 // The new tree collects its nodes in a chain of its own, so that the expression
@@ -140,6 +191,7 @@ void TData::ParseFilter(const std::string& Text) {
   FParser.reset();
   FreeNodes(Previous);
   FFilterExpression = Root;
+  NewFilterGeneration();
 }
 
 TExpressionNode* TData::AllocNode(TExpressionNodeType NodeType, TExpressionNode* Left,
@@ -239,7 +291,8 @@ TExpressionNode* TData::Operand() {
     // Filter text is not shown to anyone: "." is its decimal separator whatever
     // the workstation writes.
     Node = AllocNode(ntValue);
-    Node->Value = StrToFloat(FLexem, InvariantFormatSettings());
+    Node->Number = StrToFloat(FLexem, InvariantFormatSettings());
+    Node->Value = Node->Number;
     break;
   case lcIdent: {
     const TFieldDesc* Field = FindField(FLexem);
@@ -309,6 +362,7 @@ bool TData::EvaluateCondition(const TExpressionNode* Node) {
   }
 
   QV_ASSERT(Node->Left != nullptr && Node->Right != nullptr, "MemData");
+  if (bool Result; CompareNumberInPlace(Node, Result)) return Result;
   bool LeftIsDate = false;
   bool RightIsDate = false;
   const auto OperandValue = [this](const TExpressionNode* Operand, bool& IsDate) {
@@ -346,8 +400,35 @@ bool TData::EvaluateCondition(const TExpressionNode* Node) {
   }
 }
 
+// Filter constants that are numbers are doubles, so the variant rules compare
+// them with any number field as doubles; a null field equals no number and
+// orders against none, as a NaN.
+bool TData::CompareNumberInPlace(const TExpressionNode* Node, bool& Result) {
+  const bool FieldOnLeft = Node->Left->NodeType == ntField;
+  const TExpressionNode* FieldNode = FieldOnLeft ? Node->Left : Node->Right;
+  const TExpressionNode* ValueNode = FieldOnLeft ? Node->Right : Node->Left;
+  if (FieldNode->NodeType != ntField || ValueNode->NodeType != ntValue ||
+      ValueNode->Value.Type() != varDouble)
+    return false;
+  const TFieldDesc& Field = *FieldDesc(FieldNode->FieldNo);
+  if (!IsNumberType(Field.DataType) || Field.HasParent()) return false;
+  const double Number = ValueNode->Number;
+  const double Value =
+      GetNull(Field.FieldNo, FFilterRecBuf)
+          ? std::numeric_limits<double>::quiet_NaN()
+          : SlotNumber(static_cast<const char*>(FFilterRecBuf) + Field.Offset, Field.DataType);
+  Result =
+      FieldOnLeft ? NumbersHold(Node->NodeType, Value, Number) : NumbersHold(Node->NodeType, Number, Value);
+  return true;
+}
+
 bool TData::FilterAccepts(void* RecBuf) {
   FFilterRecBuf = RecBuf;
   if (FilterFunc && !FilterFunc(RecBuf)) return false;
+  return ExpressionAccepts(RecBuf);
+}
+
+bool TData::ExpressionAccepts(void* RecBuf) {
+  FFilterRecBuf = RecBuf;
   return FFilterExpression == nullptr || Evaluate(FFilterExpression);
 }

@@ -67,10 +67,12 @@ void TBlockManager::FreeAllBlocks() {
   FFirstFree = nullptr;
 }
 
+// The items go onto the free list last first, so that they are handed out in
+// address order: records appended one after another lie one after another.
 void TBlockManager::AddFreeBlock() {
   TBlockHeader* Block;
   AllocBlock(Block, DefaultItemCount);
-  for (std::uint32_t i = 0; i < Block->ItemCount; ++i) {
+  for (std::uint32_t i = Block->ItemCount; i-- > 0;) {
     TItemHeader* Item = BlockItem(Block, i, FRecordSize);
     Item->Block = Block;
     Item->Prev = nullptr;
@@ -97,6 +99,7 @@ void TBlockManager::InitItemInUse(TItemHeader* Item, TBlockHeader* Block) {
   Item->Rollback = nullptr;
   Item->UpdateStatus = usUnmodified;
   Item->UpdateResult = uaNone;
+  Item->FilterStamp = 0;
   Item->Order = 0;
   Item->Flag = ItemInUse;
   Item->Stamp = ++FLastStamp;
@@ -145,6 +148,7 @@ void TBlockManager::FreeItem(TItemHeader*& Item) {
 
 void TBlockManager::PutRecord(TItemHeader* Item, const void* RecBuf) const {
   std::memcpy(ItemRecord(Item), RecBuf, FRecordSize);
+  Item->FilterStamp = 0;
 }
 
 void TBlockManager::GetRecord(const TItemHeader* Item, void* RecBuf) const {
@@ -153,6 +157,7 @@ void TBlockManager::GetRecord(const TItemHeader* Item, void* RecBuf) const {
 
 void TBlockManager::CopyRecord(const TItemHeader* Source, TItemHeader* Dest) const {
   std::memcpy(ItemRecord(Dest), ItemRecord(Source), FRecordSize);
+  Dest->FilterStamp = 0;
 }
 
 bool TBlockManager::IsLiveItem(const TItemHeader* Item, std::uint32_t Stamp) const {
@@ -171,6 +176,18 @@ bool TBlockManager::IsLiveItem(const TItemHeader* Item, std::uint32_t Stamp) con
 
 // ---------------------------------------------------------------------------
 // Record list
+
+namespace {
+
+// Records appended one after another lie one after another in their blocks,
+// so that a walk along the list mostly goes in address order. Asking early
+// for the memory a few items ahead hides the wait for each next item.
+void PrefetchAhead(const TItemHeader* Item, std::size_t Stride) {
+  // An address, not a pointer into the block: the item four ahead may lie past it.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(Item) + 4 * Stride));
+}
+
+} // namespace
 
 TMemData::TMemData() : FBlockManager(std::make_unique<TBlockManager>()) {}
 
@@ -232,10 +249,33 @@ void TMemData::SetCurrent(TItemHeader* Item) {
   FEOF = false;
 }
 
-bool TMemData::OmitRecord(TItemHeader* Item) {
-  if (!Item) return true;
+bool TMemData::HiddenByStatusOrFilter(TItemHeader* Item) {
   if (FCachedUpdates && (FUpdateRecordTypes & UpdateRecordType(Item->UpdateStatus)) == 0) return true;
-  return !FilterAccepts(FilterRecord(Item));
+  if (!IsFiltered()) return false;
+  void* RecBuf = nullptr;
+  if (FilterFunc) {
+    RecBuf = FilterRecord(Item);
+    FFilterRecBuf = RecBuf;
+    if (!FilterFunc(RecBuf)) return true;
+  }
+  return !KeptExpressionVerdict(Item, RecBuf);
+}
+
+bool TMemData::KeptExpressionVerdict(TItemHeader* Item, void* RecBuf) {
+  if (!HasFilterExpression()) return true;
+  const std::uint16_t Generation = FilterGeneration();
+  if (Item->FilterStamp == Generation) return Item->FilterVerdict != 0;
+  const bool Accepted = ExpressionAccepts(RecBuf ? RecBuf : FilterRecord(Item));
+  Item->FilterStamp = Generation;
+  Item->FilterVerdict = Accepted ? 1 : 0;
+  return Accepted;
+}
+
+void TMemData::ForgetFilterVerdicts() {
+  for (TItemHeader* Item = FFirstItem; Item; Item = Item->Next)
+    Item->FilterStamp = 0;
+  for (TItemHeader* Item : FKeptItems)
+    Item->FilterStamp = 0;
 }
 
 void* TMemData::FilterRecord(TItemHeader* Item) {
@@ -245,6 +285,7 @@ void* TMemData::FilterRecord(TItemHeader* Item) {
 // Item itself when it is visible, else the nearest visible item in the given
 // direction; null when there is none.
 TItemHeader* TMemData::VisibleFrom(TItemHeader* Item, bool Forward) {
+  if (Item && Forward) PrefetchAhead(Item, ItemSize(FBlockManager->RecordSize()));
   while (Item && OmitRecord(Item))
     Item = Forward ? Item->Next : Item->Prev;
   return Item;
@@ -305,6 +346,26 @@ void TMemData::SetToEnd() {
   if (FFirstItem) FBOF = false;
 }
 
+// The first visible record is read through GetRecord, which tells whether the
+// items hold the values: a store that makes its records elsewhere has every
+// record read that way.
+bool TMemData::LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf) {
+  SetToBegin();
+  bool InPlace = false;
+  for (TItemHeader* Item = VisibleFetching(FFirstItem); Item; Item = VisibleFetching(Item->Next)) {
+    if (InPlace && !Matches(ItemRecord(Item))) continue;
+    SetCurrent(Item);
+    FItemCopied = false;
+    GetRecord(RecBuf);
+    if (InPlace || Matches(RecBuf)) return true;
+    InPlace = FItemCopied;
+  }
+  FCurrentItem = nullptr;
+  FBOF = false;
+  FEOF = true;
+  return false;
+}
+
 // When the walk runs off the last item, the records still to come are
 // fetched and the walk goes on with the first of them.
 TItemHeader* TMemData::VisibleFetching(TItemHeader* Item) {
@@ -351,10 +412,12 @@ void TMemData::GetPriorRecord(void* RecBuf) {
 
 void TMemData::GetRecord(void* RecBuf) {
   if (GetBOF() || GetEOF() || !FCurrentItem) return;
-  if (OmitRecord(FCurrentItem))
+  if (OmitRecord(FCurrentItem)) {
     GetNextRecord(RecBuf);
-  else if (RecBuf)
+  } else if (RecBuf) {
     FBlockManager->GetRecord(FCurrentItem, RecBuf);
+    FItemCopied = true;
+  }
 }
 
 void TMemData::PutRecord(void* RecBuf) {
@@ -378,8 +441,11 @@ void TMemData::PutRecord(void* RecBuf) {
 void TMemData::ReorderItems(TItemHeader* Item, TReorderMode Mode) {
   if (Mode == rmAll) {
     std::int32_t Count = 0;
-    for (TItemHeader* Each = FFirstItem; Each; Each = Each->Next)
+    const std::size_t Stride = ItemSize(FBlockManager->RecordSize());
+    for (TItemHeader* Each = FFirstItem; Each; Each = Each->Next) {
+      PrefetchAhead(Each, Stride);
       if (!OmitRecord(Each)) Each->Order = ++Count;
+    }
     FRecordCount = Count;
     FRecNoOffset = 0;
     return;
@@ -435,6 +501,7 @@ void TMemData::SetUpdateRecordTypes(TUpdateRecordTypes Value) {
 }
 
 void TMemData::FilterUpdated() {
+  NewFilterGeneration();
   ReorderItems(nullptr, rmAll);
   if (FRecordCount == 0) {
     FCurrentItem = nullptr;
@@ -590,6 +657,7 @@ void TMemData::UpdateRecord(void* RecBuf) {
       DoOnUpdate(RecBuf);
     }
     PutRecord(RecBuf);
+    Item->FilterStamp = 0; // a store may keep the values outside the item
     Renumbering = true; // the filter looks at the new values and may raise
     VisibilityChanged(Item, WasVisible);
   } catch (...) {

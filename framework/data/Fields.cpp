@@ -6,7 +6,9 @@
 #include "framework/data/DataSet.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,22 @@ template <class T> void WriteValue(TField& Field, T Value) {
   std::memcpy(buffer, &Value, sizeof(T));
   Field.SetData(buffer);
 }
+
+// A zeroed buffer for one value of a sized field, on the stack unless the value
+// is long: every read and write of a text passes through one.
+class TValueBuffer {
+public:
+  explicit TValueBuffer(int Size) : FSize(static_cast<std::size_t>(std::max(Size, 0))) {
+    if (FSize > sizeof FLocal) FHeap.resize(FSize);
+    std::memset(Data(), 0, FSize);
+  }
+  char* Data() { return FHeap.empty() ? FLocal : FHeap.data(); }
+
+private:
+  std::size_t FSize;
+  char FLocal[256];
+  std::vector<char> FHeap;
+};
 
 } // namespace
 
@@ -269,9 +287,9 @@ void TStringField::SetFixedChar(bool Value) {
 }
 
 bool TStringField::GetValue(std::string& Value) const {
-  std::vector<char> buffer(static_cast<std::size_t>(DataSize()), '\0');
-  if (!GetData(buffer.data())) return false;
-  Value.assign(buffer.data(), strnlen(buffer.data(), static_cast<std::size_t>(Size())));
+  TValueBuffer buffer(DataSize());
+  if (!GetData(buffer.Data())) return false;
+  Value.assign(buffer.Data(), strnlen(buffer.Data(), static_cast<std::size_t>(Size())));
   return true;
 }
 
@@ -292,9 +310,9 @@ std::string TStringField::GetAsString() const {
 
 void TStringField::SetAsStringValue(const std::string& Value) {
   const std::size_t length = Utf8PrefixLength(Value, static_cast<std::size_t>(std::max(Size(), 0)));
-  std::vector<char> buffer(static_cast<std::size_t>(DataSize()), '\0');
-  std::memcpy(buffer.data(), Value.data(), length);
-  SetData(buffer.data());
+  TValueBuffer buffer(DataSize());
+  std::memcpy(buffer.Data(), Value.data(), length);
+  SetData(buffer.Data());
 }
 
 std::int32_t TStringField::GetAsInteger() const {
@@ -416,6 +434,8 @@ void TIntegerField::SetAsStringValue(const std::string& Value) {
 std::int32_t TIntegerField::GetAsInteger() const {
   std::int64_t value = 0;
   GetValue(value);
+  if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<std::int32_t>(value);
+  // Out of range: the variant conversion raises its error.
   return Variant(static_cast<long long>(value)).AsInteger();
 }
 

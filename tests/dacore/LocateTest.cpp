@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -206,6 +208,93 @@ TEST(LocateLookup, ComputesTheCalculatedFieldsOfTheRecordFound) {
   EXPECT_EQ(People.Lookup("NAME", "three", "TWICE;NAME"), VarArrayOf({6, "three"}));
   EXPECT_EQ(Twice->AsInteger(), 2) << "the active record keeps its own calculated values";
   EXPECT_EQ(People.State(), dsBrowse);
+}
+
+// Keys compared where the record holds them: text with accents, fixed-length
+// text read without its trailing blanks, and numbers by their width and sign.
+class TWordsStore : public TMemData {
+public:
+  TWordsStore() { TrimFixedChar = true; }
+  void InternalInitFields() override {
+    AddTestField(Fields(), "NAME", dtString, 31);
+    AddTestField(Fields(), "CODE", dtString, 6)->Fixed = true;
+    AddTestField(Fields(), "S", dtSmallint, 2);
+    AddTestField(Fields(), "W", dtWord, 2);
+  }
+};
+
+class TWords : public TMemDataSet {
+public:
+  TWords() : TMemDataSet(nullptr) { SetIRecordSet(std::make_unique<TWordsStore>()); }
+};
+
+TEST(LocateInPlace, ComparesTextAndNumbersAsTheFieldsReadThem) {
+  TWords Words;
+  Words.Open();
+  // NAME, CODE, S, W
+  Words.AppendRecord({"\u00E9cole", "ABC  ", -2, 65535});
+  Words.AppendRecord({"\u00C9COLE normale", "AB   ", 2, 1});
+  Words.AppendRecord({"Ecole", "AB", Null(), 2});
+  const LocateCase Cases[] = {
+      {"NAME", "\u00C9COLE", loCaseInsensitive, 1},
+      {"NAME", "\u00C9COLE N", loCaseInsensitive | loPartialKey, 2},
+      {"NAME", "\u00C9COLE", loPartialKey, 2},
+      {"NAME", "\u00E9c", loPartialKey, 1},
+      {"NAME", "ECOLE", loCaseInsensitive, 3},
+      {"NAME", "\u00C9cole", 0, 0},
+      {"CODE", "AB", 0, 2},
+      {"CODE", "ABC", 0, 1},
+      {"CODE", "AB ", 0, 0},
+      {"CODE", "ab", loCaseInsensitive, 2},
+      {"S", -2, 0, 1},
+      {"S", 65534, 0, 0},
+      {"S", "-2", 0, 1},
+      {"S", Null(), 0, 3},
+      {"W", 65535, 0, 1},
+      {"W", -1, 0, 0},
+      {"W;S", VarArrayOf({2, Null()}), 0, 3},
+  };
+  for (const LocateCase& Case : Cases) {
+    Words.First();
+    SCOPED_TRACE(testing::Message() << Case.KeyFields << " = " << Case.KeyValues << ", options "
+                                    << Case.Options);
+    EXPECT_EQ(Words.Locate(Case.KeyFields, Case.KeyValues, Case.Options), Case.FoundId != 0);
+    if (Case.FoundId != 0) {
+      EXPECT_EQ(Words.RecNo(), Case.FoundId);
+    }
+  }
+}
+
+// A store that makes its records instead of copying its items: the search must
+// compare what GetRecord hands out, here the stored ID plus 100.
+class TShiftedStore : public TPeopleStore {
+public:
+  void GetRecord(void* RecBuf) override {
+    if (GetBOF() || GetEOF() || !FCurrentItem || !RecBuf) return;
+    FBlockManager->GetRecord(FCurrentItem, RecBuf);
+    const TFieldDesc& Id = *FieldByName("ID");
+    std::int32_t Value;
+    std::memcpy(&Value, static_cast<char*>(RecBuf) + Id.Offset, sizeof Value);
+    Value += 100;
+    std::memcpy(static_cast<char*>(RecBuf) + Id.Offset, &Value, sizeof Value);
+  }
+};
+
+class TShifted : public TMemDataSet {
+public:
+  TShifted() : TMemDataSet(nullptr) { SetIRecordSet(std::make_unique<TShiftedStore>()); }
+};
+
+TEST(LocateInPlace, ComparesTheRecordsAStoreMakes) {
+  TShifted Shifted;
+  Shifted.Open();
+  for (int Id = 1; Id <= 3; ++Id)
+    Shifted.AppendRecord({"x", Id});
+  Shifted.First();
+  EXPECT_FALSE(Shifted.Locate("ID", 3, 0));
+  EXPECT_TRUE(Shifted.Locate("ID", 103, 0));
+  EXPECT_EQ(Shifted.RecNo(), 3);
+  EXPECT_EQ(Shifted.Lookup("ID", 102, "ID"), Variant(102));
 }
 
 } // namespace
