@@ -33,6 +33,7 @@ TCalendarModel::TCalendarModel() : FCalendarDate(Date()) {
 
 void TCalendarModel::SetCalendarDate(TDateTime Value) {
   if (Value == FCalendarDate) return;
+  Decoded(Value); // raises for a value the grid could not show
   FCalendarDate = Value;
   RebuildCalendar();
   Change();
@@ -82,19 +83,31 @@ int TCalendarModel::DaysThisMonth() const {
   return MonthDays(Year(), Month());
 }
 
+void TCalendarModel::StepDay(int Delta) {
+  const int day = Day() + Delta;
+  if (day >= 1 && day <= DaysThisMonth()) {
+    SetDay(day);
+    return;
+  }
+  if (IsValidDate(FCalendarDate + Delta)) SetCalendarDate(FCalendarDate + Delta);
+}
+
 void TCalendarModel::StepMonth(int Delta) {
   const TYmd from = Decoded(FCalendarDate);
   const TDateTime edge = EncodeDate(from.Year, from.Month, Delta > 0 ? MonthDays(from.Year, from.Month) : 1);
+  if (!IsValidDate(edge + Delta)) return;
   const TYmd to = Decoded(edge + Delta);
   SetCalendarDate(EncodeDate(to.Year, to.Month, std::min(from.Day, MonthDays(to.Year, to.Month))));
 }
 
 void TCalendarModel::YearBack() {
+  if (!IsValidDate(Year() - 1, 1, 1)) return;
   if (LeapYear(Year()) && Month() == 2 && Day() == 29) SetDay(28);
   SetYear(Year() - 1);
 }
 
 void TCalendarModel::YearForward() {
+  if (!IsValidDate(Year() + 1, 1, 1)) return;
   if (LeapYear(Year()) && Month() == 2 && Day() == 29) SetDay(28);
   SetYear(Year() + 1);
 }

@@ -36,7 +36,8 @@ public:
   TCalendarModel& operator=(const TCalendarModel&) = delete;
 
   // The date shown, today at first. A new date rebuilds the grid and is told through
-  // Change.
+  // Change; a value that is no date of years 1 to 9999 raises EConvertError and leaves
+  // the date as it was.
   TDateTime CalendarDate() const { return FCalendarDate; }
   void SetCalendarDate(TDateTime Value);
 
@@ -58,6 +59,13 @@ public:
   void SetDay(int Value) { SetDatePart(dpDay, Value); }
   int DaysThisMonth() const;
 
+  // The moves of the navigation stop at the ends of the calendar, 01/01/0001 and
+  // 31/12/9999: a move past either end leaves the date as it is.
+  //
+  // The day before or after, in the month before or after from its first or last
+  // day.
+  void DayBack() { StepDay(-1); }
+  void DayForward() { StepDay(+1); }
   // The same day one month earlier or later, or the month's last day when the month
   // has no such day.
   void StepMonth(int Delta);
@@ -112,6 +120,8 @@ protected:
   void StoreCalendarDate(TDateTime Value) { FCalendarDate = Value; }
 
 private:
+  void StepDay(int Delta);
+
   TDateTime FCalendarDate;
   int FMonthOffset = 0;
   bool FReadOnly = false;

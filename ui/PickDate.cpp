@@ -104,18 +104,12 @@ void TMvCalendar::KeyDown(int& Key, TShiftState Shift) {
     switch (Key) {
     case VK_LEFT:
     case VK_SUBTRACT:
-      if (Day() > 1)
-        SetDay(Day() - 1);
-      else
-        SetCalendarDate(CalendarDate() - 1);
+      DayBack();
       Key = 0;
       return;
     case VK_RIGHT:
     case VK_ADD:
-      if (Day() < DaysThisMonth())
-        SetDay(Day() + 1);
-      else
-        SetCalendarDate(CalendarDate() + 1);
+      DayForward();
       Key = 0;
       return;
     default:
@@ -240,21 +234,31 @@ void TMvCalendar::paintEvent(QPaintEvent*) {
   }
 }
 
-void TMvCalendar::mousePressEvent(QMouseEvent* Event) {
-  Event->accept();
-  if (Event->button() != Qt::LeftButton) return;
+void TMvCalendar::SelectCellAt(QPoint Point) {
   int col = 0;
   int row = 0;
-  if (!MouseToCell(Event->position().toPoint(), col, row)) return;
-  Guarded([&] { MoveToCell(col, row); });
+  if (MouseToCell(Point, col, row)) Guarded([&] { MoveToCell(col, row); });
+}
+
+void TMvCalendar::mousePressEvent(QMouseEvent* Event) {
+  Event->accept();
+  if (Event->button() == Qt::LeftButton) SelectCellAt(Event->position().toPoint());
+}
+
+// The selection follows the mouse while the left button is held.
+void TMvCalendar::mouseMoveEvent(QMouseEvent* Event) {
+  Event->accept();
+  if (Event->buttons() & Qt::LeftButton) SelectCellAt(Event->position().toPoint());
 }
 
 // Taken here, so that a window around the calendar (a drop-down that closes on a
-// release over itself) never sees a release meant for a cell.
+// release over itself) never sees a release meant for a cell. The left button comes
+// up selecting the day under it, before anyone is told.
 void TMvCalendar::mouseReleaseEvent(QMouseEvent* Event) {
   Event->accept();
-  if (!OnMouseUp) return;
   const QPoint at = Event->position().toPoint();
+  if (Event->button() == Qt::LeftButton) SelectCellAt(at);
+  if (!OnMouseUp) return;
   Guarded([&] { OnMouseUp(this, MouseButtonOf(*Event), ShiftStateOf(*Event), at.x(), at.y()); });
 }
 

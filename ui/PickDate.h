@@ -3,10 +3,11 @@
 //
 // TMvCalendar is a 7 x 7 grid of our own over the month model (CalendarModel.h): the
 // day names in a fixed row on top, six week rows below, the date's day selected. The
-// user selects a day with the mouse or the keys; a blank cell, and with ReadOnly any
-// cell, cannot be selected. Left and Right (and minus and plus on the numeric pad) step
-// a day, across the month's edges too; the other keys move the selection as in any
-// grid; 'T' goes to today.
+// user selects a day with the mouse (the selection follows it while the left button is
+// held, and the release selects the day under it) or the keys; a blank cell, and with
+// ReadOnly any cell, cannot be selected. Left and Right (and minus and plus on the numeric pad) step
+// a day, across the month's edges too, but never past the calendar's first or last
+// day; the other keys move the selection as in any grid; 'T' goes to today.
 //
 // TLocCalendar is the borderless calendar of the drop-down: it frames today's cell,
 // takes its colour from its parent and never takes the keyboard focus; its owner hands
@@ -99,6 +100,7 @@ protected:
 
   void paintEvent(QPaintEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseReleaseEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
@@ -106,6 +108,8 @@ protected:
 private:
   // The grid's own moves: to another cell, when it may be selected, selecting its day.
   void MoveToCell(int Col, int Row);
+  // The mouse's: to the cell under Point, if any.
+  void SelectCellAt(QPoint Point);
   void GridKeyDown(int& Key, TShiftState Shift);
   void PaintGridLines(QPainter& Painter);
   int VertLineWidth() const;

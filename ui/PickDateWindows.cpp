@@ -122,7 +122,8 @@ void TPopupCalendar::WriteValue(const Variant& Value) {
     const std::string separator(1, GetFormatSettings()->DateSeparator);
     if (!Trim(ReplaceStr(VarToStr(Value), separator, "")).empty()) {
       try {
-        date = VarToDateTime(Value);
+        const TDateTime given = VarToDateTime(Value);
+        if (IsValidDate(given)) date = given;
       } catch (const Exception&) {
         // a value that is no date shows today
       }

@@ -4,6 +4,7 @@
 
 #include "ui/DateUtil.h"
 
+#include "framework/base/Application.h"
 #include "framework/base/FormatSettings.h"
 #include "framework/base/StringList.h"
 
@@ -197,6 +198,34 @@ TEST_F(PopupCalendarTest, ReleasingTheLeftButtonOverADayClosesTheDropDownTakingI
   EXPECT_EQ(Ymd(VarToDateTime(Popup->ReadValue())), "2024-03-20");
 }
 
+// A press on one day dragged to another: the selection follows the held button, and
+// the release takes the day under it; released over a blank cell, the drop-down stays
+// open on the last day the mouse passed.
+TEST_F(PopupCalendarTest, ADragSelectsTheDaysItPassesAndTheReleaseTakesTheLast) {
+  Popup->WriteValue(Variant(EncodeDate(2024, 3, 5))); // Friday the 1st: blank cells before it
+  auto cellOfDay = [&](int Day) {
+    for (int row = 1; row < 7; ++row)
+      for (int col = 0; col < 7; ++col)
+        if (Calendar().DayOfCell(col, row) == Day) return Calendar().CellRect(col, row).center();
+    return QPoint();
+  };
+  QTest::mousePress(&Calendar(), Qt::LeftButton, {}, cellOfDay(5));
+  QTest::mouseMove(&Calendar(), cellOfDay(12));
+  EXPECT_EQ(Ymd(Calendar().CalendarDate()), "2024-03-12");
+  QTest::mouseMove(&Calendar(), cellOfDay(20));
+  EXPECT_EQ(Ymd(Calendar().CalendarDate()), "2024-03-20");
+  QTest::mouseRelease(&Calendar(), Qt::LeftButton, {}, cellOfDay(21));
+  EXPECT_EQ(Closes, std::vector<bool>{true});
+  EXPECT_EQ(Ymd(VarToDateTime(Popup->ReadValue())), "2024-03-21");
+
+  Closes.clear();
+  QTest::mousePress(&Calendar(), Qt::LeftButton, {}, cellOfDay(5));
+  QTest::mouseMove(&Calendar(), cellOfDay(2));
+  QTest::mouseRelease(&Calendar(), Qt::LeftButton, {}, Calendar().CellRect(0, 1).center());
+  EXPECT_EQ(Closes, std::vector<bool>{});
+  EXPECT_EQ(Ymd(Calendar().CalendarDate()), "2024-03-02");
+}
+
 TEST_F(PopupCalendarTest, TheEditsSettingsReachTheCalendarAndUpToFourHints) {
   TPopupWindow* popup = NewPopupCalendar(&Owner);
   ASSERT_NE(dynamic_cast<TPopupCalendar*>(popup), nullptr);
@@ -270,6 +299,49 @@ TEST_F(CalendarWindowsTest, ChooseDateTakesTheDateOnlyWhenTheUserAccepts) {
     EXPECT_EQ(ChooseDate(date, "", Mon, DayBit(Sun), 0x0000FF, TStringList()), c.Chosen) << c.Name;
     EXPECT_EQ(Ymd(date), c.Date) << c.Name;
   }
+}
+
+// On the first or the last day of the calendar, the keys and the buttons that would
+// leave it do nothing; the dialog still paints and takes the date it kept.
+TEST_F(CalendarWindowsTest, TheDialogStaysInsideTheCalendarsRange) {
+  struct Case {
+    const char* Name;
+    TDateTime Date;
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+    TCalendarButtonIndex Button;
+  } cases[] = {
+      {"right", EncodeDate(9999, 12, 31), Qt::Key_Right, {}, cbNextMonth},
+      {"pad plus", EncodeDate(9999, 12, 31), Qt::Key_Plus, Qt::KeypadModifier, cbNextYear},
+      {"page down", EncodeDate(9999, 12, 31), Qt::Key_PageDown, {}, cbNextMonth},
+      {"ctrl+page down", EncodeDate(9999, 12, 31), Qt::Key_PageDown, Qt::ControlModifier, cbNextYear},
+      {"tab", EncodeDate(9999, 12, 31), Qt::Key_Tab, {}, cbNextYear},
+      {"left", EncodeDate(1, 1, 1), Qt::Key_Left, {}, cbPrevMonth},
+      {"pad minus", EncodeDate(1, 1, 1), Qt::Key_Minus, Qt::KeypadModifier, cbPrevYear},
+      {"page up", EncodeDate(1, 1, 1), Qt::Key_PageUp, {}, cbPrevMonth},
+      {"ctrl+page up", EncodeDate(1, 1, 1), Qt::Key_PageUp, Qt::ControlModifier, cbPrevYear},
+      {"shift+tab", EncodeDate(1, 1, 1), Qt::Key_Backtab, Qt::ShiftModifier, cbPrevYear},
+  };
+  std::vector<std::string> reported;
+  const TExceptionHandler previous =
+      SetExceptionHandler([&](std::exception_ptr error) { reported.push_back(ExceptionMessage(error)); });
+  for (const Case& c : cases) {
+    TScriptedModals modals;
+    modals.Expect([&](TForm& Form) {
+      auto& dialog = dynamic_cast<TSelectDateDlg&>(Form);
+      QTest::keyClick(dialog.Calendar, c.Key, c.Modifiers);
+      TMvTimerSpeedButton* button = dialog.Buttons()[c.Button];
+      QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+      EXPECT_EQ(Ymd(dialog.Date()), Ymd(c.Date)) << c.Name;
+      EXPECT_TRUE(PictureCheck(*dialog.Widget(), {222, 154}, "SelectDateDialogAtTheEnd")) << c.Name;
+      QTest::keyClick(dialog.Calendar, Qt::Key_Return);
+    });
+    TDateTime date = c.Date;
+    EXPECT_TRUE(ChooseDate(date, "", Mon, DayBit(Sun), 0x0000FF, TStringList())) << c.Name;
+    EXPECT_EQ(Ymd(date), Ymd(c.Date)) << c.Name;
+  }
+  SetExceptionHandler(previous);
+  EXPECT_EQ(reported, std::vector<std::string>{});
 }
 
 TEST_F(CalendarWindowsTest, ChooseDateOpensOnTodayWithTheEditsSettings) {

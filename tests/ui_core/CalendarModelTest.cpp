@@ -246,6 +246,49 @@ TEST_F(CalendarModelTest, StepMonthKeepsTheDayWhereTheMonthHasIt) {
   EXPECT_EQ(Ymd(calendar.CalendarDate()), "2024-03-30");
 }
 
+// 31/12/9999 is a common "no end date": no move leaves the calendar's range, and a
+// date outside it is refused before it is shown.
+TEST_F(CalendarModelTest, MovesStopAtTheEndsOfTheCalendar) {
+  using TMove = void (TCalendarModel::*)();
+  struct Case {
+    const char* Name;
+    const char* From;
+    TMove Move;
+    const char* To;
+  } cases[] = {
+      {"a day on", "9999-12-31", &TCalendarModel::DayForward, "9999-12-31"},
+      {"a month on", "9999-12-15", &TCalendarModel::MonthForward, "9999-12-15"},
+      {"a year on", "9999-01-01", &TCalendarModel::YearForward, "9999-01-01"},
+      {"a day back", "0001-01-01", &TCalendarModel::DayBack, "0001-01-01"},
+      {"a month back", "0001-01-31", &TCalendarModel::MonthBack, "0001-01-31"},
+      {"a year back", "0001-12-31", &TCalendarModel::YearBack, "0001-12-31"},
+      {"a day on to the last day", "9999-12-30", &TCalendarModel::DayForward, "9999-12-31"},
+      {"a month on to the last month", "9999-11-30", &TCalendarModel::MonthForward, "9999-12-30"},
+      {"a year on to the last year", "9998-12-31", &TCalendarModel::YearForward, "9999-12-31"},
+      {"a day back across a month", "0001-02-01", &TCalendarModel::DayBack, "0001-01-31"},
+      {"a month back to the first month", "0001-02-28", &TCalendarModel::MonthBack, "0001-01-28"},
+      {"a year back to the first year", "0002-01-01", &TCalendarModel::YearBack, "0001-01-01"},
+  };
+  for (const Case& c : cases) {
+    TCountingCalendar calendar;
+    calendar.SetCalendarDate(StrToDate(c.From, InvariantFormatSettings()));
+    calendar.Changes = 0;
+    (calendar.*c.Move)();
+    EXPECT_EQ(Ymd(calendar.CalendarDate()), c.To) << c.Name;
+    EXPECT_EQ(calendar.Changes, std::string(c.From) == c.To ? 0 : 1) << c.Name;
+  }
+
+  TCountingCalendar calendar;
+  calendar.SetCalendarDate(EncodeDate(9999, 12, 31));
+  calendar.Changes = 0;
+  for (TDateTime outside : {TDateTime(MaxDateTime + 1), TDateTime(MinDateTime - 1)}) {
+    EXPECT_THROW(calendar.SetCalendarDate(outside), EConvertError);
+    EXPECT_EQ(Ymd(calendar.CalendarDate()), "9999-12-31");
+    EXPECT_EQ(calendar.CellText(calendar.SelectedCol(), calendar.SelectedRow()), "31");
+  }
+  EXPECT_EQ(calendar.Changes, 0);
+}
+
 // A read-only calendar still moves its own selection to the date, but nothing else may
 // select a cell.
 TEST_F(CalendarModelTest, ReadOnlyLeavesTheSelectionToTheCalendar) {
