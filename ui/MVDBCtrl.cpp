@@ -133,8 +133,14 @@ void TDBDateEdit::CutToClipboard() {
 }
 
 // The focus cannot be kept from moving on, so it is called back once the
-// move is over.
+// move is over. Only an edit whose dataset edits has anything to hand over:
+// otherwise a text that differs from the field gives way to the field, so that
+// leaving never fails on a change the user could not make good.
 void TDBDateEdit::ExitControl() {
+  if (!FDataLink.Editing()) {
+    if (FDataLink.IsModified()) FDataLink.Reset();
+    return;
+  }
   try {
     TCustomDateEdit::ExitControl();
     FDataLink.UpdateRecord();

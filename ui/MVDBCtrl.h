@@ -3,10 +3,12 @@
 // source's current record.
 //
 // It shows the field's date and is read-only until the dataset edits: a key
-// that changes the text (a digit, Backspace, Delete, a paste or a cut) first
-// asks the data source to start editing, which it does only when AutoEdit
-// allows it and the dataset can be modified. Other printable characters beep
-// and are dropped; Esc shows the field again. A date chosen in the drop-down
+// that changes the text (a digit, Backspace, Delete, a paste or a cut, and a
+// digit an input method commits) first asks the data source to start editing,
+// which it does only when AutoEdit allows it and the dataset can be modified;
+// nothing else (a drop) changes the text before then, nor does opening and
+// closing the drop-down make the edit writable. Other printable characters
+// beep and are dropped; Esc shows the field again. A date chosen in the drop-down
 // or the dialog, 'T' and the numeric pad's plus and minus start editing the
 // same way, and are refused when it cannot start.
 //
@@ -14,7 +16,8 @@
 // leaves the edit, keeping the time of day it held; a cleared text clears the
 // field. A text that is no date is refused with a conversion error instead of
 // clearing the field; on leaving, the text is then selected and the focus
-// comes back to the edit.
+// comes back to the edit. Leaving an edit whose dataset does not edit shows
+// the field again.
 //
 // With DefaultToday, a record whose field is empty gets the current date and
 // time as soon as editing starts.

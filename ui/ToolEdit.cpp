@@ -4,6 +4,7 @@
 #include "framework/gui/Guarded.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -11,6 +12,7 @@
 #include <QStyleOptionFrame>
 
 #include <algorithm>
+#include <string>
 
 QPoint PopupOrigin(const QRect& Edit, const QSize& Popup, const QSize& Screen, TPopupAlign Align) {
   int x = Edit.left();
@@ -135,6 +137,8 @@ void TCustomComboEdit::RebuildGlyph() {
   }
 }
 
+// The underlying edit follows the edit's own flag, not ReadOnly(), which a
+// descendant may answer from elsewhere (a data link).
 void TCustomComboEdit::SetReadOnly(bool Value) {
   if (Value == FReadOnly) return;
   FReadOnly = Value;
@@ -142,7 +146,7 @@ void TCustomComboEdit::SetReadOnly(bool Value) {
 }
 
 void TCustomComboEdit::SetDirectInput(bool Value) {
-  setReadOnly(!Value || ReadOnly());
+  setReadOnly(!Value || FReadOnly);
   FDirectInput = Value;
 }
 
@@ -329,6 +333,32 @@ void TCustomComboEdit::KeyPress(char32_t& Key) {
   if (TForm* form = GetParentForm(this)) form->DialogKey(Key == U'\r' ? VK_RETURN : VK_ESCAPE, 0);
   TCustomMaskEdit::KeyPress(Key);
   if (Key == U'\r') Key = 0;
+}
+
+// What an input method commits is typed: each character goes through
+// KeyPress as a key's would (which may start the editing that lets the rest
+// in), and what is left goes in only where a typed key could change the text.
+// A read-only edit shows no composition either.
+void TCustomComboEdit::inputMethodEvent(QInputMethodEvent* Event) {
+  QString typed;
+  try {
+    for (char32_t ch : Event->commitString().toStdU32String()) {
+      KeyPress(ch);
+      if (ch != 0) typed += QString::fromStdU32String(std::u32string(1, ch));
+    }
+    if (!typed.isEmpty() && !isReadOnly() && !EditCanModify()) typed.clear();
+  } catch (...) {
+    HandleException();
+    typed.clear();
+  }
+  if (isReadOnly()) {
+    Event->ignore();
+    return;
+  }
+  QInputMethodEvent kept(Event->preeditString(), Event->attributes());
+  if (!typed.isEmpty()) kept.setCommitString(typed, Event->replacementStart(), Event->replacementLength());
+  TCustomMaskEdit::inputMethodEvent(&kept);
+  Event->setAccepted(kept.isAccepted());
 }
 
 void TCustomComboEdit::resizeEvent(QResizeEvent* Event) {

@@ -25,7 +25,10 @@
 //
 // ReadOnly stops typing and the button (unless AlwaysEnableButton);
 // DirectInput False stops typing, pasting, cutting and select-all, leaving
-// the popup and the button to change the text.
+// the popup and the button to change the text. Typing includes what an input
+// method commits (compose keys, on-screen keyboards): its characters go
+// through KeyPress as typed keys do, and only where a key could type them.
+// Text dropped on the edit goes in only while the edit is writable.
 //
 // The button's glyph is one of GlyphKind: the descendant's (gkDefault, from
 // DefaultGlyph), the style's drop-down arrow (gkDropDown, the button as wide
@@ -68,6 +71,7 @@
 #include <string>
 
 class QFocusEvent;
+class QInputMethodEvent;
 class QPainter;
 class TCustomComboEdit;
 
@@ -224,6 +228,7 @@ protected:
   void KeyDown(int& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Key) override;
 
+  void inputMethodEvent(QInputMethodEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void mousePressEvent(QMouseEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;

@@ -13,10 +13,15 @@
 #include "tests/support/VectorDataSet.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -162,6 +167,54 @@ TEST_F(DBDateEditTest, ChosenDatesAreRefusedWhenTheDatasetCannotEdit) {
     EXPECT_EQ(Edit->Text(), "05/03/2024") << c.name;
     EXPECT_EQ(Data.State(), dsBrowse) << c.name;
   }
+}
+
+// While the dataset browses and cannot start editing, no text reaches the edit: not by
+// a key, a paste, an input method or a drop, neither before the drop-down was opened
+// and closed nor after. Leaving it then reports nothing and shows the field, also when
+// the text was changed from elsewhere.
+TEST_F(DBDateEditTest, ABrowsingEditTakesNoText) {
+  Source.SetAutoEdit(false);
+  QMimeData dropped;
+  dropped.setText("06/03/2024");
+  QApplication::clipboard()->setText("06032024");
+  struct TCase {
+    const char* name;
+    std::function<void()> give;
+  } cases[] = {
+      {"a key", [&] { Type("6"); }},
+      {"a paste", [&] { QTest::keyClick(Edit, Qt::Key_V, Qt::ControlModifier); }},
+      {"an input method",
+       [&] {
+         QInputMethodEvent commit;
+         commit.setCommitString("6");
+         QApplication::sendEvent(Edit, &commit);
+       }},
+      {"a drop",
+       [&] {
+         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(Edit, &drop);
+       }},
+  };
+  for (const char* when : {"before the drop-down", "after the drop-down"}) {
+    for (const TCase& c : cases) {
+      Edit->setCursorPosition(0);
+      c.give();
+      EXPECT_EQ(Edit->Text(), "05/03/2024") << c.name << " " << when;
+      EXPECT_TRUE(Edit->isReadOnly()) << c.name << " " << when;
+    }
+    QTest::keyClick(Edit, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(Edit->PopupVisible());
+    QTest::keyClick(Edit, Qt::Key_Escape);
+    EXPECT_FALSE(Edit->PopupVisible());
+  }
+  Edit->SetText("06/03/2024");
+  Other->setFocus();
+  QCoreApplication::processEvents(); // where the edit would call the focus back
+  EXPECT_TRUE(Other->hasFocus());
+  EXPECT_EQ(Errors, std::vector<std::string>{});
+  EXPECT_EQ(Edit->Text(), "05/03/2024");
+  EXPECT_EQ(Data.State(), dsBrowse);
 }
 
 // An impossible date is refused with an error instead of clearing the field;

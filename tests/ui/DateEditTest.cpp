@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -254,6 +255,35 @@ TEST_F(DateEditTest, TheEditsKeysComeBeforeOnKeyPress) {
   EXPECT_EQ(seen, "1");
 }
 
+// What an input method commits (compose keys, an on-screen keyboard) is typed: it goes
+// through the edit's keys and OnKeyPress as keys do, and a read-only edit takes none.
+TEST_F(DateEditTest, AnInputMethodsCommitIsTyped) {
+  struct TCase {
+    const char* name;
+    const char* commit;
+    bool dropKeys;
+    bool readOnly;
+    const char* text;
+  } cases[] = {
+      {"digits", "05032024", false, false, "05/03/2024"},
+      {"'T' goes to today", "T", false, false, "15/06/2026"},
+      {"OnKeyPress drops them", "05032024", true, false, "  /  /    "},
+      {"read-only", "05032024", false, true, "  /  /    "},
+  };
+  for (const TCase& c : cases) {
+    Edit->SetText("");
+    Edit->SetReadOnly(c.readOnly);
+    Edit->OnKeyPress = [&](TPersistent*, char32_t& Key) {
+      if (c.dropKeys) Key = 0;
+    };
+    Edit->setCursorPosition(0);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(c.commit));
+    QApplication::sendEvent(Edit, &commit);
+    EXPECT_EQ(Text(), c.text) << c.name;
+  }
+}
+
 // A read-only edit keeps its date whatever key is pressed.
 TEST_F(DateEditTest, AReadOnlyEditKeepsItsDateAgainstTheKeys) {
   Edit->SetText("05/03/2024");
@@ -372,6 +402,44 @@ TEST_F(DateEditTest, KeysGoToTheOpenDropDownUntilItsDateIsTaken) {
   EXPECT_EQ(Text(), "14/06/2026");
   EXPECT_TRUE(Edit->Modified());
   EXPECT_EQ(Changes, 1);
+}
+
+// The drop-down on the first or the last day of the calendar: a key or a button that
+// would leave it does nothing, the drop-down still paints, no error is reported, and
+// Enter takes the date it kept. (The first day is reached in the drop-down: a typed
+// year 0001 reads as a two-digit year.)
+TEST_F(DateEditTest, TheDropDownStaysInsideTheCalendarsRange) {
+  struct TCase {
+    const char* name;
+    TDateTime date;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    TCalendarButtonIndex button;
+  } cases[] = {
+      {"right", EncodeDate(9999, 12, 31), Qt::Key_Right, {}, cbNextMonth},
+      {"pad plus", EncodeDate(9999, 12, 31), Qt::Key_Plus, Qt::KeypadModifier, cbNextYear},
+      {"page down", EncodeDate(9999, 12, 31), Qt::Key_PageDown, {}, cbNextMonth},
+      {"ctrl+page down", EncodeDate(9999, 12, 31), Qt::Key_PageDown, Qt::ControlModifier, cbNextYear},
+      {"left", EncodeDate(1, 1, 1), Qt::Key_Left, {}, cbPrevMonth},
+      {"pad minus", EncodeDate(1, 1, 1), Qt::Key_Minus, Qt::KeypadModifier, cbPrevYear},
+      {"page up", EncodeDate(1, 1, 1), Qt::Key_PageUp, {}, cbPrevMonth},
+      {"ctrl+page up", EncodeDate(1, 1, 1), Qt::Key_PageUp, Qt::ControlModifier, cbPrevYear},
+  };
+  for (const TCase& c : cases) {
+    Edit->SetDateValue(EncodeDate(2024, 3, 5));
+    Edit->ButtonClick();
+    ASSERT_TRUE(Edit->PopupVisible()) << c.name;
+    TPopupCalendar& popup = *Edit->Calendar();
+    popup.Calendar().SetCalendarDate(c.date);
+    Type(c.key, c.modifiers);
+    TMvTimerSpeedButton* button = popup.Buttons()[c.button];
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(Ymd(popup.Calendar().CalendarDate()), Ymd(c.date)) << c.name;
+    EXPECT_TRUE(PictureCheck(popup, PopupCalendarExtent, "PopupCalendarAtTheEnd")) << c.name;
+    Type(Qt::Key_Return);
+    EXPECT_EQ(Text(), FormatDateTime("dd/mm/yyyy", c.date)) << c.name;
+  }
+  EXPECT_EQ(Reported, std::vector<std::string>{});
 }
 
 // OnDateChosen sees the date picked in the drop-down and may change or refuse it;
