@@ -21,15 +21,16 @@ void LoadEmbeddedPicture(TPicture& Picture, const std::string& Name) {
 namespace {
 
 // A letter in white on a rounded square of the colour, over what the device
-// already holds at its corners.
+// already holds at its corners. No black in it: a disabled button embosses a
+// glyph without black from its darker pixels, the square, with the letter
+// cut out of it (black would be embossed alone, and the letter lost). The
+// square is drawn without smoothing, so that the corners keep the background
+// exactly.
 void DrawLetterGlyph(QPaintDevice& Device, const QColor& Color, const char* Letter) {
   QPainter painter(&Device);
-  // A crisp black outline: a disabled button embosses a glyph from its black
-  // pixels, so a glyph without any would vanish when its button is disabled.
-  // Drawn without smoothing, so that the corners keep the background exactly.
   painter.setBrush(Color);
-  painter.setPen(Qt::black);
-  painter.drawRoundedRect(QRect(0, 0, 15, 15), 3, 3);
+  painter.setPen(Qt::NoPen);
+  painter.drawRoundedRect(QRect(0, 0, 16, 16), 3, 3);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::white);
   QFont font = painter.font();

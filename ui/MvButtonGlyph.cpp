@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -24,6 +25,42 @@ TGlyphCache& EnsureCache() {
   std::unique_ptr<TGlyphCache>& cache = CacheInstance();
   if (!cache) cache = std::make_unique<TGlyphCache>();
   return *cache;
+}
+
+// Brightness by the eye's weights of red, green and blue, 0 to 255.
+int Brightness(QRgb Pixel) {
+  return (77 * qRed(Pixel) + 150 * qGreen(Pixel) + 29 * qBlue(Pixel)) >> 8;
+}
+
+bool HasBlack(const QImage& Image) {
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x)
+      if ((Image.pixel(x, y) & RgbMask) == 0) return true;
+  return false;
+}
+
+// The shape of a glyph without black, for the disabled image that embosses
+// black: its dark pixels, those (the see-through colour left out) no brighter
+// than the mean of them all, black on white. So a glyph drawn in colours (a
+// letter on a coloured square, a style's grey arrow) still shows when its
+// button is disabled.
+QImage DarkPixels(const QImage& Image, QRgb Transparent) {
+  QImage result(Image.size(), QImage::Format_RGB32);
+  result.fill(Qt::white);
+  long long total = 0;
+  long long count = 0;
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x)
+      if (const QRgb pixel = Image.pixel(x, y) & RgbMask; pixel != Transparent) {
+        total += Brightness(pixel);
+        ++count;
+      }
+  for (int y = 0; y < Image.height(); ++y)
+    for (int x = 0; x < Image.width(); ++x)
+      if (const QRgb pixel = Image.pixel(x, y) & RgbMask;
+          pixel != Transparent && Brightness(pixel) * count <= total)
+        result.setPixel(x, y, qRgb(0, 0, 0));
+  return result;
 }
 
 TColor ColorOfRgb(QRgb Rgb) {
@@ -199,7 +236,7 @@ QImage TMvButtonGlyph::GreySlice() const {
     for (int x = 0; x < image.width(); ++x) {
       const QRgb pixel = line[x] & RgbMask;
       if (pixel == transparent || pixel == face) continue;
-      const int grey = (77 * qRed(pixel) + 150 * qGreen(pixel) + 29 * qBlue(pixel)) >> 8;
+      const int grey = Brightness(pixel);
       line[x] = qRgb(grey, grey, grey);
     }
   }
@@ -222,16 +259,20 @@ int TMvButtonGlyph::StateImage(TButtonState State) {
   case bsExclusive:
     image = Slice(State);
     break;
-  case bsDisabled:
+  case bsDisabled: {
     if (FNumGlyphs > 1) {
       image = Slice(1);
       break;
     }
-    image = CreateDisabledBitmapEx(FSourceBitmap, clBlack, ColorOfRgb(Rgb(clBtnFace)),
+    std::unique_ptr<TBitmap> shape;
+    if (!HasBlack(FSourceBitmap.Image()))
+      shape = std::make_unique<TBitmap>(DarkPixels(FSourceBitmap.Image(), transparent & RgbMask));
+    image = CreateDisabledBitmapEx(shape ? *shape : FSourceBitmap, clBlack, ColorOfRgb(Rgb(clBtnFace)),
                                    ColorOfRgb(Rgb(clBtnHighlight)), ColorOfRgb(Rgb(clBtnShadow)), true)
                 ->Image();
     transparent = Rgb(clBtnFace);
     break;
+  }
   case bsInactive:
     image = FNumGlyphs < MaxGlyphs ? GreySlice() : Slice(bsInactive);
     break;

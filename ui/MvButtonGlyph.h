@@ -2,8 +2,9 @@
 // The picture side of a speed button: TMvButtonGlyph owns a bitmap of up to
 // five side-by-side slices, one per button state, and cuts it into per-state
 // images when they are first drawn. A bitmap with fewer slices gets the
-// missing ones made up: the disabled image embossed from the bitmap, the
-// inactive one (a flat button the mouse is not over) grey.
+// missing ones made up: the disabled image embossed from the bitmap's black
+// pixels (from its darker pixels when it has no black), the inactive one (a
+// flat button the mouse is not over) grey.
 //
 // Images live in shared lists: TGlyphCache hands out one TGlyphList per image
 // size, so every button with glyphs of one size uses the same list. A list

@@ -7,13 +7,18 @@
 #include "app/USplash.h"
 #include "framework/data/DataSource.h"
 #include "framework/gui/Actions.h"
+#include "framework/gui/Colors.h"
 #include "framework/gui/PageControl.h"
 #include "tests/app/CadSetoresFixture.h"
 #include "tests/app/ProgramFixture.h"
 #include "tests/support/PictureCheck.h"
+#include "ui/MvButtonGlyph.h"
+#include "ui/MvSpeedButton.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <string>
 
 TEST_F(ProgramTest, PicturesOfTheWindows) {
   FSplash = new TFSplash(&Application);
@@ -83,4 +88,37 @@ TEST_F(ProgramTest, PicturesOfTheChartsTwoPages) {
     chart.Close();
   });
   FPrincipal->PRINCIPAL_ListarSetores->Execute();
+}
+
+// While a sector is being added, the tool strip's disabled buttons show their
+// letters cut out of their embossed squares, never a bare square.
+TEST_F(CadSetoresTest, DisabledToolButtonsShowTheirLetters) {
+  Boxes.Answer(mrNo); // closing while adding: not saved
+  Run([&](TFcadSetores& window) {
+    window.actNovo->Execute();
+    int disabled = 0;
+    for (QObject* child : window.PainelDock->children()) {
+      auto* button = dynamic_cast<TMvSpeedButton*>(child);
+      if (!button || button->isEnabled()) continue;
+      ++disabled;
+      TMvButtonGlyph glyph; // what the button draws, made from its glyph
+      glyph.SetPalette(button->palette());
+      glyph.SetGlyph(button->Glyph());
+      const int index = glyph.StateImage(bsDisabled);
+      const QImage picture = glyph.GlyphList()->Image(index);
+      const QRgb shadow = ColorToRGB(clBtnShadow, glyph.Palette()).rgba();
+      int square = 0;
+      int letter = 0;
+      for (int y = 3; y < 13; ++y)
+        for (int x = 3; x < 13; ++x) {
+          square += picture.pixel(x, y) == shadow;
+          letter += qAlpha(picture.pixel(x, y)) == 0;
+        }
+      const std::string name = button->Action()->Name();
+      EXPECT_GT(square, 20) << name;
+      EXPECT_GT(letter, 5) << name;
+    }
+    EXPECT_GE(disabled, 2);
+    window.Close();
+  });
 }

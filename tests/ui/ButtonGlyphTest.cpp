@@ -136,6 +136,31 @@ TEST_F(ButtonGlyphTest, AOneSliceGlyphMakesUpItsDisabledAndInactiveImages) {
   }
 }
 
+// A glyph drawn in colours without black (a white bar on a dark square) is embossed
+// from its darker pixels: the square in shadow, the bar left out, so it still shows.
+TEST_F(ButtonGlyphTest, ADisabledGlyphWithoutBlackShowsItsDarkerPixels) {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(Fuchsia);
+  for (int y = 2; y < 14; ++y)
+    for (int x = 2; x < 14; ++x)
+      image.setPixel(x, y, y == 7 || y == 8 ? qRgb(255, 255, 255) : qRgb(20, 60, 160));
+  Glyph.SetGlyph(TBitmap(image));
+
+  const QRgb clear = 0;
+  struct Case {
+    QPoint At;
+    QRgb Disabled;
+  } cases[] = {
+      {{3, 3}, Dark},    // the square
+      {{6, 8}, clear},   // the bar
+      {{6, 7}, Light},   // the bar, below the square: its highlight
+      {{14, 14}, Light}, // the square's highlight
+      {{0, 0}, clear},   // see-through
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PixelOf(Glyph, bsDisabled, c.At), c.Disabled) << c.At.x() << "," << c.At.y();
+}
+
 TEST_F(ButtonGlyphTest, ANewPaletteBuildsTheImagesAgain) {
   Glyph.SetGlyph(TBitmap(ImageOfSize(16, 16)));
   Glyph.StateImage(bsUp);

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -536,6 +537,26 @@ TEST(ComboEdit, GlyphKindsGiveTheButtonItsGlyph) {
   EXPECT_EQ(edit.Glyph().Width(), 32);
   edit.SetNumGlyphs(2);
   EXPECT_EQ(edit.NumGlyphs(), 2);
+}
+
+// The drop-down arrow, grey in the style, stays on the button when the edit is
+// disabled: embossed instead of drawn.
+TEST(ComboEdit, ADisabledDropDownButtonKeepsItsArrow) {
+  TTestComboEdit edit(nullptr);
+  edit.resize(150, 24);
+  edit.SetGlyphKind(gkDropDown);
+  auto colours = [&] {
+    const QImage picture = edit.Button()->grab().toImage();
+    const QRect middle(picture.rect().center() - QPoint(3, 3), QSize(7, 7));
+    std::set<QRgb> seen;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+      for (int x = middle.left(); x <= middle.right(); ++x)
+        seen.insert(picture.pixel(x, y));
+    return seen.size();
+  };
+  EXPECT_GT(colours(), 1u) << "enabled";
+  edit.setEnabled(false);
+  EXPECT_GT(colours(), 1u) << "disabled";
 }
 
 // A popup freed while open leaves the edit as if it had closed: Enter reaches

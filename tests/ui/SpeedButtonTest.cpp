@@ -313,8 +313,9 @@ TEST_F(SpeedButtonTest, EachStateHasItsLook) {
       {"up", [] {}, Light, Frame, {12, 20}, Red, false},
       {"pressed", [&] { Press(button); }, Frame, Light, {13, 21}, Red, false},
       {"down", [&] { Release(button); }, Frame, Light, {13, 21}, Red, true},
-      // Disabled looks up, down or not; the glyph has no black outline to emboss.
-      {"disabled", [&] { button.setEnabled(false); }, Light, Frame, {12, 20}, Face, false},
+      // Disabled looks up, down or not; the glyph, without black, is embossed from its
+      // square.
+      {"disabled", [&] { button.setEnabled(false); }, Light, Frame, {12, 20}, Dark, false},
   };
   for (const Case& c : cases) {
     c.Make();
