@@ -156,6 +156,19 @@ void ImageListDrawDisabled(const TImageList& Images, QPainter& Dest, int X, int 
   Dest.drawImage(QPoint(X, Y), RasterE20746(mask, RgbOf(Grey)));
 }
 
+void DrawFocusRect(QPainter& Canvas, const QRect& Rect, const QColor& Ink) {
+  if (Rect.isEmpty()) return;
+  // Dots at even steps round the frame from its top-left corner.
+  for (int x = Rect.left(); x <= Rect.right(); x += 2) {
+    Canvas.fillRect(x, Rect.top(), 1, 1, Ink);
+    Canvas.fillRect(x, Rect.bottom(), 1, 1, Ink);
+  }
+  for (int y = Rect.top(); y <= Rect.bottom(); y += 2) {
+    Canvas.fillRect(Rect.left(), y, 1, 1, Ink);
+    Canvas.fillRect(Rect.right(), y, 1, 1, Ink);
+  }
+}
+
 std::string ShortenString(const std::string& Text, const QFontMetrics& Metrics, int MaxWidth) {
   const std::u32string chars = QString::fromStdString(Text).toStdU32String();
   const int length = static_cast<int>(chars.size());

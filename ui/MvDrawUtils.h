@@ -67,6 +67,11 @@ std::unique_ptr<TBitmap> CreateDisabledBitmap(const TBitmap& Source, TColor Outl
 void ImageListDrawDisabled(const TImageList& Images, QPainter& Dest, int X, int Y, int Index,
                            TColor Highlight, TColor Grey, bool DrawHighlight);
 
+// The dotted frame that marks the focus: every other pixel along the edges of
+// Rect in Ink. Drawn the same in every style and however the focus came,
+// where a style's own focus frame may show only after a key moved the focus.
+void DrawFocusRect(QPainter& Canvas, const QRect& Rect, const QColor& Ink);
+
 // Text (UTF-8) as it is when it is at most MaxWidth wide in Metrics' font;
 // otherwise its longest start, two characters shorter at least, that fits
 // with "..." after it; "..." when none does.

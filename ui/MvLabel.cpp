@@ -12,8 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShortcutEvent>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace {
 
@@ -76,8 +74,10 @@ void TMvCustomLabel::SetCaption(const std::string& Value) {
   FitToText();
 }
 
+// A control that already has the focus is marked at once.
 void TMvCustomLabel::SetFocusControl(QWidget* Value) {
   FFocusControl = Value;
+  FHasFocusMark = Value && Value == QApplication::focusWidget();
   if (FShowFocus) update();
 }
 
@@ -180,8 +180,7 @@ void TMvCustomLabel::PaintLabelText(QPainter& Canvas, QRect& Rect, unsigned Flag
 
 void TMvCustomLabel::Paint(QPainter& Canvas) {
   if (!isEnabled()) FLeftButtonDown = false;
-  const QColor background = palette().color(backgroundRole());
-  if (!Transparent()) Canvas.fillRect(rect(), background);
+  if (!Transparent()) Canvas.fillRect(rect(), palette().color(backgroundRole()));
   QRect area = TextArea();
   const unsigned flags = DT_EXPANDTABS | (FWordWrap ? DT_WORDBREAK : 0) | AlignmentFlag(FAlignment);
   if (FLayout != tlTop) {
@@ -192,13 +191,8 @@ void TMvCustomLabel::Paint(QPainter& Canvas) {
     area.translate(0, FLayout == tlBottom ? spare : spare / 2);
   }
   PaintLabelText(Canvas, area, flags);
-  if (FShowFocus && FFocusControl && FHasFocusMark) {
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = area.adjusted(-1, 0, 1, 0);
-    option.backgroundColor = background;
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &Canvas, this);
-  }
+  if (FShowFocus && FFocusControl && FHasFocusMark)
+    DrawFocusRect(Canvas, area.adjusted(-1, 0, 1, 0), TextColor());
 }
 
 void TMvCustomLabel::FitToText() {

@@ -4,8 +4,9 @@
 //
 // The label sizes itself to its text (AutoSize; a right-justified label keeps
 // its right edge), moves the focus to its FocusControl on its accelerator key
-// (the letter after "&"), frames itself with a focus rectangle while that
-// control has the focus (ShowFocus), and tells when the mouse enters and leaves
+// (the letter after "&"), frames its text with a dotted focus rectangle in the
+// text's colour while that control has the focus, however it came and whatever
+// the style (ShowFocus), and tells when the mouse enters and leaves
 // it. A leave while the left button is held is told only when the button is
 // released, so a press that ends outside still ends as a leave.
 //

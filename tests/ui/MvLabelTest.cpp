@@ -11,10 +11,13 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -206,4 +209,45 @@ TEST_F(LabelTest, TheAcceleratorFocusesTheControl) {
   other->setFocus();
   delete edit;
   EXPECT_EQ(label->FocusControl(), nullptr);
+}
+
+// The mark shows whenever the label's control has the focus: given by a click, by the
+// program or by Tab, in a style that draws its own focus frames only after Tab too.
+TEST_F(LabelTest, TheFocusMarkFollowsTheControlsFocusHoweverItCame) {
+  auto* other = new QLineEdit(Window.get());
+  auto* edit = new QLineEdit(Window.get());
+  edit->move(0, 40);
+  auto* label = new TMvLabel(Window.get(), "Nome");
+  label->move(0, 80);
+  label->SetFocusControl(edit);
+  label->SetShowFocus(true);
+  ShowActive();
+  struct Way {
+    const char* Name;
+    std::function<void()> Focus;
+  } ways[] = {
+      {"a click", [&] { QTest::mouseClick(edit, Qt::LeftButton); }},
+      {"the program", [&] { edit->setFocus(); }},
+      {"Tab", [&] { QTest::keyClick(other, Qt::Key_Tab); }},
+  };
+  for (const char* styleName : {"Fusion", "Windows"}) {
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+    ASSERT_NE(style, nullptr) << styleName;
+    label->setStyle(style.get());
+    for (const Way& way : ways) {
+      other->setFocus();
+      const QImage unmarked = label->grab().toImage();
+      way.Focus();
+      ASSERT_TRUE(edit->hasFocus()) << styleName << ", " << way.Name;
+      EXPECT_TRUE(label->grab().toImage() != unmarked) << styleName << ", " << way.Name;
+      other->setFocus();
+      EXPECT_TRUE(label->grab().toImage() == unmarked) << styleName << ", " << way.Name << ": gone again";
+    }
+    label->setStyle(nullptr);
+  }
+  edit->setFocus();
+  label->SetFocusControl(nullptr);
+  EXPECT_FALSE(label->HasFocusMark());
+  label->SetFocusControl(edit);
+  EXPECT_TRUE(label->HasFocusMark()) << "a control that has the focus when it becomes the label's";
 }
