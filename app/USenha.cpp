@@ -223,7 +223,8 @@ void TFrmSenha::BuildControls() {
   SetOnKeyPress(*edtMatricula, edtMatricula, [this](TPersistent*, char32_t& Key) {
     if (Key == U'\r') btnOKClick();
     if (Key == U'\x1b') btnCancelarClick();
-    if (!(Key >= U'0' && Key <= U'9') && Key != U'\b') Key = 0;
+    // Tab is not typed: it moves on, as from any field.
+    if (!(Key >= U'0' && Key <= U'9') && Key != U'\b' && Key != U'\t') Key = 0;
   });
   RouteEnterAndEsc(
       *edtSenha, [this] { btnOKClick(); }, [this] { btnCancelarClick(); });
@@ -475,6 +476,12 @@ void TFrmSenha::btnSenhaOKClick() {
   const std::string nova = Text(*edtNovaSenha);
   if (edtNovaSenha->text().toUcs4().size() < MinTamanhoSenha) {
     Atencao("A Senha deve conter no mínimo 6 caracteres!");
+    return;
+  }
+  // The typed text is kept beside its digest and must fit there whole.
+  const int tamanhoMaximo = qryUsuario->FieldByName("PASSWORD")->Size();
+  if (nova.size() > static_cast<std::size_t>(tamanhoMaximo)) {
+    Atencao("A Senha deve conter no máximo " + std::to_string(tamanhoMaximo) + " caracteres!");
     return;
   }
   if (nova != Text(*edtConfirmacao)) {

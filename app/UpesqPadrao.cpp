@@ -237,11 +237,11 @@ void TFpesqPadrao::Edit1KeyDown(int& Key) {
   actLocalizarExecute();
 }
 
-// Number fields take digits only; Backspace and Enter still work.
+// Number fields take digits only; Backspace, Enter and Tab still work.
 void TFpesqPadrao::Edit1KeyPress(char32_t& Key) {
   const TField& campo = CampoEscolhido();
   if (!CampoInteiro(campo) && !CampoReal(campo)) return;
-  if ((Key >= U'0' && Key <= U'9') || Key == U'\b' || Key == U'\r') return;
+  if ((Key >= U'0' && Key <= U'9') || Key == U'\b' || Key == U'\r' || Key == U'\t') return;
   Key = 0;
 }
 

@@ -28,6 +28,7 @@ struct TLoginResult {
   std::string NomeMaquina;
   std::string Perfil;
   std::string FiltroCursos;
+  bool Closed = false; // the login window closed while the user was at it
 };
 
 // What a user types: registration, password.
@@ -89,15 +90,19 @@ protected:
 
   // The user tries the pairs in turn until the window closes.
   TLoginResult Login(const std::vector<TPair>& pairs, std::vector<TScriptedModals::TScript> after = {}) {
-    return RunLogin(
-        [&pairs](TForm& form) {
+    bool closed = false;
+    TLoginResult result = RunLogin(
+        [&pairs, &closed](TForm& form) {
           auto& window = dynamic_cast<TFrmSenha&>(form);
           for (const TPair& pair : pairs) {
             if (form.ModalResult() != mrNone) break;
             TypeAndConfirm(window, pair);
           }
+          closed = form.ModalResult() != mrNone;
         },
         std::move(after));
+    result.Closed = closed;
+    return result;
   }
 
   // Waits, for ten seconds at most, until the credits have scrolled

@@ -108,3 +108,34 @@ TEST_F(LoginTest, AnEmptyFieldTakesTheFocus) {
             (std::vector<std::string>{"A Matrícula não foi Informada!", "A Senha não foi Informada!",
                                       "A Matrícula não foi Informada!"}));
 }
+
+// The registration's filter keeps letters out, not the keys that move on:
+// Tab and Shift+Tab leave the field, as from any other, and Enter logs in.
+TEST_F(LoginTest, TabShiftTabAndEnterMoveOnFromTheRegistration) {
+  struct TCase {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const TCase cases[] = {
+      {"Tab", Qt::Key_Tab, Qt::NoModifier},
+      {"Shift+Tab", Qt::Key_Tab, Qt::ShiftModifier},
+  };
+  const TLoginResult result = RunLogin([&](TForm& form) {
+    auto& window = dynamic_cast<TFrmSenha&>(form);
+    window.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.Widget()));
+    for (const TCase& c : cases) {
+      window.edtMatricula->setFocus();
+      QTest::keyClick(window.edtMatricula, c.key, c.modifiers);
+      EXPECT_NE(QApplication::focusWidget(), window.edtMatricula) << c.name;
+    }
+    window.edtMatricula->setFocus();
+    QTest::keyClick(window.edtMatricula, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window.edtSenha) << "Tab goes on to the password";
+    window.edtMatricula->setText("1002");
+    window.edtSenha->setText("chefia22");
+    QTest::keyClick(window.edtMatricula, Qt::Key_Return);
+  });
+  EXPECT_TRUE(result.Autenticado) << "Enter in the registration logs in";
+}

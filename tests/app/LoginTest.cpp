@@ -21,10 +21,18 @@ TEST_F(LoginTest, EachRefusalOrProfileEndsAsItShould) {
     int unit;
     const char* profile;
     const char* courses; // the course filter after the login
+    bool closes = true;  // the window closes after the pairs shown
   };
   const TCase cases[] = {
-      {"no registration", {{"", "talmora1"}}, {"A Matrícula não foi Informada!"}, false, -99, "", "antes"},
-      {"no password", {{"1001", ""}}, {"A Senha não foi Informada!"}, false, -99, "", "antes"},
+      {"no registration",
+       {{"", "talmora1"}},
+       {"A Matrícula não foi Informada!"},
+       false,
+       -99,
+       "",
+       "antes",
+       false},
+      {"no password", {{"1001", ""}}, {"A Senha não foi Informada!"}, false, -99, "", "antes", false},
       {"empty fields cost no attempt",
        {{"", "x"}, {"1002", ""}, {"", ""}, Bruno},
        {"A Matrícula não foi Informada!", "A Senha não foi Informada!", "A Matrícula não foi Informada!"},
@@ -32,8 +40,10 @@ TEST_F(LoginTest, EachRefusalOrProfileEndsAsItShould) {
        2,
        "D",
        "CODCURSO IN (0,3,7)"},
+      // The third refusal closes the window: the right pair after it comes
+      // too late.
       {"three wrong pairs",
-       {Wrong, {"9999", "talmora1"}, Wrong},
+       {Wrong, {"9999", "talmora1"}, Wrong, Bruno},
        {Invalid, Invalid},
        false,
        -99,
@@ -76,6 +86,7 @@ TEST_F(LoginTest, EachRefusalOrProfileEndsAsItShould) {
     EXPECT_EQ(result.CodUnidade, c.unit);
     EXPECT_EQ(result.Perfil, c.profile);
     EXPECT_EQ(result.FiltroCursos, c.courses);
+    EXPECT_EQ(result.Closed, c.closes);
     if (c.authenticated) {
       EXPECT_EQ(result.CodAplicacao, 7);
       EXPECT_EQ(result.NomeMaquina, MachineName);

@@ -105,3 +105,33 @@ TEST_F(LoginTest, ALostConnectionWhileChangingLeavesTheChangeOpen) {
   EXPECT_NE(reported[0].find("ORA-03113"), std::string::npos) << reported[0];
   EXPECT_EQ(Scalar("SENHA || ' ' || PASSWORD", "TALM_USUARIOS WHERE CODUSUARIO = 1002"), before);
 }
+
+// The typed password is kept whole beside its digest: one longer than its
+// column is refused before anything is written, and one that fills the
+// column is kept as typed.
+TEST_F(LoginTest, ANewPasswordLongerThanItsColumnIsRefused) {
+  const std::string before = Scalar("SENHA || ' ' || PASSWORD", "TALM_USUARIOS WHERE CODUSUARIO = 1002");
+  const std::string longa(31, 'a');
+  const std::string cheia(30, 'b');
+  Boxes.Answer(mrOk);
+  RunLogin([&](TForm& form) {
+    auto& window = dynamic_cast<TFrmSenha&>(form);
+    window.edtMatricula->setText("1002");
+    window.edtSenha->setText("chefia22");
+    window.btnAlterar->click();
+    window.edtNovaSenha->setText(QString::fromStdString(longa));
+    window.edtConfirmacao->setText(QString::fromStdString(longa));
+    window.btnSenhaOK->click();
+    EXPECT_TRUE(window.PanelAlterar->isVisibleTo(window.Widget()));
+    EXPECT_EQ(Scalar("SENHA || ' ' || PASSWORD", "TALM_USUARIOS WHERE CODUSUARIO = 1002"), before);
+
+    window.edtNovaSenha->setText(QString::fromStdString(cheia));
+    window.edtConfirmacao->setText(QString::fromStdString(cheia));
+    window.btnSenhaOK->click();
+    EXPECT_FALSE(window.PanelAlterar->isVisibleTo(window.Widget()));
+    window.btnCancelar->click();
+  });
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"A Senha deve conter no máximo 30 caracteres!"});
+  EXPECT_EQ(Scalar("SENHA || ' ' || PASSWORD", "TALM_USUARIOS WHERE CODUSUARIO = 1002"),
+            MD5Print(MD5String(cheia)) + " " + cheia);
+}

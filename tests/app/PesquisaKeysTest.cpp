@@ -3,6 +3,7 @@
 
 #include "tests/app/PesquisaFixture.h"
 
+#include <QApplication>
 #include <QTest>
 
 TEST_F(PesquisaTest, ANumberFieldTakesOnlyDigitsAndOnlyATextFieldOffersTheKindOfSearch) {
@@ -23,6 +24,23 @@ TEST_F(PesquisaTest, ANumberFieldTakesOnlyDigitsAndOnlyATextFieldOffersTheKindOf
     EXPECT_EQ(window.Edit2->text().toStdString(), "") << "a new field starts with an empty value";
     QTest::keyClicks(window.Edit2, "ab 1,");
     EXPECT_EQ(window.Edit2->text().toStdString(), "ab 1,");
+    window.actCancelar->Execute();
+  });
+}
+
+// A number field's filter keeps letters out, not the keys that move on.
+TEST_F(PesquisaTest, TabAndShiftTabLeaveANumberField) {
+  Setores->FieldByName("CODSETOR")->SetTag(2);
+  Search([&](TFpesqPadrao& window) {
+    window.Widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.Widget()));
+    Choose(window, "CODSETOR");
+    for (const Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ShiftModifier}) {
+      window.Edit2->setFocus();
+      QTest::keyClick(window.Edit2, Qt::Key_Tab, modifiers);
+      EXPECT_NE(QApplication::focusWidget(), window.Edit2) << (modifiers ? "Shift+Tab" : "Tab");
+    }
+    EXPECT_EQ(window.Edit2->text().toStdString(), "");
     window.actCancelar->Execute();
   });
 }
