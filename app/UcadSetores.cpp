@@ -27,6 +27,7 @@
 #include <QLabel>
 
 #include <stdexcept>
+#include <string>
 
 TFcadSetores* FcadSetores = nullptr;
 
@@ -348,7 +349,6 @@ void TFcadSetores::BuildPseudonymPanel() {
   column->addLayout(heading);
 
   Panel6 = new TPanel(PainelPseudonimos);
-  Panel6->setFixedHeight(Panel6Fechado);
   auto* entrada = new QHBoxLayout(Panel6);
   entrada->setContentsMargins(4, 0, 4, 0);
   entrada->addWidget(new TLabel(Panel6, "Digite aqui o pseudônimo >"));
@@ -357,6 +357,7 @@ void TFcadSetores::BuildPseudonymPanel() {
   DBEdit3->SetDataField("DESCRICAO");
   entrada->addWidget(DBEdit3, 1);
   column->addWidget(Panel6);
+  AbreEntrada(false);
 
   DBGrid1 = new TDBGrid(PainelPseudonimos);
   DBGrid1->SetDataSource(dsPseudonimos);
@@ -439,7 +440,17 @@ void TFcadSetores::actSalvarExecute() {
         DBEdit4->setFocus();
         return;
       }
-      QueryNIVEL->SetAsString(NivelNormalizado(QueryNIVEL->AsString()));
+      const std::string nivel = NivelNormalizado(QueryNIVEL->AsString());
+      // The field would cut the final point off, and the chart would then
+      // place the sector under its root.
+      if (nivel.size() > static_cast<std::size_t>(QueryNIVEL->Size())) {
+        MessageDlg("O NÍVEL, COM O PONTO FINAL, DEVE TER NO MÁXIMO " + std::to_string(QueryNIVEL->Size()) +
+                       " CARACTERES",
+                   mtWarning, mbOK);
+        DBEdit4->setFocus();
+        return;
+      }
+      QueryNIVEL->SetAsString(nivel);
     } else {
       QueryNIVEL->Clear();
     }
@@ -460,7 +471,7 @@ void TFcadSetores::actCancelarExecute() {
   }
   TMasterCad::actCancelarExecute();
   if (undo) Conexao().SetTag(FDepthAtNew);
-  Panel6->setFixedHeight(Panel6Fechado);
+  AbreEntrada(false);
   PainelDados->setEnabled(false);
 }
 
@@ -478,7 +489,8 @@ void TFcadSetores::DBRadioGroup1Change() {
 }
 
 // The date is chosen with the calendar, 'T' or the numeric pad's plus and
-// minus, which the date edit handles before this; nothing typed reaches it.
+// minus, which the date edit handles before this; nothing typed reaches it,
+// by keyboard or by input method (whose characters come here as keys do).
 void TFcadSetores::DBDateEdit1KeyPress(char32_t& Key) {
   Key = 0;
 }
@@ -567,7 +579,7 @@ void TFcadSetores::SpeedButton10Click() {
   qryPseudonimos->Append();
   qryPseudonimos->FieldByName("CODSETOR")->SetAsFloat(QueryCODSETOR->AsFloat());
   qryPseudonimos->FieldByName("CODSETORAPELIDO")->SetAsFloat(0);
-  Panel6->setFixedHeight(Panel6Aberto);
+  AbreEntrada(true);
   DBEdit3->setFocus();
 }
 
@@ -583,7 +595,15 @@ void TFcadSetores::SpeedButton19Click() {
   // The row gets the key the trigger gave it, so that it can be deleted.
   qryPseudonimos->Close();
   qryPseudonimos->Open();
-  Panel6->setFixedHeight(Panel6Fechado);
+  AbreEntrada(false);
+}
+
+// Collapsed, the entry row is a thin strip that shows nothing of what it
+// holds.
+void TFcadSetores::AbreEntrada(bool Aberta) {
+  Panel6->setFixedHeight(Aberta ? Panel6Aberto : Panel6Fechado);
+  for (QWidget* child : Panel6->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    child->setVisible(Aberta);
 }
 
 void TFcadSetores::SpeedButton11Click() {

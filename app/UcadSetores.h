@@ -118,6 +118,8 @@ private:
   void BuildDataPanel();
   void BuildPseudonymPanel();
   bool Editing() const;
+  // Opens the pseudonym entry row, or collapses it.
+  void AbreEntrada(bool Aberta);
   // Reopens Query on the sector just inserted, its key read back through
   // the ROWID of the insert; raises when the key cannot be read.
   void ReopenOnInsertedSector();

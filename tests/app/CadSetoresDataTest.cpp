@@ -1,6 +1,6 @@
-// The sector window's inclusion date: nothing typed reaches it; it is chosen
-// with the calendar, 'T' or the numeric pad's plus and minus, and saved with
-// the sector.
+// The sector window's inclusion date: nothing typed, by keyboard or input
+// method, reaches it; it is chosen with the calendar, 'T' or the numeric
+// pad's plus and minus, and saved with the sector.
 
 #include "tests/app/CadSetoresFixture.h"
 
@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 
 namespace {
 
@@ -40,6 +41,13 @@ TEST_F(CadSetoresTest, NothingTypedChangesTheInclusionDate) {
       edit.setCursorPosition(c.key == Qt::Key_Backspace ? 2 : 0);
       Key(edit, c.key, c.modifiers);
       EXPECT_EQ(edit.Text(), "02/03/1998") << c.name;
+    }
+    for (const char* committed : {"1", "01/01/2020"}) {
+      edit.setCursorPosition(0);
+      QInputMethodEvent commit;
+      commit.setCommitString(committed);
+      QCoreApplication::sendEvent(&edit, &commit);
+      EXPECT_EQ(edit.Text(), "02/03/1998") << "input method commits " << committed;
     }
     window.actSalvar->Execute();
     window.Close();

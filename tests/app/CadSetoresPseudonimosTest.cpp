@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QTest>
 
+#include <set>
 #include <utility>
 
 namespace {
@@ -197,4 +198,32 @@ TEST_F(CadSetoresTest, PseudonymButtonsDoNothingWhileBrowsing) {
     window.Close();
   });
   EXPECT_EQ(Pseudonimos("2"), (std::vector<std::string>{"GR", "Gabinete"}));
+}
+
+// Collapsed, the entry row is a plain strip: nothing of the label or the
+// field it holds shows, cut in half. Open, it shows both.
+TEST_F(CadSetoresTest, TheCollapsedEntryRowShowsNothingOfWhatItHolds) {
+  // The colours inside the row's frame.
+  auto colours = [](TPanel& row) {
+    const QImage picture = row.grab().toImage();
+    const int frame = row.frameWidth();
+    std::set<QRgb> seen;
+    for (int y = frame; y < picture.height() - frame; ++y)
+      for (int x = frame; x < picture.width() - frame; ++x)
+        seen.insert(picture.pixel(x, y));
+    return seen.size();
+  };
+  Run([&](TFcadSetores& window) {
+    EXPECT_EQ(colours(*window.Panel6), 1u) << "on opening";
+    Busca(window, "GAB");
+    window.actEditar->Execute();
+    window.SpeedButton10->Click();
+    EXPECT_TRUE(window.DBEdit3->isVisible());
+    EXPECT_GT(colours(*window.Panel6), 1u) << "while a pseudonym is typed";
+    QTest::keyClicks(window.DBEdit3, "Chefia");
+    window.SpeedButton19->Click();
+    EXPECT_EQ(colours(*window.Panel6), 1u) << "after the pseudonym's Save";
+    window.actCancelar->Execute();
+    window.Close();
+  });
 }

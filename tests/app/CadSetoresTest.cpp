@@ -17,6 +17,8 @@ TEST_F(CadSetoresTest, SavingAppliesTheLevelRule) {
       {"SIM", " 1.2 ", "1.2."},
       {"SIM", "1.2.", "1.2."},
       {"SIM", "   ", "."},
+      {"SIM", "1.2.3.4.5.6.78", "1.2.3.4.5.6.78."},
+      {"SIM", "1.2.3.4.5.6.78.", "1.2.3.4.5.6.78."},
       {"NAO", "3.", "<null>"},
   };
   for (const TCase& c : cases) {
@@ -35,21 +37,39 @@ TEST_F(CadSetoresTest, SavingAppliesTheLevelRule) {
   }
 }
 
-TEST_F(CadSetoresTest, AChartSectorWithoutALevelIsNotSaved) {
-  Boxes.Answer(mrOk);
-  Run([&](TFcadSetores& window) {
-    Busca(window, "DEN");
-    window.actEditar->Execute();
-    window.QueryNIVEL->Clear();
-    window.actSalvar->Execute();
-    EXPECT_EQ(Boxes.Shown.back().Text, "TODO SETOR QUE PERTENTE AO ORGANOGRAMA DEVE TER UM NÍVEL");
-    EXPECT_EQ(Boxes.Shown.back().Kind, mtWarning);
-    EXPECT_EQ(window.Query->State(), dsEdit);
-    EXPECT_TRUE(window.PainelDados->isEnabled());
-    window.actCancelar->Execute();
-    window.Close();
-  });
-  EXPECT_EQ(Scalar("NIVEL", "TALM_SETORES WHERE CODSETOR = 4"), "1.2.1.");
+// A sector in the chart is not saved without a level, nor with one that
+// does not fit its field together with the final point.
+TEST_F(CadSetoresTest, AChartSectorWithoutALevelThatFitsIsNotSaved) {
+  struct TCase {
+    const char* Digitado; // null: no level
+    const char* Aviso;
+  };
+  const TCase cases[] = {
+      {nullptr, "TODO SETOR QUE PERTENTE AO ORGANOGRAMA DEVE TER UM NÍVEL"},
+      {"1.2.3.4.5.6.789", "O NÍVEL, COM O PONTO FINAL, DEVE TER NO MÁXIMO 15 CARACTERES"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Aviso);
+    Boxes.Shown.clear();
+    Boxes.Answer(mrOk);
+    Run([&](TFcadSetores& window) {
+      Busca(window, "DEN");
+      window.actEditar->Execute();
+      if (c.Digitado)
+        window.QueryNIVEL->SetAsString(c.Digitado);
+      else
+        window.QueryNIVEL->Clear();
+      window.actSalvar->Execute();
+      ASSERT_EQ(Boxes.Shown.size(), 1u);
+      EXPECT_EQ(Boxes.Shown.back().Text, c.Aviso);
+      EXPECT_EQ(Boxes.Shown.back().Kind, mtWarning);
+      EXPECT_EQ(window.Query->State(), dsEdit);
+      EXPECT_TRUE(window.PainelDados->isEnabled());
+      window.actCancelar->Execute();
+      window.Close();
+    });
+    EXPECT_EQ(Scalar("NIVEL", "TALM_SETORES WHERE CODSETOR = 4"), "1.2.1.");
+  }
 }
 
 // A new sector is active and of the session's unit, both shown read-only;
