@@ -1,5 +1,6 @@
 #include "framework/gui/DBGrid.h"
 
+#include "framework/base/FormatSettings.h"
 #include "framework/data/DataSet.h"
 #include "framework/data/DataSource.h"
 #include "framework/gui/DataSetTableModel.h"
@@ -8,6 +9,43 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// How many characters a field's values take when shown: a text field its
+// size, numbers and dates the length of their usual texts.
+int DisplayWidth(const TField& Field) {
+  const std::shared_ptr<const FormatSettings> format = GetFormatSettings();
+  switch (Field.DataType()) {
+  case ftString:
+  case ftFixedChar:
+  case ftGuid:
+    return Field.Size();
+  case ftSmallint:
+  case ftWord:
+    return 6;
+  case ftInteger:
+    return 11;
+  case ftLargeint:
+    return 15;
+  case ftBoolean:
+    return 5;
+  case ftDate:
+    return static_cast<int>(format->ShortDateFormat.size());
+  case ftTime:
+    return static_cast<int>(format->LongTimeFormat.size());
+  case ftDateTime:
+    return static_cast<int>(format->ShortDateFormat.size() + 1 + format->LongTimeFormat.size());
+  default:
+    return 10;
+  }
+}
+
+} // namespace
 
 // --- TColumn ----------------------------------------------------------------------
 
@@ -116,11 +154,13 @@ void TDBGrid::ClearColumns() {
 }
 
 bool TDBGrid::ShowTitles() const {
-  return horizontalHeader()->isVisible();
+  return !horizontalHeader()->isHidden(); // also before the grid shows
 }
 
 void TDBGrid::SetShowTitles(bool Value) {
   horizontalHeader()->setVisible(Value);
+  for (const auto& column : FColumns)
+    ApplyColumn(*column);
 }
 
 void TDBGrid::SetRowSelect(bool Value) {
@@ -160,8 +200,23 @@ void TDBGrid::ApplyColumn(const TColumn& Column) {
   if (index < 0 || index >= FModel->columnCount()) return;
   FModel->SetColumnLook(index, QString::fromStdString(Column.Title()), Column.FAlignment);
   setColumnHidden(index, !Column.FVisible);
-  if (Column.FWidth > 0) setColumnWidth(index, Column.FWidth);
+  if (Column.FWidth > 0)
+    setColumnWidth(index, Column.FWidth);
+  else if (const TField* field = Column.Field())
+    setColumnWidth(index, DefaultWidth(*field, Column.Title()));
   if (!Column.FVisible && currentIndex().column() == index) ShowCurrentRecord();
+}
+
+// A column the program gave no width shows its field's display width in
+// average characters of the grid's font, and its title whole when titles
+// show; the cell's margins come on top.
+int TDBGrid::DefaultWidth(const TField& Field, const std::string& Title) const {
+  const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+  int width = DisplayWidth(Field) * fontMetrics().averageCharWidth();
+  if (ShowTitles())
+    width =
+        std::max(width, horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(Title)));
+  return width + margins;
 }
 
 // The keys move the cursor from its cell, and from a hidden one they move it

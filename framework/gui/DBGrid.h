@@ -15,8 +15,11 @@
 // records change as a whole (a post, a delete, a refresh, reopening).
 //
 // Columns are made one per visible field each time the dataset opens, unless
-// the program added its own (AddColumn). OnSetUpColumns runs whenever the
-// columns have been set up, so that rules about widths go there.
+// the program added its own (AddColumn). A column is as wide as its field's
+// display width (a text field's size, numbers and dates their usual texts) in
+// average characters of the grid's font, or its title when titles show,
+// unless the program sets a width. OnSetUpColumns runs whenever the columns
+// have been set up, so that rules about widths go there.
 // OnDblClick and OnKeyPress run before the grid's own handling; a key-press
 // handler that sets the character to 0 consumes it.
 
@@ -57,7 +60,7 @@ private:
   TDBGrid& FGrid;
   std::string FFieldName;
   std::string FTitle;
-  int FWidth = 0; // 0: the view's default
+  int FWidth = 0; // 0: from the field
   Qt::Alignment FAlignment = Qt::AlignLeft | Qt::AlignVCenter;
   bool FVisible = true;
 };
@@ -102,6 +105,7 @@ private:
   void SetUpColumns();
   int IndexOf(const TColumn& Column) const;
   void ApplyColumn(const TColumn& Column);
+  int DefaultWidth(const TField& Field, const std::string& Title) const;
   // Puts the current row on the dataset's current record.
   void ShowCurrentRecord();
   int CursorColumn() const;

@@ -146,3 +146,29 @@ TEST_F(DBGridTest, TheArrowKeysStillMoveWhenTheCursorsColumnIsHidden) {
   QTest::keyClick(Grid, Qt::Key_Down);
   EXPECT_EQ(Id(), 2) << "after reopening";
 }
+
+// A column the program gives no width shows its field's display width in
+// average characters of the grid's font, and its title whole while titles
+// show; a width the program sets wins.
+TEST_F(DBGridTest, AColumnIsAsWideAsItsFieldUnlessTheProgramSaysOtherwise) {
+  auto sectors = std::make_unique<VectorDataSet>();
+  sectors->AddColumn("IDENTSETOR", ftString, 10);
+  sectors->AddColumn("DESCRICAO", ftString, 70);
+  sectors->AddColumn("SITUACAO", ftString, 1);
+  sectors->AddRow({Variant("PROEN"), Variant(std::string(70, 'W')), Variant("A")});
+  Open(std::move(sectors));
+  const int character = Grid->fontMetrics().averageCharWidth();
+  const int title = Grid->horizontalHeader()->fontMetrics().horizontalAdvance("SITUACAO");
+  auto width = [this](int column) { return Grid->Columns(column).Width(); };
+  EXPECT_GE(width(1), 70 * character) << "not cut at the view's default beside empty space";
+  EXPECT_LT(width(1), 72 * character);
+  EXPECT_GE(width(2), title) << "a title wider than its field shows whole";
+
+  Grid->SetShowTitles(false);
+  EXPECT_GE(width(0), 10 * character);
+  EXPECT_LT(width(0), 12 * character);
+  EXPECT_LT(width(2), title) << "without titles the field alone counts";
+  EXPECT_GE(width(2), character);
+  Grid->Columns(1).SetWidth(80);
+  EXPECT_EQ(width(1), 80);
+}
