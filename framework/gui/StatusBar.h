@@ -1,7 +1,9 @@
 #pragma once
-// A status bar along the bottom of a window, divided into panels of fixed
-// widths from the left, each showing a line of text. The last panel reaches to
-// the bar's right end, so a long text there still shows.
+// A status bar along the bottom of a window, divided into panels from the
+// left, each showing a line of text. A panel is as wide as the program asks
+// or as its text needs, whichever is more, so that its text is never cut;
+// the last panel reaches to the bar's right end, so a long text there shows
+// as far as the bar goes.
 
 #include "framework/gui/Controls.h"
 
@@ -16,15 +18,21 @@ class QLabel;
 
 class TStatusPanel {
 public:
-  explicit TStatusPanel(QLabel* Label) : FLabel(Label) {}
+  TStatusPanel(QLabel* Label, int Width) : FLabel(Label), FWidth(Width) {}
 
   std::string Text() const;
   void SetText(const std::string& Value);
-  int Width() const;
+  // The width the program asked for.
+  int Width() const { return FWidth; }
   QLabel* Label() const { return FLabel; }
 
 private:
+  friend class TStatusBar;
+  void Fit();
+
   QLabel* FLabel; // a child of the bar
+  int FWidth;
+  bool FLast = true; // the panel at the bar's right end
 };
 
 class TStatusBar : public QFrame, public TControl {

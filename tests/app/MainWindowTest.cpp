@@ -4,10 +4,13 @@
 #include "app/USobre.h"
 #include "dataaccess/oracle/OraSession.h"
 #include "framework/gui/Actions.h"
+#include "framework/gui/StatusBar.h"
 #include "framework/gui/StdControls.h"
 #include "tests/app/ProgramFixture.h"
 #include "ui/MvGIF.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -63,6 +66,25 @@ TEST_F(ProgramTest, EachActivationReconnectsToTheHostAndShowsTheUnit) {
     EXPECT_EQ(Panel(2), "Banco de Dados: " + Host + ":producao");
     Application.DestroyComponents();
   }
+}
+
+// The unit and the version show whole in their panels, also on a desktop
+// whose font is larger than the tests' own.
+TEST_F(ProgramTest, TheStatusLineShowsItsTextsWhole) {
+  const QFont previous = QApplication::font();
+  QFont larger = previous;
+  larger.setPointSize(12);
+  QApplication::setFont(larger);
+  CreateFrame(2);
+  FPrincipal->Show();
+  QCoreApplication::processEvents();
+  for (int i : {0, 1}) {
+    const QLabel& panel = *FPrincipal->StatusBar1->Panels(i).Label();
+    EXPECT_GE(panel.contentsRect().width(), panel.fontMetrics().horizontalAdvance(panel.text()))
+        << panel.text().toStdString();
+  }
+  Application.DestroyComponents();
+  QApplication::setFont(previous);
 }
 
 TEST_F(ProgramTest, AChildWindowClosingReconnectsWhichCommitsAndKeepsTheDepth) {
