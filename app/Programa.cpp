@@ -18,15 +18,22 @@ void ExecutaPrograma(TQtApplication& Application, const std::vector<std::string>
     return;
   }
   FSplash = new TFSplash(&Application);
-  FSplash->Show();
-  FSplash->Update();
-  Application.SetTitle("Talmora - Quadrivio");
-  Application.CreateForm(DM);
-  FSplash->ProgressBar->StepBy(50);
-  FSplash->StatusBar->Panels(0).SetText("Carregando Aplicação...");
-  FSplash->StatusBar->repaint();
-  Application.CreateForm(FPrincipal);
-  FSplash->ProgressBar->StepBy(50);
+  // An error of the start-up is shown once it has left here: the splash goes
+  // first, or it would stand in front of the box.
+  try {
+    FSplash->Show();
+    FSplash->Update();
+    Application.SetTitle("Talmora - Quadrivio");
+    Application.CreateForm(DM);
+    FSplash->ProgressBar->StepBy(50);
+    FSplash->StatusBar->Panels(0).SetText("Carregando Aplicação...");
+    FSplash->StatusBar->repaint();
+    Application.CreateForm(FPrincipal);
+    FSplash->ProgressBar->StepBy(50);
+  } catch (...) {
+    delete FSplash;
+    throw;
+  }
   delete FSplash;
   if (AutenticaUsuario(CodUsuario, CodAplicacao, CodUnidade, NomeMaquina, Perfil, FiltroCursos))
     Application.Run();

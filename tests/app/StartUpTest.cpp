@@ -107,9 +107,14 @@ TEST_F(ProgramTest, ACancelledLoginEndsTheProgramWithoutTheMainWindow) {
   EXPECT_FALSE(FPrincipal->Visible());
 }
 
+// The error goes on to the box that reports it, with the splash gone, so
+// that nothing hides the box.
 TEST_F(ProgramTest, ADatabaseThatCannotBeReachedEndsTheStartUpWithItsError) {
   WriteSetting("Alias", (FFolder / "nao-existe.db").string());
   EXPECT_THROW(ExecutaPrograma(Application, {"//RIDAZE"}), Exception);
+  EXPECT_EQ(FSplash, nullptr);
+  for (const QWidget* window : QApplication::topLevelWidgets())
+    EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
   EXPECT_EQ(DM, nullptr);
   EXPECT_EQ(FPrincipal, nullptr);
   EXPECT_TRUE(Boxes.Shown.empty()) << "the start-up reports nothing itself";
