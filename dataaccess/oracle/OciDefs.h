@@ -511,6 +511,11 @@ using OCILobAppend_t = sword(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* d
 using OCILobAssign_t = sword(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* src_locp,
                              OCILobLocator** dst_locpp);
 using OCILobCharSetForm_t = sword(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp, ub1* csfrm);
+// The client's release, as Oracle's clients since 10g export it. Not an entry
+// of the layer's table: DetectOCI asks it once, when the library has no
+// version section.
+using OCIClientVersion_t = void(sword* major_version, sword* minor_version, sword* update_num,
+                                sword* patch_num, sword* port_update_num);
 using OCILobCharSetId_t = sword(OCIEnv* envhp, OCIError* errhp, const OCILobLocator* locp, ub2* csid);
 using OCILobCopy_t = sword(OCISvcCtx* svchp, OCIError* errhp, OCILobLocator* dst_locp,
                            OCILobLocator* src_locp, ub4 amount, ub4 dst_offset, ub4 src_offset);

@@ -7,10 +7,13 @@
 #include "framework/win/System.h"
 
 #include <algorithm>
+#include <charconv>
 #include <dlfcn.h>
 #include <filesystem>
 #include <link.h>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 std::string OCIDLL;
@@ -69,8 +72,12 @@ bool EndsWithText(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && SameText(text.substr(text.size() - tail.size()), tail);
 }
 
+// Oracle's client library in its home; the emulator's is bin/oci.so.
+const std::string OracleClientLibrary = "/lib/libclntsh.so";
+
 // The directory of a library path, without its trailing "/" and without a
-// trailing bin folder: the home it belongs to.
+// trailing bin folder: the home it belongs to. An Instant Client's folder is
+// its home: the client looks for network/admin there.
 std::string HomeOfLibrary(const std::string& library) {
   const std::size_t slash = library.rfind('/');
   std::string home = slash == std::string::npos ? std::string() : library.substr(0, slash);
@@ -150,19 +157,132 @@ void FindLibraryInHome(const TRegistry& registry) {
   if (OracleHomePath.back() == '/') OracleHomePath.pop_back();
 
   const std::string bin = OracleHomePath + PlatformFileName("\\BIN\\");
-  const std::string oci = bin + PlatformFileName("oci.dll");
-  std::error_code error;
-  OCIDLL = fs::exists(oci, error) ? oci : FindNumberedLibrary(bin);
+  for (const std::string& library :
+       {bin + PlatformFileName("oci.dll"), OracleHomePath + OracleClientLibrary}) {
+    std::error_code error;
+    if (!fs::exists(library, error)) continue;
+    OCIDLL = library;
+    return;
+  }
+  OCIDLL = FindNumberedLibrary(bin);
   if (!OCIDLL.empty()) return;
   OCIDLL = bin + "*.*";
   RaiseNotFound();
 }
 
+bool IsOci7Library(const std::string& library) {
+  return LowerCase(fs::path(library).filename().string()) == PlatformFileName("ociw32.dll");
+}
+
+// A version's numbers as OCIVersionSt writes them: five, the missing ones 0
+// ("19.1.0.0.0").
+std::string VersionText(std::vector<long> numbers) {
+  numbers.resize(5);
+  std::string text;
+  for (const long number : numbers)
+    text += (text.empty() ? "" : ".") + std::to_string(number);
+  return text;
+}
+
+// The numbers of a version text, up to the first part that is not a number.
+std::vector<long> VersionNumbers(std::string_view text) {
+  std::vector<long> numbers;
+  while (!text.empty()) {
+    const std::size_t dot = std::min(text.find('.'), text.size());
+    long number = 0;
+    const char* end = text.data() + dot;
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (dot == 0 || error != std::errc() || stop != end) break;
+    numbers.push_back(number);
+    text.remove_prefix(std::min(dot + 1, text.size()));
+  }
+  return numbers;
+}
+
+// The library DetectOCI loaded to ask its version. LoadOCI takes it over, so
+// that a client is not unloaded between its detection and its load.
+HMODULE ProbedLibrary = nullptr;
+
+void ReleaseProbedLibrary() {
+  if (ProbedLibrary) FreeLibrary(std::exchange(ProbedLibrary, nullptr));
+}
+
+// Loads the libraries a library needs that lie in the folder, each after
+// those it needs itself; names already tried are skipped.
+void LoadNeededFrom(const std::string& folder, const std::string& library, std::set<std::string>& tried,
+                    std::vector<HMODULE>& loaded) {
+  for (const std::string& name : NeededLibraries(library)) {
+    if (name.find('/') != std::string::npos || !tried.insert(name).second) continue;
+    const std::string path = folder + "/" + name;
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) continue;
+    LoadNeededFrom(folder, path, tried, loaded);
+    if (HMODULE module = LoadLibrary(path)) loaded.push_back(module);
+  }
+}
+
+// Loads the client with its own folder searched first for the libraries it
+// needs, as the client expects. The loader reads its search path only when
+// the process starts, so the folder's libraries are loaded beforehand, by
+// their paths: the loader then finds each loaded under the name the client
+// asks for. The client holds them from then on.
+HMODULE LoadClientLibrary(const std::string& library) {
+  std::vector<HMODULE> needed;
+  if (library.find('/') != std::string::npos) {
+    std::set<std::string> tried;
+    LoadNeededFrom(fs::path(library).parent_path().string(), library, tried, needed);
+  }
+  HMODULE module = LoadLibrary(library);
+  for (auto it = needed.rbegin(); it != needed.rend(); ++it)
+    FreeLibrary(*it);
+  return module;
+}
+
+// What the library's OCIClientVersion answers; empty when the library cannot
+// be loaded or has no such export.
+std::string AskedVersion(const std::string& library) {
+  ProbedLibrary = LoadClientLibrary(library);
+  auto* ask = reinterpret_cast<OCIClientVersion_t*>(GetProcAddress(ProbedLibrary, "OCIClientVersion"));
+  if (!ask) return {};
+  sword major = 0, minor = 0, update = 0, patch = 0, portUpdate = 0;
+  ask(&major, &minor, &update, &patch, &portUpdate);
+  return VersionText({major, minor, update, patch, portUpdate});
+}
+
+// The numbers a file name ends with after ".so." ("libclntsh.so.19.1");
+// empty when it has none.
+std::string FileNameVersion(const std::string& fileName) {
+  const std::size_t suffix = fileName.rfind(".so.");
+  if (suffix == std::string::npos) return {};
+  const std::string_view numbers = std::string_view(fileName).substr(suffix + 4);
+  const std::vector<long> parts = VersionNumbers(numbers);
+  // Every part must be a number: "libx.so.1.debug" tells no version.
+  const auto dots = static_cast<std::size_t>(std::count(numbers.begin(), numbers.end(), '.'));
+  if (parts.empty() || dots + 1 != parts.size()) return {};
+  return VersionText(parts);
+}
+
+// The version of the library's file name, or of the file a link of that name
+// leads to (an Oracle home's lib/libclntsh.so is a link to libclntsh.so.<n>).
+std::string LibraryNameVersion(const std::string& library) {
+  std::string version = FileNameVersion(fs::path(library).filename().string());
+  if (!version.empty() || library.find('/') == std::string::npos) return version;
+  std::error_code error;
+  const fs::path target = fs::canonical(library, error);
+  return error ? std::string() : FileNameVersion(target.filename().string());
+}
+
+std::string LibraryVersion(const std::string& library) {
+  std::string version = GetFileVersion(library);
+  if (version.empty()) version = AskedVersion(library);
+  if (version.empty()) version = LibraryNameVersion(library);
+  return version;
+}
+
 void ClassifyLibrary() {
   OCIVersion = 0;
   PossibleOCICallStyles = 0;
-  const std::string fileName = fs::path(OCIDLL).filename().string();
-  if (LowerCase(fileName) == PlatformFileName("ociw32.dll")) {
+  if (IsOci7Library(OCIDLL)) {
     PossibleOCICallStyles = CallStyleBit(OCI73);
     OCICallStyle = OCI73;
     return;
@@ -174,18 +294,27 @@ void ClassifyLibrary() {
     OCICallStyle = OCI73;
     return;
   }
-  if (!OCIVersionSt.starts_with("8.")) RaiseError("OCI version " + OCIVersionSt + " is not supported");
-  PossibleOCICallStyles = CallStyleBit(OCI73) | CallStyleBit(OCI80);
-  OCIVersion = 2;
-  if (OCIVersionSt.starts_with("8.1")) {
+  if (OCIVersionSt.starts_with("8.")) {
+    PossibleOCICallStyles = CallStyleBit(OCI73) | CallStyleBit(OCI80);
+    OCIVersion = 2;
+    if (OCIVersionSt.starts_with("8.1")) {
+      OCIVersion = 3;
+      PossibleOCICallStyles |= CallStyleBit(OCI81);
+    }
+  } else if (CompareVersions(OCIVersionSt, "9") >= 0) {
+    // Later clients keep the OCI 8 and 8.1 calls and have dropped those of
+    // OCI 7.
+    PossibleOCICallStyles = CallStyleBit(OCI80) | CallStyleBit(OCI81);
     OCIVersion = 3;
-    PossibleOCICallStyles |= CallStyleBit(OCI81);
+  } else {
+    RaiseError("OCI version " + OCIVersionSt + " is not supported");
   }
   // An application that asked for OCI 7 keeps it.
   if (OCICallStyle == 0) OCICallStyle = OCI80;
 }
 
 void DetectOCIUnguarded() {
+  ReleaseProbedLibrary();
   TRegistry registry;
   registry.SetRootKey(HKEY_LOCAL_MACHINE);
   ReadHomes(registry);
@@ -208,8 +337,20 @@ void DetectOCIUnguarded() {
   }
   registry.CloseKey();
 
-  OCIVersionSt = GetFileVersion(OCIDLL);
+  OCIVersionSt = IsOci7Library(OCIDLL) ? GetFileVersion(OCIDLL) : LibraryVersion(OCIDLL);
   ClassifyLibrary();
+}
+
+// The layer exchanges UTF-8 text. A client that knows AL32UTF8 (9 and later)
+// is told so before it creates its environment, unless the workstation's
+// NLS_LANG ("language_territory.charset") names a character set already;
+// its language and territory stay.
+void AskForUtf8() {
+  if (CompareVersions(OCIVersionSt, "9") < 0) return;
+  const std::string language = GetEnvironmentVariable("NLS_LANG");
+  const std::size_t dot = language.find('.');
+  if (dot != std::string::npos && dot + 1 < language.size()) return;
+  SetEnvironmentVariable("NLS_LANG", language.substr(0, dot) + ".AL32UTF8");
 }
 
 template <typename F> void Bind(F*& entry, const char* name) {
@@ -294,12 +435,11 @@ void CheckInit(sword status) {
   if (status != OCI_SUCCESS) RaiseError(InitFailure(status));
 }
 
-// Creates the OCI 8 environment and the calling thread's error handle. Version
-// texts compare byte by byte, as the client's own release numbers sort.
+// Creates the OCI 8 environment and the calling thread's error handle.
 void CreateEnvironment() {
   ub4 mode = OCI_OBJECT;
-  const bool from814 = OCIVersionSt >= "8.1.4.0.0";
-  if (OCIThreaded && OCIVersionSt > "8.0.4.0.0") mode |= OCI_THREADED;
+  const bool from814 = CompareVersions(OCIVersionSt, "8.1.4.0.0") >= 0;
+  if (OCIThreaded && CompareVersions(OCIVersionSt, "8.0.4.0.0") > 0) mode |= OCI_THREADED;
   if (OCIShared && from814) mode |= OCI_SHARED;
   if (OCIEvents && from814) mode |= OCI_EVENTS;
   if (HasCallStyle(PossibleOCICallStyles, OCI81)) {
@@ -356,6 +496,7 @@ void DetectOCI() {
   } catch (...) {
     // The next attempt detects afresh rather than retrying what failed.
     OCIDLL.clear();
+    ReleaseProbedLibrary();
     throw;
   }
 }
@@ -366,7 +507,8 @@ void LoadOCI() {
     const std::string bin = OracleHomePath + PlatformFileName("\\bin");
     SetEnvironmentVariable("PATH", bin + ":" + GetEnvironmentVariable("PATH"));
   }
-  OCILibHandle = LoadLibrary(OCIDLL);
+  AskForUtf8();
+  OCILibHandle = ProbedLibrary ? std::exchange(ProbedLibrary, nullptr) : LoadClientLibrary(OCIDLL);
   if (!OCILibHandle) {
     const std::string path = OCIDLL;
     OCIDLL.clear();
@@ -377,6 +519,7 @@ void LoadOCI() {
 
 void UnloadOCI() {
   FreeOCI();
+  ReleaseProbedLibrary();
   if (OCILibHandle) FreeLibrary(OCILibHandle);
   OCILibHandle = nullptr;
   // The table must not keep addresses inside the library just released.
@@ -454,4 +597,13 @@ std::string GetFileVersion(const std::string& FileName) {
     translation = digits.substr(4, 4) + digits.substr(0, 4);
   }
   return info.QueryValue("\\StringFileInfo\\" + translation + "\\FileVersion").value_or("");
+}
+
+int CompareVersions(std::string_view A, std::string_view B) {
+  std::vector<long> a = VersionNumbers(A);
+  std::vector<long> b = VersionNumbers(B);
+  const std::size_t size = std::max(a.size(), b.size());
+  a.resize(size);
+  b.resize(size);
+  return a < b ? -1 : a > b ? 1 : 0;
 }

@@ -5,10 +5,12 @@
 // status into an Oracle error.
 //
 // Nothing links against the client. LoadOCI finds it through the registry
-// (HKEY_LOCAL_MACHINE\SOFTWARE\ORACLE), loads it and binds its exports by name
-// into OCIEntryPoints; every OCI call of the Oracle layer goes through that
-// table. An entry the library lacks holds a stub that raises "OCI function is
-// not linked", so a missing export fails only the call that needs it.
+// (HKEY_LOCAL_MACHINE\SOFTWARE\ORACLE): its value OCIDLL, or a home holding
+// bin/oci.so (the emulator's layout) or lib/libclntsh.so (Oracle's); it loads
+// it and binds its exports by name into OCIEntryPoints; every OCI call of the
+// Oracle layer goes through that table. An entry the library lacks holds a
+// stub that raises "OCI function is not linked", so a missing export fails
+// only the call that needs it.
 //
 // Detection, loading and unloading run on the main thread; InitOCI may run on
 // any thread and creates the environment once (under OCIInitLock). The
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // --- Call styles ----------------------------------------------------------------------
 
@@ -47,9 +50,14 @@ constexpr int MaxOracleHomes = 6;
 // Full path of the client library. The application may preset it; otherwise
 // DetectOCI fills it. Empty again after a failed detection or load.
 extern std::string OCIDLL;
-// The library's FileVersion text, for example "8.1.7.0.0".
+// The library's version, five numbers as in "8.1.7.0.0": the FileVersion of
+// its version section; without one, what its OCIClientVersion export answers
+// (Oracle's clients since 10g have it); else the numbers its file name ends
+// with ("libclntsh.so.19.1" gives "19.1.0.0.0").
 extern std::string OCIVersionSt;
-// 1 = 7.3, 2 = 8.0, 3 = 8.1; 0 for an ociw32 library, which is not classified.
+// 1 = 7.3, 2 = 8.0, 3 = 8.1 and every later client, which offers the OCI 8
+// and 8.1 calls but no OCI 7 ones; 0 for an ociw32 library, which is not
+// classified.
 extern std::uint8_t OCIVersion;
 // Call style of new connections: OCI73 or OCI80; 0 before detection.
 extern std::uint8_t OCICallStyle;
@@ -340,11 +348,17 @@ template <typename F> F* GetProc(const char* name) {
 
 // Finds the homes, the library and its version and classifies it (see the
 // state above). Raises "Cannot find OCI DLL: " + what was tried, or
-// "OCI version <v> is not supported"; OCIDLL is empty after a failure.
+// "OCI version <v> is not supported"; OCIDLL is empty after a failure. A
+// library without a version section is loaded to ask its version, and stays
+// loaded for LoadOCI (or until UnloadOCI or the next detection).
 void DetectOCI();
 // DetectOCI, puts the chosen home's bin folder first on PATH when there are
 // several homes, loads the library and binds the groups of the possible call
-// styles. Raises "Cannot load OCI DLL: " + path when the loader refuses it.
+// styles. The libraries the client needs are looked for in its own folder
+// first, as the client expects. A client of 9 or later, which knows AL32UTF8,
+// is asked for the layer's UTF-8 through NLS_LANG when that names no
+// character set; a character set of the user's stays. Raises "Cannot load
+// OCI DLL: " + path when the loader refuses the library.
 void LoadOCI();
 // Releases the environment and the library and returns the table and the
 // detected state to their start; the application's settings stay.
@@ -368,6 +382,12 @@ bool IsOCI7Threaded();
 // The FileVersion text of a library's version block; empty when it has none.
 // A name without "/" is looked up as the loader would find it.
 std::string GetFileVersion(const std::string& FileName);
+
+// Orders two version texts by their numbers, part by part: negative, 0 or
+// positive as A is earlier than, the same as or later than B. A missing part
+// counts as 0, and the numbers end at the first part that is not one, so
+// "19.1.0.0.0" is later than "8.1.4" and "8.1" is the same as "8.1.0.0.0".
+int CompareVersions(std::string_view A, std::string_view B);
 
 // --- Errors ---------------------------------------------------------------------------
 

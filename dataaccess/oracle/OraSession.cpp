@@ -517,7 +517,8 @@ void TOraSession::ReadServerDateSettings() {
 void TOraSession::ApplyCharset() {
   IConnection()->SetProp(prCharsetId, std::uint16_t(0));
   const std::string& Charset = FOptions->Charset();
-  if (Charset.empty() || !(GetServerVersion() > "8")) return;
+  // Oracle 8 servers and later know the character set's number.
+  if (Charset.empty() || CompareVersions(GetServerVersion(), "8") < 0) return;
   const TStatementFlag Internal = InternalRun(InternalSQL());
   const Variant Id = ExecSQL("begin SELECT NLS_CHARSET_ID(:Charset) INTO :Result FROM Dual; end;", {Charset});
   if (VarIsClear(Id) || Id.AsString().empty()) throw EDatabaseError("Cannot find charset " + Charset);

@@ -2,6 +2,7 @@
 
 #include "framework/base/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <elf.h>
@@ -106,11 +107,17 @@ public:
     return false;
   }
 
-private:
+  bool FindType(std::uint32_t type, Elf64_Shdr& found) const {
+    for (std::uint64_t i = 0; i < FCount; ++i)
+      if (Section(i, found) && found.sh_type == type) return true;
+    return false;
+  }
+
   bool Section(std::uint64_t index, Elf64_Shdr& out) const {
     return index < FCount && FSource.Read(FOffset + index * FEntrySize, sizeof out, &out);
   }
 
+private:
   bool HasName(const Elf64_Shdr& section, const char* name) const {
     const std::uint64_t wanted = std::strlen(name) + 1; // with its NUL
     if (section.sh_name >= FNames.sh_size || wanted > FNames.sh_size - section.sh_name) return false;
@@ -157,18 +164,56 @@ bool ReadEntries(const TByteSource& source, std::vector<std::pair<std::string, s
   return false;
 }
 
-} // namespace
+// The text at an offset of a string table, up to its NUL; false when it runs
+// past the table or past a name's sensible length.
+bool ReadString(const TByteSource& source, const Elf64_Shdr& table, std::uint64_t offset, std::string& out) {
+  constexpr std::uint64_t MaxName = 4096;
+  if (table.sh_type == SHT_NOBITS || offset >= table.sh_size) return false;
+  const std::uint64_t count = std::min(table.sh_size - offset, MaxName);
+  std::string text(count, '\0');
+  if (!source.Read(table.sh_offset + offset, count, text.data())) return false;
+  const std::size_t end = text.find('\0');
+  if (end == std::string::npos) return false;
+  out = text.substr(0, end);
+  return true;
+}
 
-bool TFileVersionInfo::LoadFromFile(const std::string& fileName) {
-  FEntries.clear();
+std::vector<std::string> ReadNeeded(const TByteSource& source) {
+  TSectionTable sections(source);
+  Elf64_Shdr dynamic;
+  Elf64_Shdr strings;
+  if (!sections.Open() || !sections.FindType(SHT_DYNAMIC, dynamic) || dynamic.sh_type == SHT_NOBITS ||
+      !sections.Section(dynamic.sh_link, strings))
+    return {};
+  std::vector<std::string> needed;
+  for (std::uint64_t offset = 0; offset + sizeof(Elf64_Dyn) <= dynamic.sh_size; offset += sizeof(Elf64_Dyn)) {
+    Elf64_Dyn entry;
+    if (!source.Read(dynamic.sh_offset + offset, sizeof entry, &entry) || entry.d_tag == DT_NULL) break;
+    std::string name;
+    if (entry.d_tag == DT_NEEDED && ReadString(source, strings, entry.d_un.d_val, name))
+      needed.push_back(std::move(name));
+  }
+  return needed;
+}
+
+// Runs the reader over a regular file; false when the file cannot be opened
+// or is not a regular file.
+template <typename Reader> bool ReadFile(const std::string& fileName, Reader reader) {
   // Non-blocking, so that a FIFO given by mistake cannot hang the open.
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat status;
   const bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                  ReadEntries(TFileSource(fd, static_cast<std::uint64_t>(status.st_size)), FEntries);
+                  reader(TFileSource(fd, static_cast<std::uint64_t>(status.st_size)));
   ::close(fd);
   return ok;
+}
+
+} // namespace
+
+bool TFileVersionInfo::LoadFromFile(const std::string& fileName) {
+  FEntries.clear();
+  return ReadFile(fileName, [this](const TByteSource& source) { return ReadEntries(source, FEntries); });
 }
 
 bool TFileVersionInfo::LoadFromImage(const void* image, std::size_t size) {
@@ -189,4 +234,13 @@ std::optional<std::uint32_t> TFileVersionInfo::Translation() const {
   auto [stop, error] = std::from_chars(text->data(), end, word, 16);
   if (error != std::errc() || stop != end) return std::nullopt;
   return word;
+}
+
+std::vector<std::string> NeededLibraries(const std::string& fileName) {
+  std::vector<std::string> needed;
+  ReadFile(fileName, [&needed](const TByteSource& source) {
+    needed = ReadNeeded(source);
+    return true;
+  });
+  return needed;
 }

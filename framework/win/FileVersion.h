@@ -1,5 +1,6 @@
 #pragma once
-// Version resources of shared objects. A library built with the CMake helper
+// What a shared object's file tells about it before it is loaded: its version
+// resource and the libraries it needs. A library built with the CMake helper
 // quadrivio_file_version (cmake/FileVersion.cmake) carries a version block in
 // its ELF section ".fileversion"; TFileVersionInfo reads that block from the
 // file, without loading the library, and answers the platform's version
@@ -55,3 +56,9 @@ public:
 private:
   std::vector<std::pair<std::string, std::string>> FEntries;
 };
+
+// The libraries a shared object names as needed (its DT_NEEDED entries), in
+// its order; empty when the file is no 64-bit ELF object of this machine's
+// byte order or names none. Read from the file, so that a loader can bring
+// them in from a folder of its choice before it loads the object itself.
+std::vector<std::string> NeededLibraries(const std::string& fileName);

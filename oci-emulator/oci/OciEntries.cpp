@@ -1,6 +1,6 @@
-// The exported entry points of environments, handles, errors, connections,
-// sessions and transactions. Statement entry points are in
-// OciStatementEntries.cpp.
+// The exported entry points of the client's release, environments, handles,
+// errors, connections, sessions and transactions. Statement entry points are
+// in OciStatementEntries.cpp.
 
 #include "oci-emulator/oci/FileLocators.h"
 #include "oci-emulator/oci/LobLocators.h"
@@ -11,6 +11,7 @@
 #include "oci-emulator/oci/TypeDescribe.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -25,6 +26,18 @@ sword NewEnvironment(OCIEnv** envhpp) {
 } // namespace
 
 extern "C" {
+
+OCIEMU_EXPORT OCIClientVersion_t OCIClientVersion;
+
+// The client's release, as Oracle's clients since 10g answer it: this one is
+// 8.1.7.0.0, the release its version section names.
+void OCIClientVersion(sword* major_version, sword* minor_version, sword* update_num, sword* patch_num,
+                      sword* port_update_num) {
+  const sword release[] = {8, 1, 7, 0, 0};
+  sword* const parts[] = {major_version, minor_version, update_num, patch_num, port_update_num};
+  for (std::size_t i = 0; i < std::size(parts); ++i)
+    if (parts[i] != nullptr) *parts[i] = release[i];
+}
 
 sword OCIEnvCreate(OCIEnv** envhpp, ub4 mode, void* ctxp, void* (*malocfp)(void*, size_t),
                    void* (*ralocfp)(void*, void*, size_t), void (*mfreefp)(void*, void*), size_t xtramemsz,

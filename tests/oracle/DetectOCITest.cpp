@@ -88,6 +88,16 @@ TEST_F(DetectOCITest, OciLibraryIsPreferredToNumberedOnes) {
   EXPECT_EQ(OCIDLL, home + "/bin/oci.so");
 }
 
+TEST_F(DetectOCITest, OracleHomeLibFolderHoldsItsClient) {
+  const std::string home = MakeHome("home", {{FAKE_OCI_NONE, "libclntsh.so.19.1"}}, "lib");
+  std::filesystem::create_symlink("libclntsh.so.19.1", home + "/lib/libclntsh.so");
+  UseOracleHome(home);
+  DetectOCI();
+  EXPECT_EQ(OCIDLL, home + "/lib/libclntsh.so");
+  EXPECT_EQ(OracleHomePath, home);
+  EXPECT_EQ(OCIVersionSt, "19.1.0.0.0") << "the numbers of the file the link leads to";
+}
+
 TEST_F(DetectOCITest, PresetOciw32InBinFolderIsOci7Only) {
   MakeHome("client", {{FAKE_OCI_NONE, "ociw32.so"}}, "BIN");
   WriteRegistry("");
@@ -107,8 +117,11 @@ TEST_F(DetectOCITest, VersionDecidesCallStyles) {
     std::uint8_t Styles;
   };
   const std::uint8_t oci7 = CallStyleBit(OCI73), oci8 = CallStyleBit(OCI80), oci81 = CallStyleBit(OCI81);
+  // Clients from 9 on are of the 8.1 class without the OCI 7 calls.
   for (const TCase& c : {TCase{FAKE_OCI_734, 1, oci7}, TCase{FAKE_OCI_805, 2, std::uint8_t(oci7 | oci8)},
-                         TCase{FAKE_OCI_817, 3, std::uint8_t(oci7 | oci8 | oci81)}}) {
+                         TCase{FAKE_OCI_817, 3, std::uint8_t(oci7 | oci8 | oci81)},
+                         TCase{FAKE_OCI_901, 3, std::uint8_t(oci8 | oci81)},
+                         TCase{FAKE_OCI_ANSWERING, 3, std::uint8_t(oci8 | oci81)}}) {
     SCOPED_TRACE(c.Library);
     UnloadClient();
     OCIDLL = c.Library;
@@ -116,6 +129,49 @@ TEST_F(DetectOCITest, VersionDecidesCallStyles) {
     EXPECT_EQ(OCIVersion, c.Version);
     EXPECT_EQ(PossibleOCICallStyles, c.Styles);
     EXPECT_EQ(OCICallStyle, c.Version == 1 ? OCI73 : OCI80);
+  }
+}
+
+TEST_F(DetectOCITest, LibraryWithoutVersionSectionIsAskedElseItsNameTells) {
+  struct TCase {
+    const char* Library;
+    const char* FileName;
+    std::string Version;
+  };
+  int clients = 0;
+  for (const TCase& c : {TCase{FAKE_OCI_ANSWERING, "libclntsh.so.12.1", "19.3.0.0.0"},
+                         TCase{FAKE_OCI_NONE, "libclntsh.so.19.1", "19.1.0.0.0"},
+                         TCase{FAKE_OCI_NONE, "libclntsh.so.11.2.0.4.0.1", "11.2.0.4.0"},
+                         TCase{FAKE_OCI_817, "libclntsh.so.19.1", "8.1.7.0.0"}}) {
+    SCOPED_TRACE(std::string(c.Library) + " as " + c.FileName);
+    UnloadClient();
+    const std::string folder = MakeHome("client" + std::to_string(++clients), {{c.Library, c.FileName}}, "");
+    OCIDLL = folder + "/" + c.FileName;
+    DetectOCI();
+    EXPECT_EQ(OCIVersionSt, c.Version);
+    EXPECT_EQ(OracleHomePath, folder) << "an Instant Client's folder is its home";
+  }
+  for (const char* fileName : {"libclntsh.so.19.x", "libclntsh.so.19.", "libclntsh.so"}) {
+    SCOPED_TRACE(fileName);
+    const std::string library =
+        MakeHome(std::string("bad-") + fileName, {{FAKE_OCI_NONE, fileName}}, "") + "/" + fileName;
+    OCIDLL = library;
+    EXPECT_EQ(PlainMessageOf([] { DetectOCI(); }), "Cannot find OCI DLL: " + library);
+  }
+}
+
+TEST_F(DetectOCITest, VersionTextsCompareByTheirNumbers) {
+  struct TCase {
+    const char* A;
+    const char* B;
+    int Sign;
+  };
+  for (const TCase& c : {TCase{"19.1.0.0.0", "8.1.4.0.0", 1}, TCase{"8.1.10.0.0", "8.1.4.0.0", 1},
+                         TCase{"8.0.4.0.0", "8.0.5.0.0", -1}, TCase{"8.1", "8.1.0.0.0", 0},
+                         TCase{"8.1.7.0.0 Lite", "8", 1}, TCase{"", "9", -1}, TCase{"x.1", "0", 0}}) {
+    SCOPED_TRACE(std::string(c.A) + " : " + c.B);
+    const int result = CompareVersions(c.A, c.B);
+    EXPECT_EQ((result > 0) - (result < 0), c.Sign);
   }
 }
 
@@ -130,14 +186,14 @@ TEST_F(DetectOCITest, ApplicationsChoiceOfOci7Stays) {
 TEST_F(DetectOCITest, FailuresNameWhatWasTriedAndClearTheLibrary) {
   const std::string empty = MakeHome("empty", {});
   const std::string unversioned = MakeHome("unversioned", {{FAKE_OCI_NONE, "oci.so"}});
-  const std::string future = MakeHome("future", {{FAKE_OCI_901, "oci.so"}});
+  const std::string ancient = MakeHome("ancient", {{FAKE_OCI_723, "oci.so"}});
   struct TCase {
     std::string Home;
     std::string Message;
   };
   for (const TCase& c : {TCase{empty, "Cannot find OCI DLL: " + empty + "/bin/*.*"},
                          TCase{unversioned, "Cannot find OCI DLL: " + unversioned + "/bin/oci.so"},
-                         TCase{future, "OCI version 9.0.1.0.0 is not supported"}}) {
+                         TCase{ancient, "OCI version 7.2.3.0.0 is not supported"}}) {
     UseOracleHome(c.Home);
     EXPECT_EQ(PlainMessageOf([] { DetectOCI(); }), c.Message);
     EXPECT_EQ(OCIDLL, "");

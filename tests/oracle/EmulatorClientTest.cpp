@@ -1,8 +1,11 @@
 // The loader against the emulator the build lays out as the default Oracle
 // home: found through the registry, accepted by the version gate, initialised,
-// and answering a logon and its errors through the bound entry points.
+// and answering a logon and its errors through the bound entry points; and
+// against the emulator laid out as Oracle's Instant Client.
 
 #include "tests/oracle/OCISessionFixture.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -71,6 +74,29 @@ TEST_F(EmulatorClientTest, WrongPasswordRaisesTheOracleError) {
     EXPECT_EQ(e.ErrorCode(), 1017);
     EXPECT_EQ(e.Message(), "ORA-01017: invalid username/password; logon denied");
   }
+}
+
+// Oracle's clients carry no version section: a copy of the emulator without
+// one, in a folder of its own under the Instant Client's file name, named by
+// the registry's OCIDLL, tells its release through OCIClientVersion.
+TEST_F(EmulatorClientTest, AsAnInstantClientItIsAskedItsVersionAndConnects) {
+  const std::string folder =
+      MakeHome("instantclient_19_1", {{UNVERSIONED_EMULATOR, "libclntsh.so.19.1"}}, "");
+  const std::string library = folder + "/libclntsh.so.19.1";
+  ASSERT_EQ(GetFileVersion(library), "");
+  WriteRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\ORACLE]\n\"OCIDLL\"=\"" + library + "\"\n");
+
+  InitOCI();
+  EXPECT_EQ(OCIDLL, library);
+  EXPECT_EQ(OracleHomePath, folder);
+  EXPECT_EQ(OCIVersionSt, "8.1.7.0.0");
+  EXPECT_EQ(OCIVersion, 3);
+  EXPECT_EQ(PossibleOCICallStyles, CallStyleBit(OCI73) | CallStyleBit(OCI80) | CallStyleBit(OCI81));
+  EXPECT_EQ(OCICallStyle, OCI80);
+
+  TOCIConnection& connection = Connected();
+  Exec(connection, "INSERT INTO SETORES VALUES (7, 'Secretaria Acadêmica')");
+  EXPECT_EQ(Answer(connection, "SELECT NOME FROM SETORES WHERE CODIGO = 7"), "Secretaria Acadêmica");
 }
 
 } // namespace

@@ -39,6 +39,10 @@ TEST_F(InitOCITest, EnvironmentModeFollowsVersionAndOptions) {
            TCase{"8.1.7 unthreaded", FAKE_OCI_817, false, false, false, false,
                  "OCIEnvCreate 2\n" + errorHandle},
            TCase{"7.3", FAKE_OCI_734, true, false, false, false, "opinit 0\n"},
+           TCase{"9.0.1 has no OCI 7 calls", FAKE_OCI_901, true, false, false, false,
+                 "OCIEnvCreate 11\n" + errorHandle},
+           TCase{"19.3 shared with events", FAKE_OCI_ANSWERING, true, false, true, true,
+                 "OCIEnvCreate 31\n" + errorHandle},
        }) {
     SCOPED_TRACE(c.Name);
     UnloadClient();
@@ -50,8 +54,33 @@ TEST_F(InitOCITest, EnvironmentModeFollowsVersionAndOptions) {
     InitOCI();
     EXPECT_TRUE(OCIInited);
     EXPECT_EQ(FakeCalls(), c.Calls);
-    EXPECT_EQ(IsOCI7Threaded(), c.Threaded);
+    EXPECT_EQ(IsOCI7Threaded(), c.Threaded && HasCallStyle(PossibleOCICallStyles, OCI73));
     OCI7Threaded = false;
+  }
+}
+
+TEST_F(InitOCITest, ClientsFromNineOnAreAskedForUtf8UnlessNlsLangNamesACharset) {
+  struct TCase {
+    const char* Library;
+    const char* NlsLang; // nullptr: not set
+    std::string Seen;
+  };
+  for (const TCase& c : {
+           TCase{FAKE_OCI_ANSWERING, nullptr, ".AL32UTF8"},
+           TCase{FAKE_OCI_901, "BRAZILIAN PORTUGUESE_BRAZIL", "BRAZILIAN PORTUGUESE_BRAZIL.AL32UTF8"},
+           TCase{FAKE_OCI_901, "AMERICAN_AMERICA.", "AMERICAN_AMERICA.AL32UTF8"},
+           TCase{FAKE_OCI_ANSWERING, "BRAZILIAN PORTUGUESE_BRAZIL.WE8ISO8859P1",
+                 "BRAZILIAN PORTUGUESE_BRAZIL.WE8ISO8859P1"},
+           // Older clients do not know AL32UTF8.
+           TCase{FAKE_OCI_817, nullptr, "<unset>"},
+           TCase{FAKE_OCI_805, "_BRAZIL", "_BRAZIL"},
+       }) {
+    SCOPED_TRACE(std::string(c.Library) + " " + (c.NlsLang ? c.NlsLang : "unset"));
+    UnloadClient();
+    c.NlsLang ? ::setenv("NLS_LANG", c.NlsLang, 1) : ::unsetenv("NLS_LANG");
+    OCIDLL = c.Library;
+    InitOCI();
+    EXPECT_EQ(FakeControl<FakeClientNlsLang_t>("FakeClientNlsLang")(), c.Seen);
   }
 }
 

@@ -27,25 +27,29 @@ TEST_F(LoadOCITest, GroupsAreBoundByTheCallStylesTheClientOffers) {
   struct TCase {
     const char* Library;
     bool ObjectsEnabled;
+    bool Oci7;
     bool Oci8;
     bool Objects;
     bool Oci81;
   };
   for (const TCase& c :
-       {TCase{FAKE_OCI_734, true, false, false, false}, TCase{FAKE_OCI_805, true, true, true, false},
-        TCase{FAKE_OCI_817, true, true, true, true}, TCase{FAKE_OCI_817, false, true, false, true}}) {
+       {TCase{FAKE_OCI_734, true, true, false, false, false},
+        TCase{FAKE_OCI_805, true, true, true, true, false}, TCase{FAKE_OCI_817, true, true, true, true, true},
+        TCase{FAKE_OCI_817, false, true, true, false, true},
+        TCase{FAKE_OCI_ANSWERING, true, false, true, true, true}}) {
     SCOPED_TRACE(std::string(c.Library) + (c.ObjectsEnabled ? "" : " without objects"));
     UnloadClient();
     OCIObjectsEnabled = c.ObjectsEnabled;
     OCIDLL = c.Library;
     LoadOCI();
-    EXPECT_FALSE(IsStub(OCIEntryPoints.opinit));
+    EXPECT_NE(IsStub(OCIEntryPoints.opinit), c.Oci7);
     EXPECT_NE(IsStub(OCIEntryPoints.OCIHandleAlloc), c.Oci8);
     EXPECT_NE(IsStub(OCIEntryPoints.OCIRefIsNull), c.Objects);
     EXPECT_NE(IsStub(OCIEntryPoints.OCIEnvCreate), c.Oci81);
-    // Exports the client lacks are stubs whatever their group.
+    // Exports the client lacks are stubs whatever their group; the
+    // precompiler entries stay null while their group is not bound.
     EXPECT_TRUE(IsStub(OCIEntryPoints.oparse));
-    EXPECT_TRUE(IsStub(OCIEntryPoints.sqllda));
+    EXPECT_EQ(OCIEntryPoints.sqllda, c.Oci7 ? NotLinkedEntry<sqllda_t> : nullptr);
     EXPECT_TRUE(IsStub(OCIEntryPoints.OCIStmtExecute));
   }
 }
@@ -60,6 +64,27 @@ TEST_F(LoadOCITest, OciEightOneEntryOfAnEightZeroClientIsNotLinked) {
             "OCI function is not linked");
   EXPECT_EQ(PlainMessageOf([] { OCIEntryPoints.OCIStmtFetch(nullptr, nullptr, 1, OCI_FETCH_NEXT, 0); }),
             "OCI function is not linked");
+}
+
+TEST_F(LoadOCITest, OciSevenCallsOfALaterClientAreNotLinked) {
+  OCIDLL = FAKE_OCI_ANSWERING;
+  OCICallStyle = OCI73;
+  LoadOCI();
+  EXPECT_EQ(OCICallStyle, OCI73) << "the application's choice";
+  EXPECT_EQ(PlainMessageOf([] { OCIEntryPoints.opinit(0); }), "OCI function is not linked");
+}
+
+TEST_F(LoadOCITest, LibrariesTheClientNeedsAreFoundInItsOwnFolder) {
+  const std::string folder =
+      MakeHome("instantclient",
+               {{FAKE_OCI_NEEDING, "libclntsh.so.19.1"},
+                {FAKE_OCI_NEEDED, std::filesystem::path(FAKE_OCI_NEEDED).filename().c_str()},
+                {FAKE_OCI_NEEDED_CORE, std::filesystem::path(FAKE_OCI_NEEDED_CORE).filename().c_str()}},
+               "");
+  OCIDLL = folder + "/libclntsh.so.19.1";
+  LoadOCI();
+  EXPECT_TRUE(IsOCILoaded());
+  EXPECT_EQ(FakeCalls(), "") << "the client calls into what it needs";
 }
 
 TEST_F(LoadOCITest, LibraryTheLoaderRefusesIsNamedAndForgotten) {

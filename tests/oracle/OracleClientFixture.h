@@ -2,7 +2,8 @@
 // A clean slate for the loader tests: a registry file of the test's own
 // (QUADRIVIO_REGISTRY), temporary Oracle homes holding copies of the fake
 // client (fakeclient/FakeClient.h) under the names the loader looks for, and
-// the process-wide client state back at its start before and after each test.
+// the process-wide client state, PATH and NLS_LANG back at their start before
+// and after each test.
 
 #include "dataaccess/oracle/OraCall.h"
 #include "dataaccess/oracle/OraError.h"
@@ -30,6 +31,7 @@ protected:
     FFolder = pattern;
     FSavedRegistry = SavedVariable("QUADRIVIO_REGISTRY");
     FSavedPath = SavedVariable("PATH");
+    FSavedNlsLang = SavedVariable("NLS_LANG");
     ::setenv("QUADRIVIO_REGISTRY", (FFolder / "registry.reg").c_str(), 1);
     ResetClient();
   }
@@ -38,6 +40,7 @@ protected:
     ResetClient();
     RestoreVariable("QUADRIVIO_REGISTRY", FSavedRegistry);
     RestoreVariable("PATH", FSavedPath);
+    RestoreVariable("NLS_LANG", FSavedNlsLang);
     std::filesystem::remove_all(FFolder);
   }
 
@@ -47,10 +50,10 @@ protected:
     std::ofstream(FFolder / "registry.reg") << "REGEDIT4\n\n" << body;
   }
 
-  // A folder <name>/<bin> holding copies of fake clients, each under the name
-  // given; returns the home (<name>).
+  // A folder <name>/<bin> (<name> itself for an empty bin) holding copies of
+  // fake clients, each under the name given; returns the home (<name>).
   std::string MakeHome(const std::string& name, TLibraries libraries, const std::string& bin = "bin") {
-    const auto folder = FFolder / name / bin;
+    const auto folder = bin.empty() ? FFolder / name : FFolder / name / bin;
     std::filesystem::create_directories(folder);
     for (const auto& [library, fileName] : libraries)
       std::filesystem::copy_file(library, folder / fileName);
@@ -153,4 +156,5 @@ private:
 
   TSavedVariable FSavedRegistry;
   TSavedVariable FSavedPath;
+  TSavedVariable FSavedNlsLang;
 };

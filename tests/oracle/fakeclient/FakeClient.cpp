@@ -1,6 +1,9 @@
 // A fake Oracle client: just enough of the entry points for the loader, the
 // error lookup and a connection's logon and logoff, each recording its call
-// (FakeClient.h). Built several times with different version blocks.
+// (FakeClient.h). Built several times with different version blocks; a build
+// may also answer its release through OCIClientVersion (FAKE_CLIENT_RELEASE,
+// the five numbers) or need a library that lies only in its own folder
+// (FAKE_CLIENT_NEEDS_HELPER, fakeclient/NeededHelper.cpp).
 
 #include "tests/oracle/fakeclient/FakeClient.h"
 
@@ -8,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -19,6 +23,7 @@ FakeClientCalls_t FakeClientCalls;
 FakeClientReset_t FakeClientReset;
 FakeClientFail_t FakeClientFail;
 FakeClientSetError_t FakeClientSetError;
+FakeClientNlsLang_t FakeClientNlsLang;
 
 OCIEnvCreate_t OCIEnvCreate;
 OCIInitialize_t OCIInitialize;
@@ -49,6 +54,7 @@ std::mutex Lock;
 std::string Calls;
 std::map<std::string, sword> Failures;
 TErrorRecord ErrorRecord;
+std::string NlsLang;
 // Handles are addresses of these; their content is never looked at.
 char EnvironmentHandle;
 char ErrorHandle;
@@ -76,14 +82,39 @@ sword Record(const std::string& entry, const std::string& arguments) {
 
 } // namespace
 
+// NLS_LANG as the client reads it when it creates an environment.
+void NoteNlsLang() {
+  const char* value = std::getenv("NLS_LANG");
+  std::lock_guard<std::mutex> guard(Lock);
+  NlsLang = value ? value : "<unset>";
+}
+
 #ifdef FAKE_CLIENT_UNRESOLVED
 // Never defined anywhere: the loader must refuse this build.
 extern "C" void FakeClientMissingDependency();
 #endif
 
+#ifdef FAKE_CLIENT_NEEDS_HELPER
+extern "C" void FakeClientNeededHelper();
+#endif
+
+#ifdef FAKE_CLIENT_RELEASE
+extern "C" void OCIClientVersion(sword* major, sword* minor, sword* update, sword* patch, sword* portUpdate) {
+  const sword release[] = {FAKE_CLIENT_RELEASE};
+  *major = release[0];
+  *minor = release[1];
+  *update = release[2];
+  *patch = release[3];
+  *portUpdate = release[4];
+}
+#endif
+
 const char* FakeClientCalls() {
 #ifdef FAKE_CLIENT_UNRESOLVED
   FakeClientMissingDependency();
+#endif
+#ifdef FAKE_CLIENT_NEEDS_HELPER
+  FakeClientNeededHelper();
 #endif
   std::lock_guard<std::mutex> guard(Lock);
   return Calls.c_str();
@@ -94,6 +125,12 @@ void FakeClientReset() {
   Calls.clear();
   Failures.clear();
   ErrorRecord = {};
+  NlsLang.clear();
+}
+
+const char* FakeClientNlsLang() {
+  std::lock_guard<std::mutex> guard(Lock);
+  return NlsLang.c_str();
 }
 
 void FakeClientFail(const char* entry, int status) {
@@ -110,12 +147,14 @@ sword OCIEnvCreate(OCIEnv** envhpp, ub4 mode, void*, void* (*)(void*, size_t),
                    void* (*)(void*, void*, size_t), void (*)(void*, void*), size_t, void**) {
   // Slow enough that threads racing to initialise would overlap here.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  NoteNlsLang();
   *envhpp = reinterpret_cast<OCIEnv*>(&EnvironmentHandle);
   return Record("OCIEnvCreate", Text(mode));
 }
 
 sword OCIInitialize(ub4 mode, void*, void* (*)(void*, size_t), void* (*)(void*, void*, size_t),
                     void (*)(void*, void*)) {
+  NoteNlsLang();
   return Record("OCIInitialize", Text(mode));
 }
 

@@ -12,6 +12,9 @@ using FakeClientCalls_t = const char*();
 using FakeClientReset_t = void();
 // Makes every later call of the entry return the status.
 using FakeClientFail_t = void(const char* entry, int status);
+// NLS_LANG as the last environment found it when it was created
+// (OCIEnvCreate or OCIInitialize); "<unset>" when it was not set, "" before.
+using FakeClientNlsLang_t = const char*();
 // What OCIErrorGet answers: its result, the error number (written only when
 // writeCode is nonzero) and the text, cut to the caller's buffer.
 using FakeClientSetError_t = void(int result, int writeCode, int code, const char* text);
