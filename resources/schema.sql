@@ -1,9 +1,12 @@
 -- The application's database: the tables and views its windows read and
 -- write, the triggers that give new rows their keys, and the demo data.
 --
--- oci-admin create <dbfile> resources/schema.sql builds it; the account the
--- program logs on with is added with oci-admin adduser. Every statement ends
--- with ";", a trigger with a line holding only "/".
+-- Plain Oracle SQL: SQL*Plus runs it unchanged, logged on as the account the
+-- program uses, and oci-admin create <dbfile> resources/schema.sql builds the
+-- embedded database from it (that account is added with oci-admin adduser).
+-- Every statement ends with ";", a trigger with a line holding only "/"; no
+-- statement holds a blank line, and no comment line ends with ";" or holds an
+-- ampersand, which SQL*Plus would take for its own.
 --
 -- The personnel and asset registers are other systems: the two views the
 -- sector window counts through (VORB_VW_LOTACOESATUAIS, QUIL_VW_ULTIMO_SETOR)
@@ -184,8 +187,8 @@ INSERT INTO ZENA_CURSOS VALUES (3, 'Letras - Português', 10);
 INSERT INTO ZENA_CURSOS VALUES (7, 'Ciências Biológicas', 20);
 INSERT INTO ZENA_CURSOS VALUES (9, 'Artes Visuais', 30);
 
--- Sectors of the chart, and some that are not in it (one of them inactive);
--- every unit has some.
+-- Sectors of the chart, and some that are not in it (one of them inactive).
+-- Every unit has some.
 INSERT INTO TALM_SETORES (CODSETOR, IDENTSETOR, DESCRICAO, DATAINCLUSAO, SITUACAO, NIVEL, SALA, RAMAL,
   PERTENCE, EMAIL, DENOMINACAO, CODFUNCAO, CODUNIDADE)
 VALUES (1, 'REIT', 'Reitoria', TO_DATE('1998-03-02', 'YYYY-MM-DD'), 'ATIVO', '1.', '101', '2001', 'SIM',
