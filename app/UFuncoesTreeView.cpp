@@ -5,14 +5,84 @@
 #include "framework/data/Fields.h"
 #include "framework/gui/TreeView.h"
 
+#include <map>
+
 namespace {
+
+using TNumeros = std::vector<std::string>;
 
 // The level's numbers: the level split at "." without its last item, which
 // is the empty one after the final point of a well-formed level.
-std::vector<std::string> NumerosDoNivel(const std::string& Nivel) {
-  std::vector<std::string> numeros = SeparaTexto(".", Nivel);
+TNumeros NumerosDoNivel(const std::string& Nivel) {
+  TNumeros numeros = SeparaTexto(".", Nivel);
   if (!numeros.empty()) numeros.pop_back();
   return numeros;
+}
+
+// The node and its parents, the top-level one first.
+std::vector<const QTreeWidgetItem*> Caminho(const QTreeWidgetItem* No) {
+  std::vector<const QTreeWidgetItem*> caminho;
+  for (; No; No = No->parent())
+    caminho.push_back(No);
+  return {caminho.rbegin(), caminho.rend()};
+}
+
+// Whether A comes before B in the tree's overall order: a node comes before
+// its children, and siblings (top-level ones too) in their order.
+bool VemAntes(const QTreeWidgetItem* A, const QTreeWidgetItem* B) {
+  const std::vector<const QTreeWidgetItem*> a = Caminho(A), b = Caminho(B);
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i])
+    ++i;
+  if (i == a.size() || i == b.size()) return a.size() < b.size();
+  const auto lugar = [&](const QTreeWidgetItem* no) {
+    auto* item = const_cast<QTreeWidgetItem*>(no);
+    return i > 0 ? a[i - 1]->indexOfChild(item) : no->treeWidget()->indexOfTopLevelItem(item);
+  };
+  return lugar(a[i]) < lugar(b[i]);
+}
+
+// The nodes after the tree's first one by the numbers of their level (the
+// first word of their text), each the first node of its numbers in the
+// tree's overall order: the parent LocalizaPai finds, without a walk. Kept
+// right while the nodes the tree gains are registered.
+class TIndiceDeNiveis {
+public:
+  explicit TIndiceDeNiveis(const TTreeView& Tree) {
+    const TTreeNode* raiz = Tree.Items().GetFirstNode();
+    for (TTreeNode* no = raiz ? raiz->GetNext() : nullptr; no; no = no->GetNext())
+      Registra(no);
+  }
+
+  // The first node whose numbers are those of Nivel without its last (the
+  // rule of EhNivelPai); null when there is none.
+  TTreeNode* Pai(const std::string& Nivel) const {
+    TNumeros numeros = NumerosDoNivel(Nivel);
+    if (numeros.size() < 2) return nullptr;
+    numeros.pop_back();
+    const auto it = FPrimeiros.find(numeros);
+    return it == FPrimeiros.end() ? nullptr : it->second;
+  }
+
+  // A node added anywhere but as the tree's first: where the tree's order
+  // puts it before the first of its numbers, it takes that one's place.
+  void Registra(TTreeNode* No) {
+    TNumeros numeros = NumerosDoNivel(PrimeiraPalavra(No->Text()));
+    if (numeros.empty()) return;
+    const auto [it, novo] = FPrimeiros.try_emplace(std::move(numeros), No);
+    if (!novo && VemAntes(No, it->second)) it->second = No;
+  }
+
+private:
+  std::map<TNumeros, TTreeNode*> FPrimeiros;
+};
+
+void AdicionaNo(TTreeView& Tree, TIndiceDeNiveis& Niveis, const std::string& Nivel,
+                const std::string& Descricao) {
+  TTreeNode* raiz = Tree.Items().GetFirstNode();
+  TTreeNode* pai = Niveis.Pai(Nivel);
+  TTreeNode* no = Tree.Items().AddChild(pai ? pai : raiz, Nivel + " " + Descricao);
+  if (raiz) Niveis.Registra(no);
 }
 
 } // namespace
@@ -33,8 +103,7 @@ std::vector<std::string> SeparaTexto(const std::string& Delimitador, const std::
 }
 
 std::string PrimeiraPalavra(const std::string& Texto) {
-  const std::vector<std::string> palavras = SeparaTexto(" ", Texto);
-  return palavras.empty() ? std::string() : palavras.front();
+  return Texto.substr(0, Texto.find(' '));
 }
 
 bool EhNivelPai(const std::vector<std::string>& A, const std::vector<std::string>& B) {
@@ -45,18 +114,12 @@ bool EhNivelPai(const std::vector<std::string>& A, const std::vector<std::string
 }
 
 TTreeNode* LocalizaPai(const TTreeView& Tree, const std::string& Nivel) {
-  const TTreeNode* raiz = Tree.Items().GetFirstNode();
-  if (!raiz) return nullptr;
-  const std::vector<std::string> numeros = NumerosDoNivel(Nivel);
-  for (TTreeNode* no = raiz->GetNext(); no; no = no->GetNext())
-    if (EhNivelPai(numeros, NumerosDoNivel(PrimeiraPalavra(no->Text())))) return no;
-  return nullptr;
+  return TIndiceDeNiveis(Tree).Pai(Nivel);
 }
 
 void AdicionaNo(TTreeView& Tree, const std::string& Nivel, const std::string& Descricao) {
-  TTreeNode* pai = LocalizaPai(Tree, Nivel);
-  if (!pai) pai = Tree.Items().GetFirstNode();
-  Tree.Items().AddChild(pai, Nivel + " " + Descricao);
+  TIndiceDeNiveis niveis(Tree);
+  AdicionaNo(Tree, niveis, Nivel, Descricao);
 }
 
 int IndiceDoNivel(const TTreeView& Tree, const std::string& Nivel) {
@@ -79,8 +142,9 @@ void MontaOrganograma(TTreeView& Tree, TDataSet& DataSet, const std::string& Cam
     DataSet.First();
     const TField& nivel = *DataSet.FieldByName(CampoNivel);
     const TField& descricao = *DataSet.FieldByName(CampoDescricao);
+    TIndiceDeNiveis niveis(Tree);
     for (; !DataSet.Eof(); DataSet.Next())
-      AdicionaNo(Tree, nivel.AsString(), descricao.AsString());
+      AdicionaNo(Tree, niveis, nivel.AsString(), descricao.AsString());
   });
   Tree.SetSelected(itens.Item(IndiceDoNivel(Tree, NivelSelecionado)));
 }

@@ -24,7 +24,9 @@ std::string PrimeiraPalavra(const std::string& Texto);
 // B is the level just above A: one item fewer, at least one, each equal to
 // A's at the same place (the levels split at "." without their last item).
 bool EhNivelPai(const std::vector<std::string>& A, const std::vector<std::string>& B);
-// The node of Nivel's parent level; null when there is none.
+// The node of Nivel's parent level; null when there is none. Reads the whole
+// tree, as AdicionaNo does: MontaOrganograma keeps what they read across its
+// rows instead.
 TTreeNode* LocalizaPai(const TTreeView& Tree, const std::string& Nivel);
 // A node "Nivel Descricao" under its parent level's node, else under the root
 // (at the top of a tree that has no node yet).

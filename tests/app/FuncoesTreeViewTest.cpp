@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,4 +150,87 @@ TEST(LocalizaPai, FindsNothingInATreeOfOneNodeOrNone) {
   AdicionaNo(arvore, "1.1.1.", "Secretaria");
   EXPECT_EQ(LocalizaPai(arvore, "1.1.1.")->Text(), "1.1. Gabinete");
   EXPECT_EQ(IndiceDoNivel(arvore, "1.1.1."), 2);
+}
+
+namespace {
+
+// The chart as the walk from the root builds it: for every row, the parent is
+// the first node after the root, in the tree's overall order, whose level is
+// the row's parent level. Slow on a large chart, but the rule at its plainest.
+std::vector<std::string> ArvoreDaCaminhada(const std::vector<TSetor>& Setores) {
+  const auto numeros = [](const std::string& nivel) {
+    TItens itens = SeparaTexto(".", nivel);
+    if (!itens.empty()) itens.pop_back();
+    return itens;
+  };
+  TTreeView arvore(nullptr);
+  arvore.SetSortType(stText);
+  TTreeNode* raiz = arvore.Items().AddChild(nullptr, "ESCOLA TALMORA");
+  for (const TSetor& s : Setores) {
+    TTreeNode* pai = raiz;
+    for (TTreeNode* no = raiz->GetNext(); no; no = no->GetNext())
+      if (EhNivelPai(numeros(s.Nivel), numeros(PrimeiraPalavra(no->Text())))) {
+        pai = no;
+        break;
+      }
+    arvore.Items().AddChild(pai, std::string(s.Nivel) + " " + s.Descricao);
+  }
+  return Outline(arvore);
+}
+
+// A chart of a few hundred rows from a fixed seed: levels of one to four
+// numbers where many levels repeat, many parent levels are missing, some
+// levels lack their final point, and descriptions place repeated levels
+// before or after each other, in the rows' stored order (by level) and
+// shuffled (children before their parents).
+std::vector<std::vector<TSetor>> OrganogramasGerados(std::vector<std::string>& Textos) {
+  std::minstd_rand sorteio(47);
+  const auto sorteia = [&](unsigned n) { return static_cast<unsigned>(sorteio() % n); };
+  std::vector<std::pair<std::string, std::string>> linhas;
+  for (int i = 0; i < 400; ++i) {
+    std::string nivel;
+    const unsigned profundidade = 1 + sorteia(4);
+    for (unsigned p = 0; p < profundidade; ++p)
+      nivel += std::to_string(1 + sorteia(p == 0 ? 3 : 4)) + ".";
+    if (sorteia(10) == 0) nivel.pop_back();
+    linhas.emplace_back(nivel, std::string(1, static_cast<char>('A' + sorteia(6))) + std::to_string(i));
+  }
+  Textos.clear();
+  for (const auto& [nivel, descricao] : linhas) {
+    Textos.push_back(nivel);
+    Textos.push_back(descricao);
+  }
+  const auto setores = [&] {
+    std::vector<TSetor> lista;
+    for (std::size_t i = 0; i < Textos.size(); i += 2)
+      lista.push_back({Textos[i].c_str(), Textos[i + 1].c_str()});
+    return lista;
+  };
+  std::vector<TSetor> embaralhados = setores();
+  std::shuffle(embaralhados.begin(), embaralhados.end(), sorteio);
+  std::vector<TSetor> ordenados = setores();
+  std::stable_sort(ordenados.begin(), ordenados.end(),
+                   [](const TSetor& a, const TSetor& b) { return std::string(a.Nivel) < b.Nivel; });
+  return {ordenados, embaralhados};
+}
+
+} // namespace
+
+TEST(MontaOrganograma, BuildsTheTreeOfTheWalkFromTheRootOnAGeneratedChart) {
+  std::vector<std::string> textos;
+  for (const std::vector<TSetor>& setores : OrganogramasGerados(textos)) {
+    VectorDataSet dados;
+    dados.AddColumn("NIVEL", ftString, 15);
+    dados.AddColumn("DESCRICAO2", ftString, 93);
+    for (const TSetor& s : setores)
+      dados.AddRow({Variant(std::string(s.Nivel)), Variant(std::string(s.Descricao))});
+    TTreeView arvore(nullptr);
+    arvore.SetSortType(stText);
+
+    MontaOrganograma(arvore, dados, "NIVEL", "DESCRICAO2", "0. nada");
+
+    const TItens esperada = ArvoreDaCaminhada(setores);
+    ASSERT_GT(esperada.size(), 400u);
+    EXPECT_EQ(Outline(arvore), esperada);
+  }
 }
