@@ -180,9 +180,14 @@ TServerHandle& TSvcCtxHandle::ConnectedServer() {
   return *Server;
 }
 
-TDatabase& TSvcCtxHandle::SessionDatabase() {
+TDatabase& TSvcCtxHandle::LoggedOnDatabase() {
   if (Session == nullptr || HandleRegistry::Find(Session, OCI_HTYPE_SESSION) == nullptr || !Session->Database)
     throw EOciError(OraNotLoggedOn);
-  Session->Database->ReadLatestData();
   return *Session->Database;
+}
+
+TDatabase& TSvcCtxHandle::SessionDatabase() {
+  TDatabase& database = LoggedOnDatabase();
+  database.ReadLatestData();
+  return database;
 }

@@ -110,8 +110,11 @@ struct TSvcCtxHandle : THandle {
 
   // The server, checked and connected; throws ORA-03114 and friends.
   TServerHandle& ConnectedServer();
-  // The session's database, after ConnectedServer, its writing connection
-  // reading the latest committed data (TDatabase::ReadLatestData).
+  // The session's database, after ConnectedServer; ORA-01012 when no session
+  // is logged on.
+  TDatabase& LoggedOnDatabase();
+  // The same at the start of a call that begins work: its writing connection
+  // then reads the latest committed data (TDatabase::ReadLatestData).
   TDatabase& SessionDatabase();
 };
 

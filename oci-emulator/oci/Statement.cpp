@@ -6,12 +6,13 @@
 #include "oci-emulator/oci/LongPieces.h"
 #include "oci-emulator/oci/PlSqlRunner.h"
 #include "oci-emulator/oci/ResultColumns.h"
+#include "oci-emulator/oci/TranslationCache.h"
 #include "oci-emulator/server/AlterSession.h"
 #include "oci-emulator/server/ColumnChecks.h"
 #include "oci-emulator/server/ForeignKeySide.h"
-#include "oci-emulator/sql/PlSqlBlocks.h"
 #include "oci-emulator/server/RowLocks.h"
 #include "oci-emulator/server/SchemaStatements.h"
+#include "oci-emulator/sql/PlSqlBlocks.h"
 #include "oci-emulator/sql/TextCase.h"
 
 #include <cctype>
@@ -55,6 +56,21 @@ std::string SavepointName(std::string_view sql) {
   if (name.size() > 30) throw EOciError(OraIdentifierTooLong);
   return name;
 }
+
+// Tells the translation cache, when DDL's execute ends however it ends, that
+// the file's schema may have changed.
+class TSchemaChange {
+public:
+  explicit TSchemaChange(TDatabase* database) : FDatabase(database) {}
+  ~TSchemaChange() {
+    if (FDatabase != nullptr) NoteSchemaChange(FDatabase->Handle());
+  }
+  TSchemaChange(const TSchemaChange&) = delete;
+  TSchemaChange& operator=(const TSchemaChange&) = delete;
+
+private:
+  TDatabase* FDatabase;
+};
 
 bool IsBlank(const char* text) {
   for (; *text != '\0'; ++text)
@@ -205,13 +221,20 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBin
   FBindTypes = bindTypes;
   if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
     const TCursorItems cursors = FClass.Kind == TSqlKind::Query ? TCursorItems::Taken : TCursorItems::Refused;
-    TTranslation translation = TranslateSql(FSql, db, database->State(), FBindTypes, cursors);
-    FExpressionTypes = std::move(translation.ExpressionTypes);
-    FSelectListNames = std::move(translation.SelectListNames);
-    FCursorItems = std::move(translation.CursorItems);
-    FLockedRows = std::move(translation.LockedRows);
-    FRowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(translation.Sql, db);
-    FPlaceholders = RewritePlaceholders(translation.Sql);
+    const std::shared_ptr<const TCompiledText> compiled =
+        CompiledText(db, FSql, database->State(), FBindTypes, cursors, [&] {
+          TCompiledText text;
+          text.Translation = TranslateSql(FSql, db, database->State(), FBindTypes, cursors);
+          text.RowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(text.Translation.Sql, db);
+          text.Placeholders = RewritePlaceholders(text.Translation.Sql);
+          return text;
+        });
+    FExpressionTypes = compiled->Translation.ExpressionTypes;
+    FSelectListNames = compiled->Translation.SelectListNames;
+    FCursorItems = compiled->Translation.CursorItems;
+    FLockedRows = compiled->Translation.LockedRows;
+    FRowidColumn = compiled->RowidColumn;
+    FPlaceholders = compiled->Placeholders;
   } else if (FClass.Kind == TSqlKind::Ddl) {
     FPlaceholders = {WithoutOwnSchema(FSql, db, database->State()), {}};
   }
@@ -433,6 +456,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
     FExecuted = true;
     return OCI_SUCCESS;
   }
+  const TSchemaChange schemaChange(FClass.Kind == TSqlKind::Ddl && !describeOnly ? &database : nullptr);
   if (FClass.Kind == TSqlKind::Ddl && !describeOnly) {
     // DDL commits the work before it, as Oracle's does.
     database.Commit();
@@ -484,8 +508,10 @@ sword TStmtHandle::Fetch(ub4 rows) {
   if (FService == nullptr || HandleRegistry::Find(FService, OCI_HTYPE_SVCCTX) == nullptr)
     throw EOciError(OraNotConnected);
   FService->ConnectedServer();
-  // A cursor does not outlive its session.
-  if (&FService->SessionDatabase() != FDatabase.get()) throw EOciError(OraInvalidCursor);
+  // A cursor does not outlive its session. A fetch goes on on the cursor's
+  // own connection and begins no work: the session's writing connection
+  // stays where it is, for the next statement to replace if it must.
+  if (&FService->LoggedOnDatabase() != FDatabase.get()) throw EOciError(OraInvalidCursor);
   // The end of the data was reported (or the cursor cancelled): the cursor
   // has nothing more until it is executed again.
   if (FFetchedToEnd) throw EOciError(OraFetchOutOfSequence);

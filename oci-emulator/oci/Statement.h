@@ -4,7 +4,8 @@
 // columns describe found.
 //
 // Life of a query: Prepare keeps the text and classifies it; Execute translates
-// it (SqlTranslate.h) and compiles it for one of the session's SQLite
+// it (SqlTranslate.h, or the translation kept from an earlier execute of the
+// text, TranslationCache.h) and compiles it for one of the session's SQLite
 // connections (Database.h; again only when it must run on another), binds the
 // current values, steps to the first row (so that expression columns can be
 // typed from a value) and describes; Fetch hands out rows into the defines,

@@ -59,15 +59,18 @@ sqlite3* TDatabase::OpenConnection() {
 }
 
 void TDatabase::TakeFreshConnection() {
+  // The first connection no cursor holds takes over; of the others, those no
+  // statement uses any more are closed.
   sqlite3* fresh = nullptr;
   for (auto it = FConnections.begin(); it != FConnections.end();) {
     sqlite3* db = *it;
-    if (db != FDb && sqlite3_next_stmt(db, nullptr) == nullptr) {
+    if (db != FDb && fresh == nullptr && ReadsLatestData(db)) {
+      fresh = db;
+    } else if (db != FDb && sqlite3_next_stmt(db, nullptr) == nullptr) {
       sqlite3_close_v2(db);
       it = FConnections.erase(it);
       continue;
     }
-    if (fresh == nullptr && db != FDb && ReadsLatestData(db)) fresh = db;
     ++it;
   }
   if (fresh == nullptr) {

@@ -98,7 +98,9 @@ std::vector<TWord> Significant(std::string_view sql) {
   return words;
 }
 
-bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
+namespace {
+
+bool RunOwnStatement(TDatabase& database, std::string_view sql) {
   const std::string own = WithoutOwnSchema(sql, database.Handle(), database.State());
   sql = own;
   const std::vector<TWord> words = Significant(sql);
@@ -148,4 +150,17 @@ bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
     return true;
   }
   return false;
+}
+
+} // namespace
+
+bool RunSchemaStatement(TDatabase& database, std::string_view sql) {
+  if (!RunOwnStatement(database, sql)) return false;
+  // The server's own catalogue (sequences, key triggers, types, directories)
+  // is not SQLite's schema: a change to it moves SQLite's schema version too,
+  // so that the translations kept for every connection to the file, in any
+  // process, see it (TranslationCache.h).
+  database.Execute("CREATE TABLE IF NOT EXISTS OCIEMU_CATALOGUE_CHANGE (X)");
+  database.Execute("DROP TABLE IF EXISTS OCIEMU_CATALOGUE_CHANGE");
+  return true;
 }
