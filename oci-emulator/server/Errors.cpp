@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -145,6 +146,23 @@ const std::map<int, const char*>& MessageTable() {
       {OraInvalidHexNumber, "invalid hex number"},
       {OraConstructorArguments, "incorrect number of arguments for default constructor"},
       {OraObjectDoesNotExist, "object does not exist or is marked for delete"},
+      {OraGroupFunctionNotAllowed, "group function is not allowed here"},
+      {OraTooManyArguments, "too many arguments for function"},
+      {OraDuplicateColumnName, "duplicate column name"},
+      {OraBindInDefinition, "bind variables not allowed for data definition operations"},
+      {OraIndexNotFound, "specified index does not exist"},
+      {OraEscapeLength, "escape character must be character string of length 1"},
+      {OraColumnAlreadyExists, "column being added already exists in table"},
+      {OraViewNotAppropriate, "a view is not appropriate here"},
+      {OraSetNeedsSubquery, "UPDATE ... SET expression must be a subquery"},
+      {OraOrderByPosition, "ORDER BY item must be the number of a SELECT-list expression"},
+      {OraResultColumnCount, "query block has incorrect number of result columns"},
+      {OraTooManyColumns, "maximum number of columns in a table or view is 1000"},
+      {OraTooManyListItems, "maximum number of expressions in a list is 1000"},
+      {OraAnyOrAllMissing, "this operator must be followed by ANY or ALL"},
+      {OraOnePrimaryKey, "table can have only one primary key"},
+      {OraSubqueryNotAllowed, "subquery not allowed here"},
+      {OraInsufficientPrivileges, "insufficient privileges"},
   };
   return table;
 }
@@ -162,11 +180,105 @@ std::string QuotedColumn(const std::string& owner, const std::string& tableDotCo
          "\")";
 }
 
+// Whether the message compares a set of values with the columns it must
+// match (a subquery's select list, an IN list's row, the columns UPDATE
+// sets), and which has more.
+bool CountsDiffer(const char* message, bool& tooMany) {
+  int given = 0;
+  int expected = 0;
+  const char* expectedAt = std::strstr(message, " - expected ");
+  const bool listed = (std::sscanf(message, "sub-select returns %d columns", &given) == 1 ||
+                       std::sscanf(message, "IN(...) element has %d term", &given) == 1) &&
+                      expectedAt != nullptr && std::sscanf(expectedAt, " - expected %d", &expected) == 1;
+  const bool matched =
+      listed || std::sscanf(message, "%d columns assigned %d values", &expected, &given) == 2;
+  tooMany = given > expected;
+  return matched;
+}
+
+// What SQLite's parser and resolver say about a statement's text or size,
+// as Oracle's server says it. Everything here is the user's mistake (or a
+// statement beyond what the emulator runs), never a fault of the emulator.
+std::optional<EOciError> StatementMistake(const char* message, int sqlFunctionCode) {
+  // A list of values or a subquery's columns against fewer or more columns.
+  if (bool tooMany = false; CountsDiffer(message, tooMany))
+    return EOciError(tooMany ? OraTooManyValues : OraNotEnoughValues);
+  if (StartsWith(message, "ambiguous column name: ")) return EOciError(OraAmbiguousColumn);
+  if (StartsWith(message, "SELECTs to the left and right of ")) return EOciError(OraResultColumnCount);
+  // ORDER BY in a member of a compound query before its set operator.
+  if (std::strstr(message, "clause should come after ")) return EOciError(OraNotProperlyEnded);
+  if (const char* name = std::strstr(message, " has no column named "))
+    return EOciError(OraInvalidIdentifier, "\"" + std::string(name + 21) + "\": invalid identifier");
+  if (StartsWith(message, "ESCAPE expression must be a single character")) return EOciError(OraEscapeLength);
+  // A group function where no group is (WHERE, GROUP BY, VALUES, SET, a
+  // CHECK constraint).
+  if (StartsWith(message, "misuse of aggregate function ") ||
+      StartsWith(message, "aggregate functions are not allowed in the GROUP BY clause"))
+    return EOciError(OraGroupFunctionNotAllowed);
+  // What the translator leaves to SQLite here (SqlRefusals.cpp): positions
+  // of a select list holding "*", names of its columns in a compound
+  // query's ORDER BY, a group function in ORDER BY or ON.
+  if (std::strstr(message, "ORDER BY term out of range")) return EOciError(OraOrderByPosition);
+  if (std::strstr(message, "ORDER BY term does not match any column")) return EOciError(OraInvalidIdentifier);
+  if (StartsWith(message, "misuse of aggregate: "))
+    return UnimplementedForm("group functions in this clause");
+  // A list of values where one value belongs (the translator refuses the
+  // comparisons of one value with a list).
+  if (StartsWith(message, "row value misused")) return UnimplementedForm("lists of values in this place");
+  // Oracle takes HAVING without GROUP BY and groups all rows in one; SQLite
+  // only when the query has group functions.
+  if (StartsWith(message, "HAVING clause on a non-aggregate query"))
+    return UnimplementedForm("HAVING without GROUP BY in a query without group functions");
+  if (StartsWith(message, "too many columns")) return EOciError(OraTooManyColumns);
+  // SQLite's limits below Oracle's: 500 members of a compound query, 64
+  // tables in a join, 127 arguments of a function, 65,000 ORDER BY or GROUP
+  // BY items.
+  if (StartsWith(message, "too many terms in ") || StartsWith(message, "too many arguments on function") ||
+      StartsWith(message, "at most 64 tables in a join"))
+    return UnimplementedForm("statements this large");
+  // Schema statements.
+  constexpr int CreateViewCode = 10, AlterTableCode = 26;
+  if (StartsWith(message, "duplicate column name: ") && sqlFunctionCode == AlterTableCode)
+    return EOciError(OraColumnAlreadyExists);
+  if (std::strstr(message, "duplicate column name: ")) return EOciError(OraDuplicateColumnName);
+  // A column a view reads dropped: Oracle leaves the view invalid.
+  if (StartsWith(message, "error in view "))
+    return UnimplementedForm("changes of a table that break its views");
+  if (std::strstr(message, "has more than one primary key")) return EOciError(OraOnePrimaryKey);
+  if (StartsWith(message, "subqueries prohibited in ")) return EOciError(OraSubqueryNotAllowed);
+  if (StartsWith(message, "parameters prohibited in ") ||
+      StartsWith(message, "parameters are not allowed in "))
+    return EOciError(OraBindInDefinition);
+  if (StartsWith(message, "views may not be indexed")) return EOciError(OraViewNotAppropriate);
+  if (StartsWith(message, "no such index: ")) return EOciError(OraIndexNotFound);
+  if (StartsWith(message, "no such view: ")) return EOciError(OraTableNotFound);
+  // DROP TABLE of a view; DROP VIEW of a table, which CREATE OR REPLACE
+  // VIEW of a table's name runs too.
+  constexpr int DropTableCode = 8, DropViewCode = 7;
+  if (StartsWith(message, "use DROP VIEW ") && sqlFunctionCode == DropTableCode)
+    return EOciError(OraTableNotFound);
+  if (StartsWith(message, "use DROP TABLE ") && sqlFunctionCode == DropViewCode)
+    return EOciError(OraTableNotFound);
+  if (StartsWith(message, "use DROP TABLE ") && sqlFunctionCode == CreateViewCode)
+    return EOciError(OraNameInUse);
+  // DUAL and the server's own read-only tables are SYS's to change.
+  if (std::strstr(message, " may not be modified")) return EOciError(OraInsufficientPrivileges);
+  // SQLite's table options, after the columns of CREATE TABLE.
+  if (StartsWith(message, "unknown table option: ") || StartsWith(message, "PRIMARY KEY missing on table ") ||
+      StartsWith(message, "unknown datatype for "))
+    return EOciError(OraMissingOption);
+  return std::nullopt;
+}
+
 } // namespace
 
 EOciError::EOciError(int number) : FNumber(number), FMessage(OraMessage(number)) {}
 
 EOciError::EOciError(int number, std::string message) : FNumber(number), FMessage(std::move(message)) {}
+
+EOciError UnimplementedForm(const std::string& form) {
+  return EOciError(OraUnimplementedFeature, "unimplemented feature: the emulator does not run " + form);
+}
 
 EOciError InvalidArgument(const std::string& argument) {
   return EOciError(OraInvalidArgument, "argument [" + argument + "] is null, invalid, or out of range");
@@ -226,13 +338,14 @@ EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode, const std::strin
   if (std::sscanf(message, "table %*s has %d columns but %d values were supplied", &columns, &values) == 2 ||
       std::sscanf(message, "%d values for %d columns", &values, &columns) == 2)
     return EOciError(values > columns ? OraTooManyValues : OraNotEnoughValues);
-  if (std::strstr(message, "already exists")) return EOciError(OraNameInUse);
+  if (std::strstr(message, "already exists") || StartsWith(message, "there is already another table"))
+    return EOciError(OraNameInUse);
+  if (const auto mistake = StatementMistake(message, sqlFunctionCode)) return *mistake;
   // An expression nested deeper than SQLite's limits (long AND and OR chains
   // are regrouped before they get here, SqlTokens.h): Oracle would run it, so
   // it is refused as what the emulator cannot run, not as a fault.
   if (StartsWith(message, "Expression tree is too large") || StartsWith(message, "parser stack overflow"))
-    return EOciError(OraUnimplementedFeature,
-                     "unimplemented feature: the emulator does not run expressions nested this deep");
+    return UnimplementedForm("expressions nested this deep");
   // A character SQLite's tokenizer does not know was one Oracle's does not
   // either (the lexer refuses most before SQLite sees them).
   if (StartsWith(message, "unrecognized token")) return EOciError(OraInvalidCharacter);

@@ -37,6 +37,10 @@ std::string OraMessage(int number);
 // the schema of a column in the messages that name one.
 EOciError SqliteError(sqlite3* db, int rc, int sqlFunctionCode, const std::string& owner = {});
 
+// ORA-03001 for a form of statement the emulator does not run, where Oracle
+// would: "unimplemented feature: the emulator does not run <form>".
+EOciError UnimplementedForm(const std::string& form);
+
 // ORA-21560 for a call's argument (named as its parameter) that is null,
 // invalid or out of range.
 EOciError InvalidArgument(const std::string& argument);
@@ -187,4 +191,21 @@ enum : int {
   OraInvalidHexNumber = 1465,
   OraConstructorArguments = 2315,
   OraObjectDoesNotExist = 21700,
+  OraGroupFunctionNotAllowed = 934,
+  OraTooManyArguments = 939,
+  OraDuplicateColumnName = 957,
+  OraBindInDefinition = 1027,
+  OraIndexNotFound = 1418,
+  OraEscapeLength = 1425,
+  OraColumnAlreadyExists = 1430,
+  OraViewNotAppropriate = 1702,
+  OraSetNeedsSubquery = 1767,
+  OraOrderByPosition = 1785,
+  OraResultColumnCount = 1789,
+  OraTooManyColumns = 1792,
+  OraTooManyListItems = 1795,
+  OraAnyOrAllMissing = 1797,
+  OraOnePrimaryKey = 2260,
+  OraSubqueryNotAllowed = 2251,
+  OraInsufficientPrivileges = 1031,
 };

@@ -152,7 +152,16 @@ std::size_t OwnerSelect(const TTokens& tokens, std::size_t i);
 // OFFSET (ORA-00933), a call of a function Oracle does not have (ORA-00904,
 // OracleFunctions.h), SQLite's operators and characters (ORA-00920,
 // ORA-00911, "==" ORA-00936), IS without NULL (ORA-00908), a parenthesis
-// never closed (ORA-00907), a text literal never closed (ORA-01756).
+// never closed (ORA-00907), a text literal never closed (ORA-01756); an
+// ORDER BY position past the select list (ORA-01785) and, in a compound
+// query, an ORDER BY item that is no position or column name of its first
+// member (ORA-00904, ORA-01785); a group function in WHERE (ORA-00934);
+// more than 1,000 select-list items or IN values (ORA-01792, ORA-01795), more
+// than 255 DECODE arguments (ORA-00939); one value compared with a
+// subquery of several columns or a list (ORA-00913, ORA-01797); UPDATE ...
+// SET (columns) = other than a subquery (ORA-01767); UPDATE ... FROM and
+// SQLite's INDEXED BY (ORA-00933); ORA-03001 for ORDER BY or GROUP BY a
+// number SQLite reads as a position where Oracle may not.
 // objectCalls: the names that call no function but make an object
 // (ObjectCallNames).
 void RefuseSqliteSyntax(const TTokens& tokens, const std::set<std::string>& objectCalls = {});

@@ -12,10 +12,6 @@
 
 namespace {
 
-EOciError Unimplemented(const std::string& form) {
-  return EOciError(OraUnimplementedFeature, "unimplemented feature: the emulator does not run " + form);
-}
-
 // The query's own SELECT (not a WITH clause's), when the statement is a
 // query; else NoToken.
 std::size_t QuerySelect(const TTokens& tokens) {
@@ -80,7 +76,7 @@ void CheckStandsAlone(const TTokens& tokens, const std::string& subquery, sqlite
     } catch (const EOciError&) {
       correlated = false;
     }
-    if (correlated) throw Unimplemented("a CURSOR expression whose query refers to the outer query");
+    if (correlated) throw UnimplementedForm("a CURSOR expression whose query refers to the outer query");
     throw;
   }
 }
@@ -105,7 +101,8 @@ TTokens TakeCursorItems(const TTokens& tokens, sqlite3* db, const TSessionState&
          IsWord(tokens[previous], "UNIQUE") || IsWord(tokens[previous], "ALL"));
     if (cursors != TCursorItems::Taken || !inSelectList) throw EOciError(OraCursorNotAllowed);
     const std::size_t alias = ItemAlias(tokens, close);
-    if (IsSymbol(tokens[first], "(")) throw Unimplemented("a CURSOR expression over a parenthesised query");
+    if (IsSymbol(tokens[first], "("))
+      throw UnimplementedForm("a CURSOR expression over a parenthesised query");
     if (!IsWord(tokens[first], "SELECT") && !IsWord(tokens[first], "WITH"))
       throw EOciError(OraMissingExpression);
 
@@ -115,10 +112,10 @@ TTokens TakeCursorItems(const TTokens& tokens, sqlite3* db, const TSessionState&
     const std::size_t afterSelect = NextSig(tokens, select);
     if (block.Compound || block.Grouped || IsWord(tokens[afterSelect], "DISTINCT") ||
         IsWord(tokens[afterSelect], "UNIQUE"))
-      throw Unimplemented("a CURSOR expression in a grouped, DISTINCT or compound query");
+      throw UnimplementedForm("a CURSOR expression in a grouped, DISTINCT or compound query");
     for (std::size_t k = open; k < close; ++k)
       if (tokens[k].Kind == TSqlTokenKind::Placeholder)
-        throw Unimplemented("a CURSOR expression with bind variables");
+        throw UnimplementedForm("a CURSOR expression with bind variables");
 
     const std::string subquery =
         Join(TTokens(tokens.begin() + static_cast<long>(first), tokens.begin() + static_cast<long>(close)));
