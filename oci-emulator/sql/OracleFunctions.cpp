@@ -10,6 +10,7 @@
 #include "oci-emulator/sql/SqlValues.h"
 #include "oci-emulator/sql/TextCase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -248,7 +249,10 @@ template <bool Left> void Pad(sqlite3_context* context, int argc, sqlite3_value*
   for (int i = 0; i < argc; ++i)
     if (IsNull(argv[i])) return sqlite3_result_null(context);
   const std::string text = TextOf(argv[0]);
-  const sqlite3_int64 width = IntegerOf(argv[1]);
+  // Oracle cuts the result at the 4,000 bytes a text in SQL holds; cutting
+  // at as many characters keeps a huge width from filling the memory.
+  constexpr sqlite3_int64 MaxTextLength = 4000;
+  const sqlite3_int64 width = std::min(IntegerOf(argv[1]), MaxTextLength);
   const std::string pad = argc > 2 ? TextOf(argv[2]) : " ";
   if (width < 1 || pad.empty()) return sqlite3_result_null(context);
   const auto length = static_cast<sqlite3_int64>(CharacterCount(text));

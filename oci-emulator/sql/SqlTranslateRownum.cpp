@@ -33,9 +33,9 @@ EOciError Unimplemented() {
   return EOciError(OraUnimplementedFeature, "unimplemented feature: this use of ROWNUM");
 }
 
-// The rows a comparison of ROWNUM with value lets pass, as an SQLite LIMIT
-// expression (-1: all of them).
-std::string RowLimit(std::string op, const std::string& value, bool rownumOnRight) {
+// The rows a comparison of ROWNUM with a value that is not NULL lets pass,
+// as an SQLite LIMIT expression (-1: all of them).
+std::string LimitOfValue(std::string op, const std::string& value, bool rownumOnRight) {
   if (rownumOnRight) {
     static const std::map<std::string, std::string> flipped = {
         {"<", ">"}, {">", "<"}, {"<=", ">="}, {">=", "<="}, {"=", "="}, {"<>", "<>"}, {"!=", "!="}};
@@ -49,6 +49,12 @@ std::string RowLimit(std::string op, const std::string& value, bool rownumOnRigh
   if (op == ">") return "(CASE WHEN " + v + " < 1 THEN -1 ELSE 0 END)";
   if (op == ">=") return "(CASE WHEN " + v + " <= 1 THEN -1 ELSE 0 END)";
   return "(CASE WHEN " + v + " >= 1 AND " + v + " = " + whole + " THEN " + whole + " - 1 ELSE -1 END)";
+}
+
+// The same for any value: a comparison with NULL lets no row pass (a NULL
+// LIMIT is an error to SQLite).
+std::string RowLimit(const std::string& op, const std::string& value, bool rownumOnRight) {
+  return "(CASE WHEN (" + value + ") IS NULL THEN 0 ELSE " + LimitOfValue(op, value, rownumOnRight) + " END)";
 }
 
 bool IsLimitValue(const TToken& token) {
