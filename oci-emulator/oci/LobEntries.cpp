@@ -17,15 +17,13 @@
 namespace {
 
 constexpr ub1 ImplicitForm = 1; // SQLCS_IMPLICIT; 0 means the same
-constexpr int OraLobRowNotLocked = 22920;
 
 // The locator's cell; an empty LOB of no row and an uninitialised locator
 // have none to write to. As in Oracle, a change goes only to a row the
 // session's transaction holds: selected FOR UPDATE, or written by it.
 const TLobCell& WritableCell(TDatabase& database, const TLobLocatorHandle& locator) {
   if (locator.State != TLobLocatorHandle::TState::Cell) throw EOciError(OraInvalidLobLocator);
-  if (!database.HoldsRow(locator.Cell.Table, locator.Cell.Rowid))
-    throw EOciError(OraLobRowNotLocked, "row containing the LOB value is not locked");
+  if (!database.HoldsRow(locator.Cell.Table, locator.Cell.Rowid)) throw EOciError(OraLobRowNotLocked);
   return locator.Cell;
 }
 

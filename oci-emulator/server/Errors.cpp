@@ -59,6 +59,7 @@ const std::map<int, const char*>& MessageTable() {
       {OraTooManyRows, "exact fetch returns more than requested number of rows"},
       {OraInvalidCursor, "invalid cursor"},
       {OraInvalidLobLocator, "invalid LOB locator specified"},
+      {OraLobRowNotLocked, "row containing the LOB value is not locked"},
       {OraNonexistentLob, "nonexistent LOB value"},
       {OraCursorNotAllowed, "CURSOR expression not allowed"},
       {OraTrimPastEnd, "specified trim length is greater than current LOB value's length"},

@@ -145,6 +145,7 @@ enum : int {
   OraBadMode = 24300,
   OraIllegalAttribute = 24315,
   OraInvalidLobLocator = 22275,
+  OraLobRowNotLocked = 22920,
   OraNonexistentLob = 22922,
   OraTrimPastEnd = 22926,
   OraIllegalLobParameter = 24801,

@@ -81,7 +81,10 @@ void CreateViewStatement(TDatabase& database, std::string_view sql, const std::v
   const std::string head(sql.substr(words[view].Offset, words[as].Offset - words[view].Offset));
   const TTranslation query =
       TranslateSql(sql.substr(words[as + 1].Offset), database.Handle(), database.State());
-  if (words[1].Upper == "OR") database.Execute("DROP VIEW IF EXISTS " + words[view + 1].Upper);
+  // The SQL function code picks Oracle's words for a name a table holds.
+  constexpr int CreateViewCode = 10;
+  if (words[1].Upper == "OR")
+    database.Execute("DROP VIEW IF EXISTS " + words[view + 1].Upper, CreateViewCode);
   database.Execute("CREATE " + head + "AS " + query.Sql);
   KeepViewColumnTypes(database.Handle(), words[view + 1].Upper, query.ExpressionTypes);
 }
@@ -131,7 +134,8 @@ bool RunOwnStatement(TDatabase& database, std::string_view sql) {
     return true;
   }
   if (verb == "DROP" && kind == "VIEW" && words.size() > 2) {
-    database.Execute(std::string(sql));
+    constexpr int DropViewCode = 7;
+    database.Execute(std::string(sql), DropViewCode);
     ForgetViewColumnTypes(db, words[2].Upper);
     return true;
   }

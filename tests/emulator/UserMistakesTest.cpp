@@ -324,6 +324,8 @@ TEST_F(UserMistakesTest, SchemaStatementMistakesAreOraclesErrors) {
       {"CREATE INDEX I ON V (N)", "ORA-01702: a view is not appropriate here"},
       {"DROP INDEX I", "ORA-01418: specified index does not exist"},
       {"DROP TABLE V", "ORA-00942: table or view does not exist"},
+      {"DROP VIEW A", "ORA-00942: table or view does not exist"},
+      {"CREATE OR REPLACE VIEW A AS SELECT 1 N FROM DUAL", "ORA-00955: name is already used by an existing object"},
       {"ALTER TABLE A ADD N NUMBER", "ORA-01430: column being added already exists in table"},
       {"ALTER TABLE A RENAME TO V", "ORA-00955: name is already used by an existing object"},
       {"SELECT COUNT(*) FROM V", "3"},
