@@ -7,6 +7,8 @@
 #include "framework/gui/Guarded.h"
 #include "framework/gui/Keys.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStyle>
@@ -212,11 +214,14 @@ void TDBGrid::ApplyColumn(const TColumn& Column) {
 // show; the cell's margins come on top.
 int TDBGrid::DefaultWidth(const TField& Field, const std::string& Title) const {
   const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
-  int width = DisplayWidth(Field) * fontMetrics().averageCharWidth();
-  if (ShowTitles())
-    width =
-        std::max(width, horizontalHeader()->fontMetrics().horizontalAdvance(QString::fromStdString(Title)));
-  return width + margins;
+  const int width = DisplayWidth(Field) * fontMetrics().averageCharWidth() + margins;
+  if (!ShowTitles()) return width;
+  // The title as the header measures it: in bold, as a highlighted section
+  // draws it, within the header's margins.
+  QFont bold = horizontalHeader()->font();
+  bold.setBold(true);
+  const int titleMargins = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+  return std::max(width, QFontMetrics(bold).horizontalAdvance(QString::fromStdString(Title)) + titleMargins);
 }
 
 // The keys move the cursor from its cell, and from a hidden one they move it
