@@ -39,6 +39,7 @@
 
 #include "bench/LayerDatabase.h"
 #include "bench/Ratio.h"
+#include "tests/support/SectorFields.h"
 
 #include <QApplication>
 #include <QTreeWidget>
@@ -357,38 +358,13 @@ void BM_LookupByKey(benchmark::State& State) {
   ratio.Report(State);
 }
 
-// A persistent field of the sector query, which owns it.
-template <class F> void AddField(TOraQuery& Query, const std::string& Name, int Tag = 0, int Size = 0) {
-  auto* field = new F(&Query);
-  field->SetFieldName(Name);
-  field->SetTag(Tag);
-  if (Size) field->SetSize(Size);
-  field->SetDataSet(&Query);
-  field->SetOrigin(Name);
-}
-
 // The sector window's query as its search finds it: its fields, the
 // identification and the description searchable.
 std::unique_ptr<TOraQuery> SectorQuery() {
   auto query = std::make_unique<TOraQuery>(nullptr);
   query->SetSession(DM->Conexao);
   query->SQL().SetText("select *\nfrom TALM_SETORES\nwhere 0=1\n");
-  TOraQuery& q = *query;
-  AddField<TFloatField>(q, "CODSETOR");
-  AddField<TStringField>(q, "IDENTSETOR", 2, 10);
-  AddField<TStringField>(q, "DESCRICAO", 2, 70);
-  AddField<TDateTimeField>(q, "DATAINCLUSAO");
-  AddField<TDateTimeField>(q, "DATAEXCLUSAO");
-  AddField<TFloatField>(q, "CODSETORSUBOR");
-  AddField<TStringField>(q, "SITUACAO", 0, 7);
-  AddField<TStringField>(q, "NIVEL", 0, 15);
-  AddField<TStringField>(q, "SALA", 0, 16);
-  AddField<TStringField>(q, "RAMAL", 0, 16);
-  AddField<TStringField>(q, "PERTENCE", 0, 3);
-  AddField<TStringField>(q, "EMAIL", 0, 40);
-  AddField<TStringField>(q, "DENOMINACAO", 0, 70);
-  AddField<TStringField>(q, "CODFUNCAO", 0, 5);
-  AddField<TFloatField>(q, "CODUNIDADE");
+  AddSectorFields(*query);
   query->Open();
   return query;
 }

@@ -15,6 +15,7 @@
 #include "framework/gui/DBGrid.h"
 #include "framework/gui/StdControls.h"
 #include "tests/app/ProgramFixture.h"
+#include "tests/support/SectorFields.h"
 
 #include <functional>
 #include <memory>
@@ -28,16 +29,6 @@ inline constexpr const char* SQLSetores =
     "where 0=1\n"
     "-- where codsetor = (select MAX(codsetor) codsetor from talm_setores)\n"
     "--order by descricao\n";
-
-// A persistent field of DataSet, which owns it.
-template <class F> F* AddField(TDataSet& DataSet, const std::string& Name, int Tag = 0, int Size = 0) {
-  auto* field = new F(&DataSet);
-  field->SetFieldName(Name);
-  field->SetTag(Tag);
-  if (Size) field->SetSize(Size);
-  field->SetDataSet(&DataSet);
-  return field;
-}
 
 // What the user does in the search window: chooses a field from the list,
 // types a value with the options, searches.
@@ -69,24 +60,7 @@ protected:
     Setores->SetName("Query");
     Setores->SetSession(DM->Conexao);
     Setores->SQL().SetText(SQLSetores);
-    TOraQuery& q = *Setores;
-    AddField<TFloatField>(q, "CODSETOR");
-    AddField<TStringField>(q, "IDENTSETOR", 2, 10);
-    AddField<TStringField>(q, "DESCRICAO", 2, 70);
-    AddField<TDateTimeField>(q, "DATAINCLUSAO");
-    AddField<TDateTimeField>(q, "DATAEXCLUSAO");
-    AddField<TFloatField>(q, "CODSETORSUBOR");
-    AddField<TStringField>(q, "SITUACAO", 0, 7);
-    AddField<TStringField>(q, "NIVEL", 0, 15);
-    AddField<TStringField>(q, "SALA", 0, 16);
-    AddField<TStringField>(q, "RAMAL", 0, 16);
-    AddField<TStringField>(q, "PERTENCE", 0, 3);
-    AddField<TStringField>(q, "EMAIL", 0, 40);
-    AddField<TStringField>(q, "DENOMINACAO", 0, 70);
-    AddField<TStringField>(q, "CODFUNCAO", 0, 5);
-    AddField<TFloatField>(q, "CODUNIDADE");
-    for (TField* field : q.Fields())
-      field->SetOrigin(field->FieldName());
+    AddSectorFields(*Setores);
     Setores->Open();
   }
 
