@@ -39,14 +39,6 @@ public:
     Put(2, "NAME", "A*");
   }
 
-  // "+" for each record the filter lets through, "-" for each it hides.
-  std::string Verdicts() {
-    std::string Result;
-    for (void* Record : Records())
-      Result += FilterAccepts(Record) ? '+' : '-';
-    return Result;
-  }
-
 protected:
   void InternalInitFields() override {
     AddField("NAME", dtString, 21);

@@ -34,13 +34,6 @@ public:
         PutFieldAsVariant(Field, Records()[Record], Values[Record][Field - 1]);
   }
 
-  std::string Verdicts() {
-    std::string Result;
-    for (void* Record : Records())
-      Result += FilterAccepts(Record) ? '+' : '-';
-    return Result;
-  }
-
 protected:
   void InternalInitFields() override {
     AddField("S", dtSmallint, 2);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Appends a descriptor; a string's length defaults to its size less the
@@ -30,6 +31,14 @@ public:
   }
 
   const std::vector<void*>& Records() const { return FRecords; }
+
+  // "+" for each record the filter lets through, "-" for each it hides.
+  std::string Verdicts() {
+    std::string Result;
+    for (void* Record : FRecords)
+      Result += FilterAccepts(Record) ? '+' : '-';
+    return Result;
+  }
 
   void GetRecord(void*) override {}
   void GetNextRecord(void*) override {}

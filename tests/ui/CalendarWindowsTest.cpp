@@ -58,6 +58,13 @@ protected:
 
   TLocCalendar& Calendar() { return Popup->Calendar(); }
   std::string Title() { return Popup->Title().text().toStdString(); }
+  // The centre of the cell that shows the day of the month shown.
+  QPoint CellOfDay(int Day) {
+    for (int row = 1; row < 7; ++row)
+      for (int col = 0; col < 7; ++col)
+        if (Calendar().DayOfCell(col, row) == Day) return Calendar().CellRect(col, row).center();
+    return QPoint();
+  }
 
   QWidget Owner;
   std::unique_ptr<TPopupCalendar> Popup = std::make_unique<TPopupCalendar>(&Owner);
@@ -171,12 +178,6 @@ TEST_F(PopupCalendarTest, TheButtonsAndTheTitleMoveTheDate) {
 // press has already moved the calendar there.
 TEST_F(PopupCalendarTest, ReleasingTheLeftButtonOverADayClosesTheDropDownTakingIt) {
   Popup->WriteValue(Variant(EncodeDate(2024, 3, 5))); // Friday the 1st: blank cells before it
-  auto cellOfDay = [&](int Day) {
-    for (int row = 1; row < 7; ++row)
-      for (int col = 0; col < 7; ++col)
-        if (Calendar().DayOfCell(col, row) == Day) return Calendar().CellRect(col, row).center();
-    return QPoint();
-  };
   struct Case {
     const char* Name;
     QPoint At;
@@ -186,9 +187,9 @@ TEST_F(PopupCalendarTest, ReleasingTheLeftButtonOverADayClosesTheDropDownTakingI
   } cases[] = {
       {"a blank cell", Calendar().CellRect(0, 1).center(), Qt::LeftButton, {}, false},
       {"a day name", Calendar().CellRect(2, 0).center(), Qt::LeftButton, {}, false},
-      {"the right button", cellOfDay(20), Qt::RightButton, {}, false},
-      {"with shift", cellOfDay(20), Qt::LeftButton, Qt::ShiftModifier, false},
-      {"a day", cellOfDay(20), Qt::LeftButton, {}, true},
+      {"the right button", CellOfDay(20), Qt::RightButton, {}, false},
+      {"with shift", CellOfDay(20), Qt::LeftButton, Qt::ShiftModifier, false},
+      {"a day", CellOfDay(20), Qt::LeftButton, {}, true},
   };
   for (const Case& c : cases) {
     Closes.clear();
@@ -203,24 +204,18 @@ TEST_F(PopupCalendarTest, ReleasingTheLeftButtonOverADayClosesTheDropDownTakingI
 // open on the last day the mouse passed.
 TEST_F(PopupCalendarTest, ADragSelectsTheDaysItPassesAndTheReleaseTakesTheLast) {
   Popup->WriteValue(Variant(EncodeDate(2024, 3, 5))); // Friday the 1st: blank cells before it
-  auto cellOfDay = [&](int Day) {
-    for (int row = 1; row < 7; ++row)
-      for (int col = 0; col < 7; ++col)
-        if (Calendar().DayOfCell(col, row) == Day) return Calendar().CellRect(col, row).center();
-    return QPoint();
-  };
-  QTest::mousePress(&Calendar(), Qt::LeftButton, {}, cellOfDay(5));
-  QTest::mouseMove(&Calendar(), cellOfDay(12));
+  QTest::mousePress(&Calendar(), Qt::LeftButton, {}, CellOfDay(5));
+  QTest::mouseMove(&Calendar(), CellOfDay(12));
   EXPECT_EQ(Ymd(Calendar().CalendarDate()), "2024-03-12");
-  QTest::mouseMove(&Calendar(), cellOfDay(20));
+  QTest::mouseMove(&Calendar(), CellOfDay(20));
   EXPECT_EQ(Ymd(Calendar().CalendarDate()), "2024-03-20");
-  QTest::mouseRelease(&Calendar(), Qt::LeftButton, {}, cellOfDay(21));
+  QTest::mouseRelease(&Calendar(), Qt::LeftButton, {}, CellOfDay(21));
   EXPECT_EQ(Closes, std::vector<bool>{true});
   EXPECT_EQ(Ymd(VarToDateTime(Popup->ReadValue())), "2024-03-21");
 
   Closes.clear();
-  QTest::mousePress(&Calendar(), Qt::LeftButton, {}, cellOfDay(5));
-  QTest::mouseMove(&Calendar(), cellOfDay(2));
+  QTest::mousePress(&Calendar(), Qt::LeftButton, {}, CellOfDay(5));
+  QTest::mouseMove(&Calendar(), CellOfDay(2));
   QTest::mouseRelease(&Calendar(), Qt::LeftButton, {}, Calendar().CellRect(0, 1).center());
   EXPECT_EQ(Closes, std::vector<bool>{});
   EXPECT_EQ(Ymd(Calendar().CalendarDate()), "2024-03-02");
