@@ -3,6 +3,7 @@
 #include "oci-emulator/oci/ObjectCache.h"
 #include "oci-emulator/oci/TestHook.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -17,21 +18,25 @@ struct TRegistry {
 
 // Created on first use and kept while any handle lives, so that a handle
 // freed late in the process's exit still finds it; an empty one goes when the
-// library is unloaded.
-TRegistry* GRegistry = nullptr;
+// library is unloaded. Every call looks handles up, so finding the registry
+// takes no lock once it exists.
+std::atomic<TRegistry*> GRegistry{nullptr};
 std::mutex GRegistryCreation;
 
 TRegistry& Registry() {
+  if (TRegistry* registry = GRegistry.load(std::memory_order_acquire)) return *registry;
   std::lock_guard guard(GRegistryCreation);
-  if (GRegistry == nullptr) GRegistry = new TRegistry;
-  return *GRegistry;
+  if (GRegistry.load(std::memory_order_relaxed) == nullptr)
+    GRegistry.store(new TRegistry, std::memory_order_release);
+  return *GRegistry.load(std::memory_order_relaxed);
 }
 
 __attribute__((destructor)) void ReleaseEmptyRegistry() {
   std::lock_guard guard(GRegistryCreation);
-  if (GRegistry != nullptr && GRegistry->Live.empty()) {
-    delete GRegistry;
-    GRegistry = nullptr;
+  TRegistry* registry = GRegistry.load(std::memory_order_relaxed);
+  if (registry != nullptr && registry->Live.empty()) {
+    GRegistry.store(nullptr, std::memory_order_relaxed);
+    delete registry;
   }
 }
 

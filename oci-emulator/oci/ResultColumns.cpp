@@ -2,6 +2,7 @@
 
 #include "oci-emulator/server/ObjectTables.h"
 #include "oci-emulator/sql/NlsDates.h"
+#include "oci-emulator/sql/TextCase.h"
 
 namespace {
 
@@ -16,36 +17,51 @@ TColumnType ValueColumn(sqlite3_stmt* stmt, int column) {
 
 } // namespace
 
-namespace {
-
-bool KnownColumnType(sqlite3_stmt* stmt, int column,
-                     const std::map<std::string, TColumnType>& expressionTypes, const std::string& account,
-                     TColumnType& type) {
+std::optional<TColumnType> TypeWithoutRow(sqlite3_stmt* stmt, int column,
+                                          const std::map<std::string, TColumnType>& expressionTypes,
+                                          const std::string& account) {
+  TColumnType type;
   const char* declared = sqlite3_column_decltype(stmt, column);
   if (declared != nullptr && (ColumnTypeFromDeclared(declared, type) ||
                               ObjectColumnType(sqlite3_db_handle(stmt), account, declared, type)))
-    return true;
+    return type;
   const auto known = expressionTypes.find(sqlite3_column_name(stmt, column));
-  if (known == expressionTypes.end()) return false;
-  type = known->second;
-  return true;
+  if (known == expressionTypes.end()) return std::nullopt;
+  return known->second;
 }
 
-} // namespace
+TColumnType UntypedColumnType(sqlite3_stmt* stmt, int column, bool onRow) {
+  return onRow ? ValueColumn(stmt, column) : DefaultTextColumn();
+}
 
 TColumnType ResultColumnType(sqlite3_stmt* stmt, int column,
                              const std::map<std::string, TColumnType>& expressionTypes,
                              const std::string& account, bool onRow) {
-  TColumnType type;
-  if (KnownColumnType(stmt, column, expressionTypes, account, type)) return type;
-  return onRow ? ValueColumn(stmt, column) : DefaultTextColumn();
+  const std::optional<TColumnType> type = TypeWithoutRow(stmt, column, expressionTypes, account);
+  return type ? *type : UntypedColumnType(stmt, column, onRow);
 }
 
-bool IsTypedWithoutRow(sqlite3_stmt* stmt, int column,
-                       const std::map<std::string, TColumnType>& expressionTypes,
-                       const std::string& account) {
-  TColumnType type;
-  return KnownColumnType(stmt, column, expressionTypes, account, type);
+std::vector<TResultColumn> DescribeResultColumns(sqlite3_stmt* stmt, int count,
+                                                 const std::map<std::string, TColumnType>& expressionTypes,
+                                                 const std::set<std::string>& selectListNames,
+                                                 const std::string& account) {
+  sqlite3* db = sqlite3_db_handle(stmt);
+  std::vector<TResultColumn> columns;
+  for (int i = 0; i < count; ++i) {
+    TResultColumn& column = columns.emplace_back();
+    column.Type = TypeWithoutRow(stmt, i, expressionTypes, account);
+    const std::string name = sqlite3_column_name(stmt, i);
+    column.Name = selectListNames.count(name) == 1 ? name : UpperText(name);
+    const char* table = sqlite3_column_table_name(stmt, i);
+    const char* origin = sqlite3_column_origin_name(stmt, i);
+    if (table != nullptr && origin != nullptr) {
+      int notNull = 0;
+      if (sqlite3_table_column_metadata(db, sqlite3_column_database_name(stmt, i), table, origin, nullptr,
+                                        nullptr, &notNull, nullptr, nullptr) == SQLITE_OK)
+        column.Nullable = notNull == 0;
+    }
+  }
+  return columns;
 }
 
 bool IsObjectColumn(const TColumnType& type) {

@@ -9,7 +9,10 @@
 #include <sqlite3.h>
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 // The declared type of column `column` (a table's column, or an object,
 // collection or REF column of the account's types), else the type the
@@ -20,9 +23,26 @@ TColumnType ResultColumnType(sqlite3_stmt* stmt, int column,
                              const std::map<std::string, TColumnType>& expressionTypes,
                              const std::string& account, bool onRow);
 
-// Whether ResultColumnType knows the column's type without a row.
-bool IsTypedWithoutRow(sqlite3_stmt* stmt, int column,
-                       const std::map<std::string, TColumnType>& expressionTypes, const std::string& account);
+// ResultColumnType's answer when it needs no row; nullopt when it does.
+std::optional<TColumnType> TypeWithoutRow(sqlite3_stmt* stmt, int column,
+                                          const std::map<std::string, TColumnType>& expressionTypes,
+                                          const std::string& account);
+// ResultColumnType's answer for a column TypeWithoutRow leaves untyped.
+TColumnType UntypedColumnType(sqlite3_stmt* stmt, int column, bool onRow);
+
+// What describe reports of a result column that no row decides.
+struct TResultColumn {
+  std::string Name;
+  std::optional<TColumnType> Type; // none: the row's value decides (UntypedColumnType)
+  bool Nullable = true;
+};
+// The first `count` columns of a compiled query as describe reports them: a
+// name the select list gave in quotes as it stands, else in capitals;
+// nullable unless the column is a table's NOT NULL one.
+std::vector<TResultColumn> DescribeResultColumns(sqlite3_stmt* stmt, int count,
+                                                 const std::map<std::string, TColumnType>& expressionTypes,
+                                                 const std::set<std::string>& selectListNames,
+                                                 const std::string& account);
 
 bool IsObjectColumn(const TColumnType& type);
 

@@ -15,6 +15,7 @@
 #include "oci-emulator/sql/PlSqlBlocks.h"
 #include "oci-emulator/sql/TextCase.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 #include <vector>
@@ -108,9 +109,16 @@ void TStmtHandle::Close() {
   FClosed = true;
 }
 
+// A query's or DML statement's compiled statement is kept for the next
+// handle that compiles the same text on the connection.
 void TStmtHandle::Finalize() {
-  sqlite3_finalize(FStmt);
+  if (FStmt != nullptr && FDatabase != nullptr && Keepable())
+    FDatabase->KeptStatements().Keep(FStmt, FPlaceholders.Sql, FSchemaVersion);
+  else
+    sqlite3_finalize(FStmt);
   FStmt = nullptr;
+  FCompiled.reset();
+  FResultColumnsKnown = false;
   FDatabase.reset();
 }
 
@@ -136,11 +144,12 @@ void TStmtHandle::Prepare(std::string sql) {
   ForgetExecution();
   FSql = std::move(sql);
   FClass = ClassifySql(FSql);
-  FLexicalError = nullptr;
+  FTextError = nullptr;
   try {
+    RefuseSemicolon(FSql);
     RefuseLexicalErrors(FSql);
   } catch (const EOciError&) {
-    FLexicalError = std::current_exception();
+    FTextError = std::current_exception();
   }
   // Oracle takes no placeholders in DDL, where ":" can appear in a trigger
   // body's :NEW and :OLD.
@@ -152,8 +161,7 @@ void TStmtHandle::Prepare(std::string sql) {
 
 void TStmtHandle::Parse(TSvcCtxHandle& service) {
   if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
-  RefuseSemicolon(FSql);
-  if (FLexicalError) std::rethrow_exception(FLexicalError);
+  if (FTextError) std::rethrow_exception(FTextError);
   if (FClass.Kind != TSqlKind::Query && FClass.Kind != TSqlKind::Dml) return;
   service.ConnectedServer();
   service.SessionDatabase();
@@ -211,49 +219,59 @@ sqlite3* TStmtHandle::ConnectionFor(TDatabase& database) {
 void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes,
                           sqlite3* connection) {
   sqlite3* db = connection != nullptr ? connection : ConnectionFor(*database);
+  const long long schemaVersion = Keepable() ? database->KeptStatements().SchemaVersion(db) : 0;
+  // DDL since the last compile may have changed what the text means, as it
+  // makes Oracle parse a cursor again.
   if (FStmt != nullptr && FDatabase == database && sqlite3_db_handle(FStmt) == db &&
-      bindTypes == FBindTypes) {
+      bindTypes == FBindTypes && schemaVersion == FSchemaVersion) {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     return;
   }
   Finalize();
   FBindTypes = bindTypes;
-  if (FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml) {
+  FSchemaVersion = schemaVersion;
+  if (Keepable()) {
     const TCursorItems cursors = FClass.Kind == TSqlKind::Query ? TCursorItems::Taken : TCursorItems::Refused;
-    const std::shared_ptr<const TCompiledText> compiled =
-        CompiledText(db, FSql, database->State(), FBindTypes, cursors, [&] {
-          TCompiledText text;
-          text.Translation = TranslateSql(FSql, db, database->State(), FBindTypes, cursors);
-          text.RowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(text.Translation.Sql, db);
-          text.Placeholders = RewritePlaceholders(text.Translation.Sql);
-          return text;
-        });
-    FExpressionTypes = compiled->Translation.ExpressionTypes;
-    FSelectListNames = compiled->Translation.SelectListNames;
-    FCursorItems = compiled->Translation.CursorItems;
-    FLockedRows = compiled->Translation.LockedRows;
-    FRowidColumn = compiled->RowidColumn;
-    FPlaceholders = compiled->Placeholders;
+    FCompiled = CompiledText(db, FSchemaVersion, FSql, database->State(), FBindTypes, cursors, [&] {
+      TCompiledText text;
+      text.Translation = TranslateSql(FSql, db, database->State(), FBindTypes, cursors);
+      text.RowidColumn = FClass.Kind == TSqlKind::Query && AppendRowidColumn(text.Translation.Sql, db);
+      text.Placeholders = RewritePlaceholders(text.Translation.Sql);
+      return text;
+    });
+    FExpressionTypes = FCompiled->Translation.ExpressionTypes;
+    FSelectListNames = FCompiled->Translation.SelectListNames;
+    FCursorItems = FCompiled->Translation.CursorItems;
+    FLockedRows = FCompiled->Translation.LockedRows;
+    FRowidColumn = FCompiled->RowidColumn;
+    FPlaceholders = FCompiled->Placeholders;
   } else if (FClass.Kind == TSqlKind::Ddl) {
     FPlaceholders = {WithoutOwnSchema(FSql, db, database->State()), {}};
   }
+  if (Keepable()) FStmt = database->KeptStatements().Take(db, FPlaceholders.Sql, FSchemaVersion);
+  if (FStmt == nullptr) PrepareCompiled(db);
+  FDatabase = database;
+}
+
+// Prepares the compiled text on db, refusing what Oracle would not run.
+void TStmtHandle::PrepareCompiled(sqlite3* db) {
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db, FPlaceholders.Sql.c_str(), static_cast<int>(FPlaceholders.Sql.size()),
                                     &FStmt, &tail);
   if (rc != SQLITE_OK) throw SqliteError(db, rc, FClass.FunctionCode);
   if (FStmt == nullptr) throw EOciError(OraInvalidSql);
   // Oracle runs one statement per call; a second one is text it cannot parse.
+  // Neither refused statement is kept.
   if (tail != nullptr && !IsBlank(tail)) {
-    Finalize();
+    sqlite3_finalize(std::exchange(FStmt, nullptr));
     throw EOciError(OraNotProperlyEnded);
   }
   // WITH before anything but a query is SQLite's syntax, not Oracle's.
   if (FClass.Kind == TSqlKind::Query && sqlite3_stmt_readonly(FStmt) == 0) {
-    Finalize();
+    sqlite3_finalize(std::exchange(FStmt, nullptr));
     throw EOciError(OraInvalidSql);
   }
-  FDatabase = database;
 }
 
 TBindSource TStmtHandle::OwnBinds(ub4 iteration, bool requireAll) const {
@@ -297,25 +315,24 @@ bool TStmtHandle::Step() {
   throw error;
 }
 
+const std::vector<TResultColumn>& TStmtHandle::ResultColumns() {
+  if (FResultColumnsKnown) return FResultColumns;
+  FResultColumns = FCompiled->ResultColumns->Get([&] {
+    return DescribeResultColumns(FStmt, sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0),
+                                 FExpressionTypes, FSelectListNames, FDatabase->State().Account);
+  });
+  FResultColumnsKnown = true;
+  return FResultColumns;
+}
+
 void TStmtHandle::Describe() {
   FParams.clear();
-  sqlite3* db = sqlite3_db_handle(FStmt);
-  const int count = sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0);
-  for (int i = 0; i < count; ++i) {
+  const std::vector<TResultColumn>& columns = ResultColumns();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const TResultColumn& column = columns[i];
     const TColumnType type =
-        ResultColumnType(FStmt, i, FExpressionTypes, FDatabase->State().Account, FRowPending);
-    const std::string name = sqlite3_column_name(FStmt, i);
-    bool nullable = true;
-    const char* table = sqlite3_column_table_name(FStmt, i);
-    const char* origin = sqlite3_column_origin_name(FStmt, i);
-    if (table != nullptr && origin != nullptr) {
-      int notNull = 0;
-      if (sqlite3_table_column_metadata(db, sqlite3_column_database_name(FStmt, i), table, origin, nullptr,
-                                        nullptr, &notNull, nullptr, nullptr) == SQLITE_OK)
-        nullable = notNull == 0;
-    }
-    const bool named = FSelectListNames.count(name) == 1;
-    FParams.push_back(std::make_unique<TParamHandle>(Env, named ? name : UpperText(name), type, nullable));
+        column.Type ? *column.Type : UntypedColumnType(FStmt, static_cast<int>(i), FRowPending);
+    FParams.push_back(std::make_unique<TParamHandle>(Env, column.Name, type, column.Nullable));
   }
   CheckCursorNames(FCursorItems, FParams);
 }
@@ -334,11 +351,8 @@ void TStmtHandle::ExecuteQuery(bool describeOnly, const TBindSource& source) {
   // first row, and nothing that row did stands: NEXTVAL only looks at the
   // value it would take, and CURRVAL is left as it was.
   TDatabase& database = *FDatabase;
-  const int columns = sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0);
-  bool typed = true;
-  for (int i = 0; i < columns && typed; ++i)
-    typed = IsTypedWithoutRow(FStmt, i, FExpressionTypes, database.State().Account);
-  if (typed) {
+  const std::vector<TResultColumn>& columns = ResultColumns();
+  if (std::all_of(columns.begin(), columns.end(), [](const TResultColumn& column) { return column.Type; })) {
     FRowPending = false;
     Describe();
     return;
@@ -431,8 +445,7 @@ sword TStmtHandle::Execute(TSvcCtxHandle& service, ub4 iters, bool describeOnly)
   ForgetExecution();
   // Only what the server knows runs: SQLite's own statements never reach it.
   if (FClass.Kind == TSqlKind::Invalid) throw EOciError(OraInvalidSql);
-  RefuseSemicolon(FSql);
-  if (FLexicalError) std::rethrow_exception(FLexicalError);
+  if (FTextError) std::rethrow_exception(FTextError);
   if (FClass.Kind == TSqlKind::Commit) {
     if (!describeOnly) database.Commit();
     FExecuted = true;

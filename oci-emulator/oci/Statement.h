@@ -22,6 +22,8 @@
 // handle, which is then fetched as if it had been executed (OpenCursor).
 
 #include "oci-emulator/oci/BindDefine.h"
+#include "oci-emulator/oci/ResultColumns.h"
+#include "oci-emulator/oci/TranslationCache.h"
 #include "oci-emulator/server/SqliteStatement.h"
 #include "oci-emulator/sql/LobBindPlaces.h"
 #include "oci-emulator/sql/SqlLexer.h"
@@ -97,6 +99,10 @@ private:
   sqlite3* ConnectionFor(TDatabase& database);
   void Compile(const std::shared_ptr<TDatabase>& database, const TBindTypes& bindTypes,
                sqlite3* connection = nullptr);
+  void PrepareCompiled(sqlite3* db);
+  // A query's or DML statement's compiled statement outlives its handle
+  // (KeptStatements.h).
+  bool Keepable() const { return FClass.Kind == TSqlKind::Query || FClass.Kind == TSqlKind::Dml; }
   TBindTypes OwnBindTypes() const;
   // This statement's own binds as a source of values: those of an iteration,
   // ORA-01008 for a placeholder not bound when requireAll (else it is left
@@ -127,9 +133,10 @@ private:
 
   std::string FSql;
   TSqlClass FClass;
-  // The text's lexical error (RefuseLexicalErrors), found once when it is
-  // prepared and raised where the server would meet it: at parse and execute.
-  std::exception_ptr FLexicalError;
+  // The text's error (a semicolon in SQL, RefuseLexicalErrors), found once
+  // when it is prepared and raised where the server would meet it: at parse
+  // and execute.
+  std::exception_ptr FTextError;
   TPlaceholderText FPlaceholders; // of the original text until compiled, then of the translation
   std::map<std::string, TColumnType> FExpressionTypes;
   std::set<std::string> FSelectListNames;
@@ -143,9 +150,16 @@ private:
   std::map<ub4, std::unique_ptr<TDefineHandle>> FDefines;
   std::map<std::string, TLobColumn> FLobColumns; // of this execution's LOB binds, by bind name
   std::vector<std::unique_ptr<TParamHandle>> FParams;
+  // What describe reports of FStmt's columns that no row decides, found once
+  // per compiled text (TCompiledText::ResultColumns).
+  const std::vector<TResultColumn>& ResultColumns();
+  std::shared_ptr<const TCompiledText> FCompiled; // FStmt's, for a query or DML statement
+  std::vector<TResultColumn> FResultColumns;
+  bool FResultColumnsKnown = false;
 
   std::shared_ptr<TDatabase> FDatabase; // the session FStmt was compiled for, on one of its connections
   TBindTypes FBindTypes;                // of the binds when FStmt was compiled
+  long long FSchemaVersion = 0;         // SQLite's, when FStmt was prepared
   sqlite3_stmt* FStmt = nullptr;
   TSvcCtxHandle* FService = nullptr; // of the last execute; checked when used
   bool FExecuted = false;

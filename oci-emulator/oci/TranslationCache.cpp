@@ -55,23 +55,15 @@ std::string FileOf(sqlite3* db) {
   return name != nullptr ? name : "";
 }
 
-long long SchemaVersion(sqlite3* db) {
-  const TSqliteStatement stmt = PrepareChecked(db, "PRAGMA schema_version");
-  const int rc = sqlite3_step(stmt.get());
-  if (rc != SQLITE_ROW) throw SqliteError(db, rc, 0);
-  return sqlite3_column_int64(stmt.get(), 0);
-}
-
 } // namespace
 
-std::shared_ptr<const TCompiledText> CompiledText(sqlite3* db, std::string_view sql,
+std::shared_ptr<const TCompiledText> CompiledText(sqlite3* db, long long schemaVersion, std::string_view sql,
                                                   const TSessionState& session, const TBindTypes& binds,
                                                   TCursorItems cursors,
                                                   const std::function<TCompiledText()>& translate) {
   const std::string file = FileOf(db);
   TKey key{std::string(sql),     binds,           session.Account, session.DateFormat,
            session.DateLanguage, session.Oracle7, cursors};
-  const long long schemaVersion = SchemaVersion(db);
   TSchemaStamp stamp{};
   {
     const std::lock_guard lock(GLock);
@@ -88,6 +80,18 @@ std::shared_ptr<const TCompiledText> CompiledText(sqlite3* db, std::string_view 
   if (cache.Entries.size() >= MaxEntries) cache.Entries.clear();
   cache.Entries.insert_or_assign(std::move(key), TEntry{stamp, text});
   return text;
+}
+
+std::vector<TResultColumn>
+TResultColumnsMemo::Get(const std::function<std::vector<TResultColumn>()>& describe) {
+  {
+    const std::lock_guard lock(FLock);
+    if (FColumns) return *FColumns;
+  }
+  std::vector<TResultColumn> columns = describe();
+  const std::lock_guard lock(FLock);
+  if (!FColumns) FColumns = columns;
+  return columns;
 }
 
 void NoteSchemaChange(sqlite3* db) {

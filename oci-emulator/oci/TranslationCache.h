@@ -21,6 +21,7 @@
 // handle's executes always did: the session's step count still tells their
 // rows apart.
 
+#include "oci-emulator/oci/ResultColumns.h"
 #include "oci-emulator/sql/SqlLexer.h"
 #include "oci-emulator/sql/SqlTranslate.h"
 
@@ -28,18 +29,34 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
+
+// What describe reports of a compiled text's columns that no row decides:
+// the same for every statement compiled from the text while the schema
+// stands, so found once, by the first statement that asks.
+class TResultColumnsMemo {
+public:
+  std::vector<TResultColumn> Get(const std::function<std::vector<TResultColumn>()>& describe);
+
+private:
+  std::mutex FLock; // not held while describe runs, which takes its connection's mutex
+  std::optional<std::vector<TResultColumn>> FColumns;
+};
 
 // What a statement compiles from its translation.
 struct TCompiledText {
   TTranslation Translation;      // its Sql with the rowid column, when there is one
   bool RowidColumn = false;      // AppendRowidColumn
   TPlaceholderText Placeholders; // of the translation
+  std::shared_ptr<TResultColumnsMemo> ResultColumns = std::make_shared<TResultColumnsMemo>();
 };
 
-// The compiled text of sql for the session on db: the kept one, or
-// translate's, kept for the next time.
-std::shared_ptr<const TCompiledText> CompiledText(sqlite3* db, std::string_view sql,
+// The compiled text of sql for the session on db, whose schema version is
+// schemaVersion: the kept one, or translate's, kept for the next time.
+std::shared_ptr<const TCompiledText> CompiledText(sqlite3* db, long long schemaVersion, std::string_view sql,
                                                   const TSessionState& session, const TBindTypes& binds,
                                                   TCursorItems cursors,
                                                   const std::function<TCompiledText()>& translate);

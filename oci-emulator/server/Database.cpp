@@ -22,6 +22,7 @@ TDatabase::TDatabase(const std::string& path)
 TDatabase::~TDatabase() {
   // Closing with a transaction open rolls it back.
   ReleaseRowLocks(*this);
+  FKept.Drop(nullptr);
   for (sqlite3* db : FConnections)
     sqlite3_close_v2(db);
 }
@@ -66,10 +67,13 @@ void TDatabase::TakeFreshConnection() {
     sqlite3* db = *it;
     if (db != FDb && fresh == nullptr && ReadsLatestData(db)) {
       fresh = db;
-    } else if (db != FDb && sqlite3_next_stmt(db, nullptr) == nullptr) {
-      sqlite3_close_v2(db);
-      it = FConnections.erase(it);
-      continue;
+    } else if (db != FDb) {
+      FKept.Drop(db);
+      if (sqlite3_next_stmt(db, nullptr) == nullptr) {
+        sqlite3_close_v2(db);
+        it = FConnections.erase(it);
+        continue;
+      }
     }
     ++it;
   }

@@ -25,6 +25,7 @@
 // The one exception is Break, which another thread may call while a call of
 // the session runs.
 
+#include "oci-emulator/server/KeptStatements.h"
 #include "oci-emulator/server/SessionState.h"
 
 #include <sqlite3.h>
@@ -67,6 +68,8 @@ public:
   // The database file's full name.
   const char* FileName() const { return sqlite3_db_filename(FDb, "main"); }
   TSessionState& State() { return FState; }
+  // The prepared statements the session's handles let go of.
+  TKeptStatements& KeptStatements() { return FKept; }
   // The data file's sequences, outside its transactions (Sequences.h).
   TSequenceStore& Sequences() { return *FSequences; }
   // Read from SQLite itself, which ends a transaction on some errors.
@@ -135,6 +138,7 @@ private:
   std::string FPath;
   sqlite3* FDb = nullptr;             // the writing connection, one of FConnections
   std::vector<sqlite3*> FConnections; // every connection of the session
+  TKeptStatements FKept;              // on FConnections, finalized before they close
   TSessionState FState; // read by the connection's functions and views
   std::unique_ptr<TSequenceStore> FSequences;
   std::mutex FCallLock;                             // guards FCallRunning against Break

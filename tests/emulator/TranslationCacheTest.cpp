@@ -1,7 +1,8 @@
 // A statement's text translated once serves its later executes, on any
 // handle and session of the file, only while nothing its translation read
 // has changed: DDL of any session or process, the binds' types, the
-// session's settings.
+// session's settings. A statement compiled from it serves the next handle of
+// the session that compiles the same text, only while the schema stands.
 
 #include "EmuFixture.h"
 
@@ -152,4 +153,35 @@ TEST_F(TranslationCacheTest, ATypeDroppedChangesTheAnswer) {
   EXPECT_EQ(Answer(FLogon, query), "1");
   Run(FLogon, "DROP TYPE P");
   EXPECT_EQ(Answer(FLogon, query), "ORA-00904");
+}
+
+// What a compile reads from the schema, and what it refuses, comes again for
+// every handle of the same text: none of them inherits an earlier one's.
+TEST_F(TranslationCacheTest, EachHandleCompilesAgainstTheSchemaAsItIs) {
+  Run(FLogon, "CREATE TABLE W (N NUMBER)");
+  Run(FLogon, "INSERT INTO W VALUES (5)");
+  Run(FLogon, "COMMIT");
+  const std::string all = "SELECT * FROM W";
+  EXPECT_EQ(Answer(FLogon, all), "5");
+  // A handle executed again after DDL is compiled again too.
+  OCIStmt* again = Prepare(all);
+  ASSERT_EQ(Execute(FLogon, again), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(Attribute<ub4>(again, OCI_ATTR_PARAM_COUNT), 1u);
+  Run(FLogon, "ALTER TABLE W ADD M VARCHAR2(3)");
+  Run(FLogon, "UPDATE W SET M = 'x'");
+  ASSERT_EQ(Execute(FLogon, again), OCI_SUCCESS) << ErrorText();
+  EXPECT_EQ(Attribute<ub4>(again, OCI_ATTR_PARAM_COUNT), 2u);
+  OCIHandleFree(again, OCI_HTYPE_STMT);
+  EXPECT_EQ(Describe(FLogon, all).size(), 2u);
+  EXPECT_EQ(Answer(FLogon, all), "5|x");
+  Run(FLogon, "DROP TABLE W");
+  EXPECT_EQ(Answer(FLogon, all), "ORA-00942");
+  EXPECT_EQ(Answer(FLogon, all), "ORA-00942") << "asked again";
+
+  // SQLite would run this as an insert; Oracle knows no such query.
+  Run(FLogon, "CREATE TABLE I (N NUMBER)");
+  const std::string withInsert = "WITH X AS (SELECT 1 N FROM DUAL) INSERT INTO I SELECT N FROM X";
+  EXPECT_EQ(Answer(FLogon, withInsert), "ORA-00900");
+  EXPECT_EQ(Answer(FLogon, withInsert), "ORA-00900") << "asked again";
+  EXPECT_EQ(Value(FLogon, "SELECT COUNT(*) FROM I"), "0");
 }
