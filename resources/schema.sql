@@ -37,6 +37,8 @@ CREATE TABLE TALM_SETORES (
   CODFUNCAO     VARCHAR2(5) CHECK (CODFUNCAO IN ('CD1', 'CD2', 'CD3', 'CD4', 'FG1', 'FG2', 'FG4')),
   CODUNIDADE    NUMBER NOT NULL REFERENCES TALM_UNIDADES (CODUNIDADE)
 );
+-- The chart's list of the sectors outside it reads them by description.
+CREATE INDEX TALM_SETORES_DESCRICAO ON TALM_SETORES (DESCRICAO);
 
 -- Pseudonyms of a sector; they go with it when it is deleted.
 CREATE TABLE TALM_SETORAPELIDOS (
