@@ -439,11 +439,12 @@ void TCustomDADataSet::RefreshParams() {
       FCommand->WriteParamValues();
       DoBeforeRefresh();
       CheckBrowseMode();
-      TStoreCall Call(*this);
-      Data()->Reopen();
-      Resync(0);
-      DoAfterRefresh();
-      FRowsProcessed = -1;
+      StoreCall([this] {
+        Data()->Reopen();
+        Resync(0);
+        DoAfterRefresh();
+        FRowsProcessed = -1;
+      });
     }
   } catch (...) {
     EnableControls();
@@ -469,8 +470,7 @@ void TCustomDADataSet::SetFetchAll(bool Value) {
     if (FIRecordSet) FIRecordSet->SetProp(prUniDirectional, false);
   }
   if (!Active()) return;
-  TStoreCall Call(*this);
-  FIRecordSet->FetchAll();
+  StoreCall([&] { FIRecordSet->FetchAll(); });
 }
 
 void TCustomDADataSet::SetUniDirectional(bool Value) {

@@ -133,10 +133,11 @@ void TCustomDADataSet::InternalPost() {
   FPostedRefreshError = nullptr;
   // A lost connection closes the dataset as this call ends: the refresh's
   // error goes with the close, as the error of any call that met it.
-  TStoreCall Call(*this);
-  TMemDataSet::InternalPost();
-  if (FPostedRefreshError && ClosePending())
-    std::rethrow_exception(std::exchange(FPostedRefreshError, nullptr));
+  StoreCall([&] {
+    TMemDataSet::InternalPost();
+    if (FPostedRefreshError && ClosePending())
+      std::rethrow_exception(std::exchange(FPostedRefreshError, nullptr));
+  });
 }
 
 void TCustomDADataSet::DoAfterPost() {

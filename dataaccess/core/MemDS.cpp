@@ -170,26 +170,20 @@ void TMemDataSet::AssignTo(TPersistent* Dest) const {
 
 // --- Calls into the record store ------------------------------------------------------
 
-TMemDataSet::TStoreCall::TStoreCall(TMemDataSet& DataSet)
-    : FDataSet(DataSet), FUncaught(std::uncaught_exceptions()) {
-  ++FDataSet.FStoreCalls;
-}
-
-TMemDataSet::TStoreCall::~TStoreCall() noexcept(false) {
-  if (--FDataSet.FStoreCalls > 0 || !(FDataSet.FClosePending || FDataSet.FUnPreparePending)) return;
-  const bool UnPrepareToo = FDataSet.FUnPreparePending;
-  FDataSet.FClosePending = false;
-  FDataSet.FUnPreparePending = false;
-  const auto Close = [&] {
-    FDataSet.Close();
-    if (UnPrepareToo) FDataSet.UnPrepare();
-  };
-  if (std::uncaught_exceptions() == FUncaught) {
+void TMemDataSet::CloseAfterStoreCall(bool Unwinding) {
+  const bool UnPrepareToo = FUnPreparePending;
+  FClosePending = false;
+  FUnPreparePending = false;
+  const auto CloseAsked = [&] {
     Close();
+    if (UnPrepareToo) UnPrepare();
+  };
+  if (!Unwinding) {
+    CloseAsked();
     return;
   }
   try {
-    Close();
+    CloseAsked();
   } catch (...) {
     // The error on its way out explains the close; a second one from a
     // connection already lost would only hide it.
@@ -203,8 +197,7 @@ void TMemDataSet::SetActive(bool Value) {
   }
   if (Value && !Active() && !(ComponentState() & csLoading)) {
     // An open reaches the database too: its prepare, execute and first fetch.
-    TStoreCall Call(*this);
-    TDataSet::SetActive(true);
+    StoreCall([this] { TDataSet::SetActive(true); });
     return;
   }
   TDataSet::SetActive(Value);
@@ -345,8 +338,7 @@ bool TMemDataSet::IsCursorOpen() {
 }
 
 void TMemDataSet::InternalRefresh() {
-  TStoreCall Call(*this);
-  FData->Reopen();
+  StoreCall([&] { FData->Reopen(); });
 }
 
 // --- Record buffers -------------------------------------------------------------------
@@ -375,27 +367,28 @@ void TMemDataSet::SetRecInfo(TRecordBuffer Buffer, const TRecInfo& Info) const {
 }
 
 TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
-  TStoreCall Call(*this);
-  switch (GetMode) {
-  case gmCurrent:
-    FData->GetRecord(Buffer);
-    break;
-  case gmNext:
-    FData->GetNextRecord(Buffer);
-    break;
-  case gmPrior:
-    FData->GetPriorRecord(Buffer);
-    break;
-  }
-  if (FData->GetBOF()) return grBOF;
-  if (FData->GetEOF()) return grEOF;
-  SetRecInfo(Buffer, {FData->GetRecordNo(), FData->GetUpdateStatus(), bfCurrent, {}});
-  // The bookmark is taken before the calculation, which may look at other datasets.
-  TBookmark Bookmark{};
-  FData->GetBookmark(Bookmark);
-  std::memcpy(Buffer + FBookmarkOfs, &Bookmark, sizeof Bookmark);
-  GetCalcFields(Buffer);
-  return grOK;
+  return StoreCall([&] {
+    switch (GetMode) {
+    case gmCurrent:
+      FData->GetRecord(Buffer);
+      break;
+    case gmNext:
+      FData->GetNextRecord(Buffer);
+      break;
+    case gmPrior:
+      FData->GetPriorRecord(Buffer);
+      break;
+    }
+    if (FData->GetBOF()) return grBOF;
+    if (FData->GetEOF()) return grEOF;
+    SetRecInfo(Buffer, {FData->GetRecordNo(), FData->GetUpdateStatus(), bfCurrent, {}});
+    // The bookmark is taken before the calculation, which may look at other datasets.
+    TBookmark Bookmark{};
+    FData->GetBookmark(Bookmark);
+    std::memcpy(Buffer + FBookmarkOfs, &Bookmark, sizeof Bookmark);
+    GetCalcFields(Buffer);
+    return grOK;
+  });
 }
 
 void TMemDataSet::InternalInitRecord(TRecordBuffer Buffer) {
@@ -415,14 +408,10 @@ void TMemDataSet::ClearCalcFields(TRecordBuffer Buffer) {
   std::memset(Buffer + FData->RecordSize(), 0, static_cast<std::size_t>(CalcFieldsSize()));
 }
 
-bool TMemDataSet::GetActiveRecBuf(TRecordBuffer& RecBuf) {
+bool TMemDataSet::OtherStateRecBuf(TRecordBuffer& RecBuf) {
   switch (State()) {
   case dsBrowse:
-    RecBuf = FApplying ? FNewValuesBuffer : IsEmpty() ? nullptr : ActiveBuffer();
-    break;
-  case dsEdit:
-  case dsInsert:
-    RecBuf = ActiveBuffer();
+    RecBuf = FNewValuesBuffer; // while applying
     break;
   case dsCalcFields:
     RecBuf = CalcBuffer();
@@ -507,8 +496,7 @@ void TMemDataSet::InternalFirst() {
 }
 
 void TMemDataSet::InternalLast() {
-  TStoreCall Call(*this);
-  FData->SetToEnd();
+  StoreCall([this] { FData->SetToEnd(); });
 }
 
 void TMemDataSet::GetBookmarkData(TRecordBuffer Buffer, void* Data) {
@@ -530,8 +518,7 @@ void TMemDataSet::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
 }
 
 void TMemDataSet::InternalGotoBookmark(const void* Bookmark) {
-  TStoreCall Call(*this);
-  FData->SetToBookmark(BookmarkAt(Bookmark));
+  StoreCall([&] { FData->SetToBookmark(BookmarkAt(Bookmark)); });
 }
 
 void TMemDataSet::InternalSetToRecord(TRecordBuffer Buffer) {
@@ -572,10 +559,11 @@ int TMemDataSet::GetRecNo() {
 void TMemDataSet::SetRecNo(int Value) {
   CheckBrowseMode();
   DoBeforeScroll();
-  TStoreCall Call(*this);
-  FData->SetRecordNo(Value);
-  Resync(rmCenter);
-  DoAfterScroll();
+  StoreCall([&] {
+    FData->SetRecordNo(Value);
+    Resync(rmCenter);
+    DoAfterScroll();
+  });
 }
 
 // --- Editing ----------------------------------------------------------------------------
@@ -587,11 +575,12 @@ void TMemDataSet::DoOnNewRecord() {
 }
 
 void TMemDataSet::InternalAddRecord(TRecordBuffer Buffer, bool Append) {
-  TStoreCall Call(*this);
-  if (Append)
-    FData->AppendRecord(Buffer);
-  else
-    FData->InsertRecord(Buffer);
+  StoreCall([&] {
+    if (Append)
+      FData->AppendRecord(Buffer);
+    else
+      FData->InsertRecord(Buffer);
+  });
 }
 
 void TMemDataSet::InternalInsert() {
@@ -606,13 +595,14 @@ void TMemDataSet::InternalEdit() {
 void TMemDataSet::InternalPost() {
   // An error handler answering retry calls again after a lost connection closed the dataset.
   CheckActive();
-  TStoreCall Call(*this);
-  if (State() == dsEdit)
-    FData->PostRecord(ActiveBuffer());
-  else
-    FData->InsertRecord(ActiveBuffer());
-  FInsertOwnsComplex = false;
-  FEditOwnsComplex = false;
+  StoreCall([this] {
+    if (State() == dsEdit)
+      FData->PostRecord(ActiveBuffer());
+    else
+      FData->InsertRecord(ActiveBuffer());
+    FInsertOwnsComplex = false;
+    FEditOwnsComplex = false;
+  });
 }
 
 void TMemDataSet::InternalCancel() {
@@ -629,8 +619,7 @@ void TMemDataSet::InternalCancel() {
 
 void TMemDataSet::InternalDelete() {
   CheckActive();
-  TStoreCall Call(*this);
-  FData->DeleteRecord();
+  StoreCall([&] { FData->DeleteRecord(); });
 }
 
 void TMemDataSet::FreeActiveComplexFields() {

@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 struct TRecInfo {
   std::int32_t RecordNumber;  // record number in the store, 0 for a new record
@@ -133,23 +134,32 @@ public:
   void SetActive(bool Value) override;
 
 protected:
-  // A call into the record store that may reach the database: open, post, delete,
-  // apply, fetch, refresh. A lost connection closes the connection's datasets from inside
-  // the driver's call, while the store is still working on its records; a dataset
-  // inside such a call is closed (and unprepared, when that was asked too) only when
-  // the outermost one has ended. A close on the way out of an exception raises
-  // nothing of its own: the caller gets the error that brought it about.
-  class TStoreCall {
-  public:
-    explicit TStoreCall(TMemDataSet& DataSet);
-    ~TStoreCall() noexcept(false);
-    TStoreCall(const TStoreCall&) = delete;
-    TStoreCall& operator=(const TStoreCall&) = delete;
-
-  private:
-    TMemDataSet& FDataSet;
-    int FUncaught; // exceptions in flight when the call began
-  };
+  // Work as a call into the record store that may reach the database (open,
+  // post, delete, apply, fetch, refresh), with Work's result. A lost connection
+  // closes the connection's datasets from inside the driver's call, while the
+  // store is still working on its records; a dataset inside such a call is
+  // closed (and unprepared, when that was asked too) only when the outermost
+  // one has ended. A close on the way out of an exception raises nothing of its
+  // own: the caller gets the error that brought it about.
+  template <class TWork> decltype(auto) StoreCall(TWork&& Work) {
+    ++FStoreCalls;
+    const auto Raising = [&]() -> decltype(auto) {
+      try {
+        return Work();
+      } catch (...) {
+        EndStoreCall(true);
+        throw;
+      }
+    };
+    if constexpr (std::is_void_v<decltype(Work())>) {
+      Raising();
+      EndStoreCall(false);
+    } else {
+      auto Result = Raising();
+      EndStoreCall(false);
+      return Result;
+    }
+  }
   // True while a close asked for inside a store call waits for it to end.
   bool ClosePending() const { return FClosePending; }
 
@@ -173,7 +183,18 @@ protected:
   void DoApplyRecord(TUpdateKind UpdateKind, TUpdateAction& Action);
 
   // The buffer the state selects for field data; false when there is none.
-  bool GetActiveRecBuf(TRecordBuffer& RecBuf);
+  // Browsing and editing, where nearly every field is read and written, are
+  // answered here.
+  bool GetActiveRecBuf(TRecordBuffer& RecBuf) {
+    const TDataSetState S = State();
+    if (S == dsEdit || S == dsInsert)
+      RecBuf = ActiveBuffer();
+    else if (S == dsBrowse && !FApplying)
+      RecBuf = IsEmpty() ? nullptr : ActiveBuffer();
+    else
+      return OtherStateRecBuf(RecBuf);
+    return RecBuf != nullptr;
+  }
   // "DataSet is not prepared".
   void CheckPrepared() const;
   TRecInfo GetRecInfo(TRecordBuffer Buffer) const;
@@ -229,6 +250,8 @@ protected:
 private:
   friend class TBlobStream;
 
+  // GetActiveRecBuf in the other states, and in browsing while applying.
+  bool OtherStateRecBuf(TRecordBuffer& RecBuf);
   void AddFieldDef(TFieldDefs& Defs, const TFieldDesc* Desc, int FieldNo);
   // Child definitions of an object or array column whose descriptor path is Path.
   void AddChildDefs(TFieldDef* Def, TObjectType* ObjectType, const std::string& Path);
@@ -238,6 +261,12 @@ private:
   void KeepModified(const std::function<void()>& Action);
   // Frees the complex values the active buffer holds for an insert or an edit.
   void FreeActiveComplexFields();
+  // Ends a store call, Unwinding when an exception leaves it; the outermost one
+  // does the close asked for meanwhile.
+  void EndStoreCall(bool Unwinding) {
+    if (--FStoreCalls == 0 && (FClosePending || FUnPreparePending)) CloseAfterStoreCall(Unwinding);
+  }
+  void CloseAfterStoreCall(bool Unwinding);
   // Before a filter setting changes: no pending edit, the cursor on the active record.
   void BeginFilterChange();
   // After it changed: the record store recounts and the buffers are refilled.
@@ -258,7 +287,7 @@ private:
   TRecordBuffer FOldValuesCacheBuffer = nullptr; // the record before its change, while Applying
   bool FLocalConstraints = true;
   bool FNumberRange = false;
-  int FStoreCalls = 0;            // depth of the store calls under way (TStoreCall)
+  int FStoreCalls = 0;            // depth of the store calls under way (StoreCall)
   bool FClosePending = false;     // a close was asked for inside them
   bool FUnPreparePending = false; // likewise an unprepare
 };

@@ -89,30 +89,31 @@ bool TMemDataSet::FindRecord(bool Restart, bool GoForward) {
   CheckBrowseMode();
   DoBeforeScroll();
   SetFound(false);
-  TStoreCall Call(*this);
-  UpdateCursorPos();
-  bool ActivatedForSearch = !Filtered();
-  if (ActivatedForSearch) ActivateFilters();
-  try {
-    if (GoForward) {
-      if (Restart) FData->SetToBegin();
-      FData->GetNextRecord(nullptr);
-    } else {
-      if (Restart) FData->SetToEnd();
-      FData->GetPriorRecord(nullptr);
+  return StoreCall([&] {
+    UpdateCursorPos();
+    bool ActivatedForSearch = !Filtered();
+    if (ActivatedForSearch) ActivateFilters();
+    try {
+      if (GoForward) {
+        if (Restart) FData->SetToBegin();
+        FData->GetNextRecord(nullptr);
+      } else {
+        if (Restart) FData->SetToEnd();
+        FData->GetPriorRecord(nullptr);
+      }
+    } catch (...) {
+      if (ActivatedForSearch) DeactivateFilters();
+      CursorPosChanged();
+      throw;
     }
-  } catch (...) {
     if (ActivatedForSearch) DeactivateFilters();
-    CursorPosChanged();
-    throw;
-  }
-  if (ActivatedForSearch) DeactivateFilters();
-  if (FData->GetBOF() || FData->GetEOF()) {
-    CursorPosChanged();
-    return false;
-  }
-  Resync(rmExact);
-  SetFound(true);
-  DoAfterScroll();
-  return true;
+    if (FData->GetBOF() || FData->GetEOF()) {
+      CursorPosChanged();
+      return false;
+    }
+    Resync(rmExact);
+    SetFound(true);
+    DoAfterScroll();
+    return true;
+  });
 }

@@ -198,30 +198,34 @@ bool KeyMatches(TData& Data, TKey& Key, void* RecBuf, TLocateOptions Options) {
 bool TMemDataSet::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
                                bool KeepPosition) {
   CheckBrowseMode();
-  TStoreCall Call(*this);
-  UpdateCursorPos();
-  std::vector<TKey> Keys = PrepareKeys(*FData, KeyFields, KeyValues, Options);
+  return StoreCall([&] {
+    UpdateCursorPos();
+    std::vector<TKey> Keys = PrepareKeys(*FData, KeyFields, KeyValues, Options);
 
-  TBookmark Kept{};
-  FData->GetBookmark(Kept);
-  void* RecBuf = TempBuffer();
-  bool Found = false;
-  try {
-    Found = FData->LocateFirst(
-        [&](void* Record) {
-          return std::all_of(Keys.begin(), Keys.end(),
-                             [&](TKey& Key) { return KeyMatches(*FData, Key, Record, Options); });
-        },
-        RecBuf);
-  } catch (...) {
-    FData->SetToBookmark(Kept);
-    throw;
-  }
-  if (!Found || KeepPosition)
-    FData->SetToBookmark(Kept);
-  else
-    CursorPosChanged();
-  return Found;
+    TBookmark Kept{};
+    FData->GetBookmark(Kept);
+    void* RecBuf = TempBuffer();
+    bool Found = false;
+    try {
+      // A plain loop: the library's all_of is unrolled for long ranges, and a search
+      // asks this once per record, mostly with a single key.
+      Found = FData->LocateFirst(
+          [&](void* Record) {
+            for (TKey& Key : Keys)
+              if (!KeyMatches(*FData, Key, Record, Options)) return false;
+            return true;
+          },
+          RecBuf);
+    } catch (...) {
+      FData->SetToBookmark(Kept);
+      throw;
+    }
+    if (!Found || KeepPosition)
+      FData->SetToBookmark(Kept);
+    else
+      CursorPosChanged();
+    return Found;
+  });
 }
 
 bool TMemDataSet::Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) {

@@ -104,29 +104,30 @@ void TMemDataSet::ApplyUpdates() {
   CheckActive();
   if (State() != dsBrowse) Post();
   if (!FCachedUpdates) DatabaseError("Not in cached update mode", this);
-  TStoreCall Call(*this);
-  UpdateCursorPos();
-  FNewValuesBuffer = AllocRecordBuffer();
-  FOldValuesCacheBuffer = AllocRecordBuffer();
-  FData->SetCacheRecBuf(FNewValuesBuffer, FOldValuesCacheBuffer);
-  FApplying = true;
-  auto EndApplying = [this] {
-    FApplying = false;
-    FData->SetCacheRecBuf(nullptr, nullptr);
-    FreeRecordBuffer(FNewValuesBuffer);
-    FreeRecordBuffer(FOldValuesCacheBuffer);
-  };
-  try {
-    FData->ApplyUpdates();
-  } catch (...) {
+  StoreCall([&] {
+    UpdateCursorPos();
+    FNewValuesBuffer = AllocRecordBuffer();
+    FOldValuesCacheBuffer = AllocRecordBuffer();
+    FData->SetCacheRecBuf(FNewValuesBuffer, FOldValuesCacheBuffer);
+    FApplying = true;
+    auto EndApplying = [this] {
+      FApplying = false;
+      FData->SetCacheRecBuf(nullptr, nullptr);
+      FreeRecordBuffer(FNewValuesBuffer);
+      FreeRecordBuffer(FOldValuesCacheBuffer);
+    };
+    try {
+      FData->ApplyUpdates();
+    } catch (...) {
+      EndApplying();
+      // What was applied before the error stays applied; show it, unless the
+      // dataset is about to close.
+      if (!FClosePending) Resync(0);
+      throw;
+    }
     EndApplying();
-    // What was applied before the error stays applied; show it, unless the
-    // dataset is about to close.
-    if (!FClosePending) Resync(0);
-    throw;
-  }
-  EndApplying();
-  Resync(0);
+    Resync(0);
+  });
 }
 
 void TMemDataSet::CancelUpdates() {

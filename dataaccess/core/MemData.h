@@ -478,6 +478,8 @@ public:
     return FItems[static_cast<std::size_t>(Index)].get();
   }
   TFieldDesc* operator[](int Index) const { return Items(Index); }
+  auto begin() const { return FItems.begin(); }
+  auto end() const { return FItems.end(); }
   // Appends and returns the descriptor.
   TFieldDesc* Add(std::unique_ptr<TFieldDesc> Field);
   void Clear();
@@ -820,6 +822,9 @@ private:
   // A field of a number type against a number, compared in place as the
   // variant rules compare them; false when the condition is of another kind.
   bool CompareNumberInPlace(const TExpressionNode* Node, bool& Result);
+  // A comparison through the operands' variants, by the variant rules: the
+  // general case, kept apart from the quick ones above.
+  bool CompareValues(const TExpressionNode* Node);
 
   std::unique_ptr<TBoolParser> FParser; // only while parsing
   int FCode = 0;                        // the lexeme read ahead
@@ -1131,12 +1136,23 @@ private:
   bool HiddenByStatusOrFilter(TItemHeader* Item);
   // The expression's verdict on the item, evaluated at most once per filter
   // generation; RecBuf is the item's filter record when already made, or null.
-  bool KeptExpressionVerdict(TItemHeader* Item, void* RecBuf);
+  // A walk past hidden records mostly finds the verdict kept.
+  bool KeptExpressionVerdict(TItemHeader* Item, void* RecBuf) {
+    if (!HasFilterExpression()) return true;
+    const std::uint16_t Generation = FilterGeneration();
+    if (Item->FilterStamp == Generation) return Item->FilterVerdict != 0;
+    return NewExpressionVerdict(Item, RecBuf, Generation);
+  }
+  // Evaluates the expression on the item and keeps the verdict for Generation.
+  bool NewExpressionVerdict(TItemHeader* Item, void* RecBuf, std::uint16_t Generation);
   void ForgetFilterVerdicts() override;
   void SetCurrent(TItemHeader* Item);
   TItemHeader* VisibleFrom(TItemHeader* Item, bool Forward);
   // As VisibleFrom forward, fetching whenever the walk runs off the last item.
   TItemHeader* VisibleFetching(TItemHeader* Item);
+  // VisibleFetching from the item after Item, whose own next item is asked for
+  // here when it is visible: a walk over every record mostly takes that step.
+  TItemHeader* NextVisibleFetching(TItemHeader* Item, std::size_t Stride);
   // Recounts and renumbers after a change that may have shown or hidden Item.
   void VisibilityChanged(TItemHeader* Item, bool WasVisible);
   void UnlinkUpdateNode(TUpdateNode* Node, TUpdateNode* Prev);

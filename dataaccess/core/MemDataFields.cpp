@@ -36,6 +36,24 @@ char* FieldAddress(void* RecBuf, const TFieldDesc& Field) {
   throw EConvertError("Cannot convert type");
 }
 
+// A value of a record copied in or out. Numbers and pointers have sizes the
+// compiler can copy without a call; every field read and write comes here.
+void CopyValue(void* Dest, const void* Source, std::size_t Size) {
+  switch (Size) {
+  case 2:
+    std::memcpy(Dest, Source, 2);
+    break;
+  case 4:
+    std::memcpy(Dest, Source, 4);
+    break;
+  case 8:
+    std::memcpy(Dest, Source, 8);
+    break;
+  default:
+    std::memcpy(Dest, Source, Size);
+  }
+}
+
 // Bytes of Text that fit in Capacity bytes with the terminating zero, never
 // ending inside a UTF-8 character.
 std::size_t FittingLength(std::string_view Text, std::size_t Capacity) {
@@ -265,7 +283,7 @@ void TData::GetField(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank) {
   else if (Field->DataType == dtDate)
     GetDateFromBuf(FieldAddress(RecBuf, *Field), Dest, 0);
   else
-    std::memcpy(Dest, FieldAddress(RecBuf, *Field), Field->Size);
+    CopyValue(Dest, FieldAddress(RecBuf, *Field), Field->Size);
 
   if (IsBlank || Field->DataType != dtString || !Field->Fixed || !TrimFixedChar) return;
   char* Text = static_cast<char*>(Dest);
@@ -306,7 +324,7 @@ void TData::PutField(int FieldNo, void* RecBuf, const void* Source) {
     PutDateToBuf(Address, Source, 0);
     break;
   default:
-    std::memcpy(Address, Source, Field->Size);
+    CopyValue(Address, Source, Field->Size);
   }
   SetNull(FieldNo, RecBuf, false);
 }
@@ -387,9 +405,10 @@ void TData::InitObjectFields(TObjectType* ObjectType, TFieldDesc* Parent) {
   }
 }
 
+// A plain loop: records have a few fields, and every record written asks.
 bool TData::HasFields(TDataTypes TypeSet) const {
-  for (int i = 0; i < GetFieldCount(); ++i)
-    if (TypeSet.Contains(FFields->Items(i)->DataType)) return true;
+  for (const auto& Field : *FFields)
+    if (TypeSet.Contains(Field->DataType)) return true;
   return false;
 }
 

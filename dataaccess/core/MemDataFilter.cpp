@@ -316,6 +316,8 @@ TExpressionNode* TData::Operand() {
 // AND, OR and NOT wait on Waiting while a side of theirs is evaluated. AND and
 // OR evaluate the left side first and skip the right one when the left decides.
 bool TData::Evaluate(TExpressionNode* Node) {
+  // Most filters are a single condition: no AND, OR or NOT to wait on.
+  if (!IsLogic(Node->NodeType)) return EvaluateCondition(Node);
   struct TWaiting {
     const TExpressionNode* Node;
     bool OnRight; // its left side is done
@@ -363,6 +365,10 @@ bool TData::EvaluateCondition(const TExpressionNode* Node) {
 
   QV_ASSERT(Node->Left != nullptr && Node->Right != nullptr, "MemData");
   if (bool Result; CompareNumberInPlace(Node, Result)) return Result;
+  return CompareValues(Node);
+}
+
+bool TData::CompareValues(const TExpressionNode* Node) {
   bool LeftIsDate = false;
   bool RightIsDate = false;
   const auto OperandValue = [this](const TExpressionNode* Operand, bool& IsDate) {

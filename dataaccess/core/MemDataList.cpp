@@ -261,10 +261,7 @@ bool TMemData::HiddenByStatusOrFilter(TItemHeader* Item) {
   return !KeptExpressionVerdict(Item, RecBuf);
 }
 
-bool TMemData::KeptExpressionVerdict(TItemHeader* Item, void* RecBuf) {
-  if (!HasFilterExpression()) return true;
-  const std::uint16_t Generation = FilterGeneration();
-  if (Item->FilterStamp == Generation) return Item->FilterVerdict != 0;
+bool TMemData::NewExpressionVerdict(TItemHeader* Item, void* RecBuf, std::uint16_t Generation) {
   const bool Accepted = ExpressionAccepts(RecBuf ? RecBuf : FilterRecord(Item));
   Item->FilterStamp = Generation;
   Item->FilterVerdict = Accepted ? 1 : 0;
@@ -351,8 +348,9 @@ void TMemData::SetToEnd() {
 // record read that way.
 bool TMemData::LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf) {
   SetToBegin();
+  const std::size_t Stride = ItemSize(FBlockManager->RecordSize());
   bool InPlace = false;
-  for (TItemHeader* Item = VisibleFetching(FFirstItem); Item; Item = VisibleFetching(Item->Next)) {
+  for (TItemHeader* Item = VisibleFetching(FFirstItem); Item; Item = NextVisibleFetching(Item, Stride)) {
     if (InPlace && !Matches(ItemRecord(Item))) continue;
     SetCurrent(Item);
     FItemCopied = false;
@@ -378,16 +376,23 @@ TItemHeader* TMemData::VisibleFetching(TItemHeader* Item) {
   }
 }
 
+TItemHeader* TMemData::NextVisibleFetching(TItemHeader* Item, std::size_t Stride) {
+  TItemHeader* Next = Item->Next;
+  if (!Next || OmitRecord(Next)) return VisibleFetching(Next);
+  PrefetchAhead(Next, Stride);
+  return Next;
+}
+
 void TMemData::GetNextRecord(void* RecBuf) {
   if (GetEOF()) return;
-  TItemHeader* Item;
   if (GetBOF()) {
     FBOF = false;
-    Item = FFirstItem;
+    FCurrentItem = VisibleFetching(FFirstItem);
+  } else if (FCurrentItem) {
+    FCurrentItem = NextVisibleFetching(FCurrentItem, ItemSize(FBlockManager->RecordSize()));
   } else {
-    Item = FCurrentItem ? FCurrentItem->Next : nullptr;
+    FCurrentItem = VisibleFetching(nullptr);
   }
-  FCurrentItem = VisibleFetching(Item);
   if (!FCurrentItem)
     FEOF = true;
   else if (RecBuf)

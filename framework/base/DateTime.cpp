@@ -272,22 +272,40 @@ TTimeStamp DateTimeToTimeStamp(TDateTime value) {
   return stamp;
 }
 
-TDateTime TimeStampToDateTime(const TTimeStamp& stamp) {
-  ValidateTimeStamp(stamp);
+namespace {
+
+// The time stamp milliseconds of day 0, 1899-12-30 00:00.
+constexpr std::int64_t DayZeroMSecs = std::int64_t{DateDelta} * MSecsPerDay;
+// Milliseconds from this on make a time stamp Date that does not fit.
+constexpr double MSecsLimit = static_cast<double>(std::int64_t{0x7FFFFFFF} * MSecsPerDay);
+
+// The conversions of a stamp known to be valid: the millisecond conversions make
+// their stamps themselves and need not check them again.
+TDateTime ValidStampToDateTime(const TTimeStamp& stamp) {
   std::int64_t ms = (static_cast<std::int64_t>(stamp.Date) - DateDelta) * MSecsPerDay;
   ms = ms >= 0 ? ms + stamp.Time : ms - stamp.Time;
   return static_cast<double>(ms) / MSecsPerDay;
 }
 
-double TimeStampToMSecs(const TTimeStamp& stamp) {
-  ValidateTimeStamp(stamp);
+double ValidStampToMSecs(const TTimeStamp& stamp) {
   return static_cast<double>(static_cast<std::int64_t>(stamp.Date) * MSecsPerDay + stamp.Time);
 }
 
+} // namespace
+
+TDateTime TimeStampToDateTime(const TTimeStamp& stamp) {
+  ValidateTimeStamp(stamp);
+  return ValidStampToDateTime(stamp);
+}
+
+double TimeStampToMSecs(const TTimeStamp& stamp) {
+  ValidateTimeStamp(stamp);
+  return ValidStampToMSecs(stamp);
+}
+
 TTimeStamp MSecsToTimeStamp(double msecs) {
-  constexpr double limit = static_cast<double>(std::int64_t{0x7FFFFFFF} * MSecsPerDay);
   double rounded = RoundHalfEven(msecs);
-  if (!std::isfinite(rounded) || rounded < MSecsPerDay || rounded >= limit)
+  if (!std::isfinite(rounded) || rounded < MSecsPerDay || rounded >= MSecsLimit)
     throw EConvertError("'" + FloatToStr(msecs, InvariantFormatSettings()) +
                         "' is not a valid timestamp in milliseconds");
   auto ms = static_cast<std::int64_t>(rounded);
@@ -297,12 +315,22 @@ TTimeStamp MSecsToTimeStamp(double msecs) {
   return stamp;
 }
 
+// Every record read and write of a date comes through these two. From day 0 on,
+// a time stamp's milliseconds are day 0's plus the value's own, so the usual
+// values need no split into days and times; the others go through the stamp,
+// which DateTimeToTimeStamp gives only within 0001-01-01 .. 9999-12-31 and
+// MSecsToTimeStamp only from day 1 with a time within the day.
 double DateTimeToMSecs(TDateTime value) {
-  return TimeStampToMSecs(DateTimeToTimeStamp(value));
+  if (value.Value >= 0 && value.Value <= MaxDateTime.Value)
+    return static_cast<double>(DayZeroMSecs +
+                               static_cast<std::int64_t>(RoundHalfEven(value.Value * MSecsPerDay)));
+  return ValidStampToMSecs(DateTimeToTimeStamp(value));
 }
 
 TDateTime MSecsToDateTime(double msecs) {
-  return TimeStampToDateTime(MSecsToTimeStamp(msecs));
+  if (msecs >= static_cast<double>(DayZeroMSecs) && msecs < MSecsLimit)
+    return static_cast<double>(static_cast<std::int64_t>(RoundHalfEven(msecs)) - DayZeroMSecs) / MSecsPerDay;
+  return ValidStampToDateTime(MSecsToTimeStamp(msecs));
 }
 
 // --- Formatting --------------------------------------------------------------------

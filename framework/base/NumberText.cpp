@@ -376,12 +376,6 @@ double StrToFloatDef(std::string_view text, double defaultValue) {
   return StrToFloatDef(text, defaultValue, *GetFormatSettings());
 }
 
-double RoundHalfEven(double value) {
-  double rounded = std::round(value);
-  if (std::fabs(value - std::trunc(value)) == 0.5) rounded = 2.0 * std::round(value / 2.0);
-  return rounded;
-}
-
 // --- Currency --------------------------------------------------------------------
 
 namespace {

@@ -151,10 +151,6 @@ void TDataSet::ClearBuffers() {
   FBOF = FEOF = false;
 }
 
-TRecordBuffer TDataSet::ActiveBuffer() const {
-  return FBuffers.empty() ? nullptr : FBuffers[static_cast<std::size_t>(FActiveRecord)];
-}
-
 TRecordBuffer TDataSet::Buffers(int Index) const {
   return FBuffers.at(static_cast<std::size_t>(Index));
 }
@@ -378,10 +374,6 @@ int TDataSet::MoveBy(int Distance) {
   return moved;
 }
 
-bool TDataSet::IsEmpty() const {
-  return FActive && FRecordCount == 0;
-}
-
 int TDataSet::RecordCount() const {
   return const_cast<TDataSet*>(this)->GetRecordCount();
 }
@@ -507,6 +499,10 @@ void TDataSet::NotifySources(TDataEvent Event, std::intptr_t Info) {
     FEventsPending = true;
     return;
   }
+  if (!FDataSources.empty()) SendToSources(Event, Info);
+}
+
+void TDataSet::SendToSources(TDataEvent Event, std::intptr_t Info) {
   std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* source : sources)
     source->DataEvent(Event, Info);

@@ -177,7 +177,7 @@ public:
   int MoveBy(int Distance);
   bool Bof() const { return FBOF; }
   bool Eof() const { return FEOF; }
-  bool IsEmpty() const;
+  bool IsEmpty() const { return FActive && FRecordCount == 0; }
   // Total records of the cursor; -1 when the dataset cannot tell.
   int RecordCount() const;
   // 1-based number of the active record; -1 when the dataset cannot tell.
@@ -289,7 +289,9 @@ protected:
   // InternalInitRecord, calculated area cleared, flag bfInserted.
   virtual void InitRecord(TRecordBuffer Buffer);
   virtual void ClearCalcFields(TRecordBuffer Buffer) {}
-  TRecordBuffer ActiveBuffer() const;
+  TRecordBuffer ActiveBuffer() const {
+    return FBuffers.empty() ? nullptr : FBuffers[static_cast<std::size_t>(FActiveRecord)];
+  }
   TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
   TRecordBuffer TempBuffer() const { return FTempBuffer; }
   TRecordBuffer Buffers(int Index) const;
@@ -420,6 +422,9 @@ private:
   void BeginInsertAppend();
   void EndInsertAppend();
   void NotifySources(TDataEvent Event, std::intptr_t Info);
+  // Most datasets have no data source; the copy of the list is made only for those
+  // that have, so that a source may leave while it is told.
+  void SendToSources(TDataEvent Event, std::intptr_t Info);
   void AddDataSource(TDataSource* Source);
   void RemoveDataSource(TDataSource* Source);
   void AddField(TField* Field);

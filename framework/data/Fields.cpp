@@ -197,9 +197,8 @@ void TField::Clear() {
   SetData(nullptr);
 }
 
-TDataSet* TField::DataSetOrError() const {
-  if (!FDataSet) DatabaseError(Format("Field '%s' has no dataset", DisplayName().c_str()));
-  return FDataSet;
+void TField::NoDataSetError() const {
+  DatabaseError(Format("Field '%s' has no dataset", DisplayName().c_str()));
 }
 
 bool TField::GetData(void* Buffer) const {

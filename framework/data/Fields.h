@@ -208,7 +208,10 @@ protected:
 
   [[noreturn]] void AccessError(const char* TypeName) const;
   // The dataset, or EDatabaseError "Field '%s' has no dataset".
-  TDataSet* DataSetOrError() const;
+  TDataSet* DataSetOrError() const {
+    if (!FDataSet) NoDataSetError();
+    return FDataSet;
+  }
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
@@ -216,6 +219,7 @@ private:
   friend class TObjectField;
   friend class TDataSet;
 
+  [[noreturn]] void NoDataSetError() const;
   std::string GetTextOf(bool DisplayText) const;
   Variant ValueInState(int TempState) const;
 

@@ -236,6 +236,40 @@ TEST(RecordNumbers, SetRecordNoFetchesWhenItWalksOffTheEnd) {
   EXPECT_EQ(Store.Visible(), (Names{"R1", "R2", "R3", "F1", "F2", "F3"}));
 }
 
+// LocateFirst steps from record to record itself; it must skip what the filter
+// hides, and fetch when it walks off the last record, as navigation does.
+TEST(Navigation, LocateFirstSkipsHiddenRecordsAndFetchesAtTheEnd) {
+  struct Case {
+    const char* Hidden; // names the filter hides, between bars
+    const char* Sought;
+    const char* Found; // "" when nothing is found
+    bool Fetches;
+  } Cases[] = {
+      {"||", "R1", "R1", false},        {"|R1|R2|", "R3", "R3", false},
+      {"|R1|R2|", "R1", "", true},      {"|R2|", "R3", "R3", false},
+      {"|R3|", "F1", "F1", true},       {"|R3|F1|", "F1", "", true},
+      {"|R1|R2|R3|", "F2", "F2", true}, {"|R1|R2|R3|F1|F2|F3|", "R2", "", true},
+  };
+  for (const Case& C : Cases) {
+    TFetchingStore Store;
+    AddNumbered(Store, 3);
+    const std::string Hidden = C.Hidden;
+    Store.FilterFunc = [&Store, Hidden](void* RecBuf) {
+      return Hidden.find("|" + Store.NameIn(RecBuf) + "|") == std::string::npos;
+    };
+    Store.FilterUpdated();
+    TRecBuf Rec(Store);
+    const std::string Sought = C.Sought;
+    const bool Found =
+        Store.LocateFirst([&](void* RecBuf) { return Store.NameIn(RecBuf) == Sought; }, Rec.Get());
+    EXPECT_EQ(Found, *C.Found != 0) << C.Hidden << " " << C.Sought;
+    EXPECT_EQ(Found ? Store.NameIn(Rec.Get()) : "", C.Found) << C.Hidden << " " << C.Sought;
+    EXPECT_EQ(Store.Name(), C.Found) << C.Hidden << " " << C.Sought;
+    EXPECT_EQ(Store.GetEOF(), !Found) << C.Hidden << " " << C.Sought;
+    EXPECT_EQ(Store.Fetched, C.Fetches) << C.Hidden << " " << C.Sought;
+  }
+}
+
 TEST(Navigation, SkipsHiddenRecordsBothWays) {
   TTestRecordStore Store;
   AddNumbered(Store, 6);

@@ -263,6 +263,74 @@ TEST_F(DateTimeTest, MillisecondsRoundTrip) {
   EXPECT_EQ(DateTimeToMSecs(0), 693594.0 * 86400000.0);
 }
 
+// The millisecond forms take a short way for the usual dates; the time stamps are
+// the long way, and both must give the same numbers and refuse the same values.
+TEST_F(DateTimeTest, MillisecondFormsMatchTheTimeStampsOverEdgeValues) {
+  const double msPerDay = MSecsPerDay;
+  const double dayZero = DateDelta * msPerDay;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double dates[] = {0.0,
+                          -0.0,
+                          0.25,
+                          -0.25,
+                          -0.9999999999,
+                          -1.0,
+                          -1.25,
+                          1.5 / msPerDay, // half a millisecond after day 0: to even, 0
+                          2.5 / msPerDay, // to even, 2
+                          45000 + 0.5 / msPerDay,
+                          45000.75,
+                          MinDateTime,
+                          MinDateTime - 0.5,
+                          MinDateTime - 1,
+                          MaxDateTime,
+                          MaxDateTime + 0.000000005, // rounds into the day after the last
+                          MaxDateTime + 1,
+                          3e6,
+                          nan,
+                          inf,
+                          -inf};
+  for (double date : dates) {
+    const std::string expected =
+        MessageOf<EConvertError>([&] { TimeStampToMSecs(DateTimeToTimeStamp(date)); });
+    if (expected != "no exception") {
+      EXPECT_EQ(MessageOf<EConvertError>([&] { DateTimeToMSecs(date); }), expected) << date;
+      continue;
+    }
+    EXPECT_EQ(DateTimeToMSecs(date), TimeStampToMSecs(DateTimeToTimeStamp(date))) << date;
+  }
+
+  const double msecs[] = {dayZero,
+                          dayZero - 0.5, // to even: day 0 itself
+                          dayZero - 1,
+                          dayZero + 0.5,
+                          dayZero + 1.5,
+                          dayZero + 12.25,
+                          dayZero - msPerDay * 1.25,
+                          dayZero + msPerDay * 45000.75,
+                          msPerDay,
+                          msPerDay - 0.5,
+                          msPerDay - 1,
+                          1000,
+                          -5,
+                          2147483647.0 * msPerDay - 1,
+                          2147483647.0 * msPerDay,
+                          nan,
+                          inf,
+                          -inf};
+  for (double ms : msecs) {
+    const std::string expected = MessageOf<EConvertError>([&] { TimeStampToDateTime(MSecsToTimeStamp(ms)); });
+    if (expected != "no exception") {
+      EXPECT_EQ(MessageOf<EConvertError>([&] { MSecsToDateTime(ms); }), expected) << ms;
+      continue;
+    }
+    const double date = MSecsToDateTime(ms);
+    EXPECT_EQ(date, TimeStampToDateTime(MSecsToTimeStamp(ms))) << ms;
+    EXPECT_EQ(std::signbit(date), std::signbit(TimeStampToDateTime(MSecsToTimeStamp(ms)).Value)) << ms;
+  }
+}
+
 TEST_F(DateTimeTest, MillisecondsRoundHalfToEven) {
   double base = DateTimeToMSecs(EncodeDate(2024, 1, 1));
   EXPECT_EQ(MSecsToTimeStamp(base + 0.5).Time, 0);

@@ -319,6 +319,50 @@ TEST_F(NumberText, RoundHalfEvenSendsHalvesToTheEvenNeighbour) {
   EXPECT_TRUE(std::isnan(RoundHalfEven(std::numeric_limits<double>::quiet_NaN())));
 }
 
+// The rounding is worked out in integers; the library's rounding functions give the
+// answers it must match, the sign of a zero included.
+TEST_F(NumberText, RoundHalfEvenMatchesTheLibraryRoundingOverEdgeValues) {
+  const auto reference = [](double value) {
+    double rounded = std::round(value);
+    if (std::fabs(value - std::trunc(value)) == 0.5) rounded = 2.0 * std::round(value / 2.0);
+    return rounded;
+  };
+  const double twoTo52 = 4503599627370496.0;
+  const double values[] = {0.0,
+                           -0.0,
+                           0.3,
+                           -0.3,
+                           0.5,
+                           -0.5,
+                           0.49999999999999994,
+                           -0.49999999999999994,
+                           1.0,
+                           -1.0,
+                           7.5,
+                           -7.5,
+                           8.5,
+                           -8.5,
+                           1e-300,
+                           -1e-300,
+                           123456789.5,
+                           -123456788.5,
+                           twoTo52 - 0.5,
+                           -(twoTo52 - 0.5),
+                           twoTo52 - 1.5,
+                           twoTo52,
+                           -twoTo52,
+                           twoTo52 + 1,
+                           1e300,
+                           -1e300,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
+  for (double value : values) {
+    const double rounded = RoundHalfEven(value);
+    EXPECT_EQ(rounded, reference(value)) << value;
+    EXPECT_EQ(std::signbit(rounded), std::signbit(reference(value))) << value;
+  }
+}
+
 // --- Currency --------------------------------------------------------------------
 
 TEST_F(NumberText, CurrencyHoldsFourDecimals) {
