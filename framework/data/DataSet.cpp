@@ -499,10 +499,8 @@ void TDataSet::NotifySources(TDataEvent Event, std::intptr_t Info) {
     FEventsPending = true;
     return;
   }
-  if (!FDataSources.empty()) SendToSources(Event, Info);
-}
-
-void TDataSet::SendToSources(TDataEvent Event, std::intptr_t Info) {
+  if (FDataSources.empty()) return;
+  // A copy, so that a source may leave while it is told.
   std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* source : sources)
     source->DataEvent(Event, Info);

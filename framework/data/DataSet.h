@@ -422,9 +422,6 @@ private:
   void BeginInsertAppend();
   void EndInsertAppend();
   void NotifySources(TDataEvent Event, std::intptr_t Info);
-  // Most datasets have no data source; the copy of the list is made only for those
-  // that have, so that a source may leave while it is told.
-  void SendToSources(TDataEvent Event, std::intptr_t Info);
   void AddDataSource(TDataSource* Source);
   void RemoveDataSource(TDataSource* Source);
   void AddField(TField* Field);

@@ -207,7 +207,7 @@ TBindTypes TStmtHandle::OwnBindTypes() const {
 // compiled for, when nothing else holds that connection's snapshot; anything
 // else runs on the session's writing connection.
 sqlite3* TStmtHandle::ConnectionFor(TDatabase& database) {
-  if (FStmt != nullptr && FClass.Kind == TSqlKind::Query && !FLockedRows.Active &&
+  if (FStmt != nullptr && FClass.Kind == TSqlKind::Query && !FCompiled->Translation.LockedRows.Active &&
       !database.InTransaction()) {
     sqlite3_reset(FStmt);
     sqlite3* own = sqlite3_db_handle(FStmt);
@@ -240,11 +240,6 @@ void TStmtHandle::Compile(const std::shared_ptr<TDatabase>& database, const TBin
       text.Placeholders = RewritePlaceholders(text.Translation.Sql);
       return text;
     });
-    FExpressionTypes = FCompiled->Translation.ExpressionTypes;
-    FSelectListNames = FCompiled->Translation.SelectListNames;
-    FCursorItems = FCompiled->Translation.CursorItems;
-    FLockedRows = FCompiled->Translation.LockedRows;
-    FRowidColumn = FCompiled->RowidColumn;
     FPlaceholders = FCompiled->Placeholders;
   } else if (FClass.Kind == TSqlKind::Ddl) {
     FPlaceholders = {WithoutOwnSchema(FSql, db, database->State()), {}};
@@ -318,8 +313,10 @@ bool TStmtHandle::Step() {
 const std::vector<TResultColumn>& TStmtHandle::ResultColumns() {
   if (FResultColumnsKnown) return FResultColumns;
   FResultColumns = FCompiled->ResultColumns->Get([&] {
-    return DescribeResultColumns(FStmt, sqlite3_column_count(FStmt) - (FRowidColumn ? 1 : 0),
-                                 FExpressionTypes, FSelectListNames, FDatabase->State().Account);
+    const TTranslation& translation = FCompiled->Translation;
+    return DescribeResultColumns(FStmt, sqlite3_column_count(FStmt) - (FCompiled->RowidColumn ? 1 : 0),
+                                 translation.ExpressionTypes, translation.SelectListNames,
+                                 FDatabase->State().Account);
   });
   FResultColumnsKnown = true;
   return FResultColumns;
@@ -334,11 +331,11 @@ void TStmtHandle::Describe() {
         column.Type ? *column.Type : UntypedColumnType(FStmt, static_cast<int>(i), FRowPending);
     FParams.push_back(std::make_unique<TParamHandle>(Env, column.Name, type, column.Nullable));
   }
-  CheckCursorNames(FCursorItems, FParams);
+  CheckCursorNames(FCompiled->Translation.CursorItems, FParams);
 }
 
 void TStmtHandle::ExecuteQuery(bool describeOnly, const TBindSource& source) {
-  if (FLockedRows.Active && !describeOnly) LockRows(*FDatabase, source);
+  if (FCompiled->Translation.LockedRows.Active && !describeOnly) LockRows(*FDatabase, source);
   BindValues(source);
   if (!describeOnly) {
     FRowPending = Step();
@@ -590,19 +587,20 @@ sword TStmtHandle::DeliverRows(ub4 rows) {
     }
     FRowPending = false;
     // An aggregate over no rows has no rowid.
-    if (FRowidColumn) {
+    if (FCompiled->RowidColumn) {
       sqlite3_value* const rowid = sqlite3_column_value(FStmt, columns);
       FHasRowid = sqlite3_value_type(rowid) == SQLITE_INTEGER;
       FLastRowid = sqlite3_value_int64(rowid);
     }
     for (const auto& [column, define] : defines) {
       if (define->Dty == SQLT_RSET || FParams[column]->Type.DataType == OraTypeCursor) {
-        StoreCursor(FStmt, column, delivered, *define, FParams[column]->Type, FCursorItems, *FService, *this);
+        StoreCursor(FStmt, column, delivered, *define, FParams[column]->Type,
+                    FCompiled->Translation.CursorItems, *FService, *this);
         continue;
       }
       if (IsObjectType(define->Dty)) {
-        StoreObjectColumn(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,
-                          FParams[column]->Type, *FDatabase, FService);
+        StoreObjectColumn(FStmt, column, FCompiled->RowidColumn && FHasRowid ? columns : -1, delivered,
+                          *define, FParams[column]->Type, *FDatabase, FService);
         continue;
       }
       if (IsObjectColumn(FParams[column]->Type)) throw ObjectDefineRefused(FParams[column]->Type);
@@ -611,7 +609,7 @@ sword TStmtHandle::DeliverRows(ub4 rows) {
             *define, delivered,
             ColumnPieceValue(FStmt, column, define->Dty, FParams[column]->Type, FDatabase->State()));
       else if (IsLocatorType(define->Dty))
-        StoreLocator(FStmt, column, FRowidColumn && FHasRowid ? columns : -1, delivered, *define,
+        StoreLocator(FStmt, column, FCompiled->RowidColumn && FHasRowid ? columns : -1, delivered, *define,
                      FParams[column]->Type);
       else if (IsFileLocatorType(define->Dty))
         StoreFileLocator(FStmt, column, delivered, *define, FParams[column]->Type);
@@ -636,9 +634,10 @@ void TStmtHandle::PlaceLobBinds(TDatabase& database) {
 }
 
 void TStmtHandle::LockRows(TDatabase& database, const TBindSource& source) {
-  if (FLockedRows.Table.empty()) throw EOciError(OraMissingExpression);
+  const TLockedRows& locked = FCompiled->Translation.LockedRows;
+  if (locked.Table.empty()) throw EOciError(OraMissingExpression);
   sqlite3* db = database.Handle();
-  const auto query = PrepareBound(db, FLockedRows.RowidQuery, source, FClass.FunctionCode);
+  const auto query = PrepareBound(db, locked.RowidQuery, source, FClass.FunctionCode);
   std::vector<sqlite3_int64> rowids;
   int rc = SQLITE_ROW;
   while ((rc = sqlite3_step(query.get())) == SQLITE_ROW)
@@ -647,9 +646,9 @@ void TStmtHandle::LockRows(TDatabase& database, const TBindSource& source) {
   // Locked rows belong to a transaction, as in Oracle: it opens first, so a
   // lock that fails registers no rows, and a transaction opened here for
   // nothing ends again, its savepoints kept.
-  database.BeginWork(FLockedRows.NoWait);
+  database.BeginWork(locked.NoWait);
   try {
-    ::LockRows(database, FLockedRows.Table, rowids, FLockedRows.NoWait);
+    ::LockRows(database, locked.Table, rowids, locked.NoWait);
   } catch (...) {
     database.EndIdleWork();
     throw;

@@ -137,15 +137,10 @@ private:
   // when it is prepared and raised where the server would meet it: at parse
   // and execute.
   std::exception_ptr FTextError;
-  TPlaceholderText FPlaceholders; // of the original text until compiled, then of the translation
-  std::map<std::string, TColumnType> FExpressionTypes;
-  std::set<std::string> FSelectListNames;
-  std::vector<TCursorItem> FCursorItems; // CursorColumns.h
+  TPlaceholderText FPlaceholders;        // of the original text until compiled, then of the translation
   std::set<const void*> FCursors;        // the handles AdoptCursor took, looked up before use
   const TStmtHandle* FCursorOf = nullptr; // the statement whose row opened this one as a cursor
   bool FClosed = false;                   // a cursor its statement closed
-  TLockedRows FLockedRows;
-  bool FRowidColumn = false; // FStmt's last column is the row's rowid (AppendRowidColumn)
   TBinds FBinds;
   std::map<ub4, std::unique_ptr<TDefineHandle>> FDefines;
   std::map<std::string, TLobColumn> FLobColumns; // of this execution's LOB binds, by bind name
@@ -153,7 +148,9 @@ private:
   // What describe reports of FStmt's columns that no row decides, found once
   // per compiled text (TCompiledText::ResultColumns).
   const std::vector<TResultColumn>& ResultColumns();
-  std::shared_ptr<const TCompiledText> FCompiled; // FStmt's, for a query or DML statement
+  // FStmt's translation, its rowid column and its placeholders, for a query or
+  // DML statement; set and reset with FStmt.
+  std::shared_ptr<const TCompiledText> FCompiled;
   std::vector<TResultColumn> FResultColumns;
   bool FResultColumnsKnown = false;
 

@@ -42,10 +42,10 @@ sqlite3_stmt* TKeptStatements::Take(sqlite3* db, std::string_view sql, long long
 void TKeptStatements::Keep(sqlite3_stmt* stmt, std::string sql, long long schemaVersion) {
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  Kept({sqlite3_db_handle(stmt), std::move(sql), schemaVersion, stmt});
+  Put({sqlite3_db_handle(stmt), std::move(sql), schemaVersion, stmt});
 }
 
-void TKeptStatements::Kept(TKept kept) {
+void TKeptStatements::Put(TKept kept) {
   sqlite3_stmt* evicted = nullptr;
   {
     const std::lock_guard lock(FLock);
@@ -86,6 +86,6 @@ long long TKeptStatements::SchemaVersion(sqlite3* db) {
     throw error;
   }
   sqlite3_reset(stmt);
-  Kept({db, std::string(SchemaVersionSql), 0, stmt});
+  Put({db, std::string(SchemaVersionSql), 0, stmt});
   return version;
 }

@@ -47,7 +47,7 @@ private:
     sqlite3_stmt* Stmt;
   };
   sqlite3_stmt* Taken(sqlite3* db, std::string_view sql, long long schemaVersion, bool anyVersion);
-  void Kept(TKept kept);
+  void Put(TKept kept);
 
   std::mutex FLock;
   std::vector<TKept> FKept; // oldest first
