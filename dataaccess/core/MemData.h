@@ -577,6 +577,13 @@ struct TExpressionNode {
   // A field node names its field by number as well, so that evaluating a record
   // needs no look-up by name; the descriptors do not change while the data is open.
   int FieldNo = 0;
+  // A comparison of a number field with a number constant is decided when it is
+  // parsed to be compared in place: InPlaceField is the field's descriptor,
+  // InPlaceOp the comparison as it reads with the field on its left, and
+  // InPlaceNumber the constant.
+  const TFieldDesc* InPlaceField = nullptr;
+  TExpressionNodeType InPlaceOp = ntEqual;
+  double InPlaceNumber = 0;
 };
 
 // Matches Str against Mask, where "*" stands for any run of characters and "_"
@@ -717,8 +724,10 @@ public:
   // expanding object attributes and array elements (at most 100 of them).
   void InitObjectFields(TObjectType* ObjectType, TFieldDesc* Parent);
   bool HasFields(TDataTypes TypeSet) const;
-  bool HasBlobFields();
-  bool HasComplexFields();
+  // Both are asked for every record written. While the data is open its
+  // descriptors do not change, so the answers are found once per open.
+  bool HasBlobFields() { return KnownFieldKind(FHasBlobFields, &TData::GetBlobFieldTypes); }
+  bool HasComplexFields() { return KnownFieldKind(FHasComplexFields, &TData::GetComplexFieldTypes); }
 
   // --- Records ---
 
@@ -792,7 +801,13 @@ protected:
   // asks FilterFunc and the expression; true when neither hides it.
   bool FilterAccepts(void* RecBuf);
   // The expression's verdict alone; true when there is none.
-  bool ExpressionAccepts(void* RecBuf);
+  bool ExpressionAccepts(void* RecBuf) {
+    FFilterRecBuf = RecBuf;
+    if (FFilterExpression == nullptr) return true;
+    // Most filters are one comparison, asked of every record in turn.
+    if (FFilterExpression->InPlaceField != nullptr) return CompareNumberInPlace(*FFilterExpression);
+    return Evaluate(FFilterExpression);
+  }
   bool HasFilterExpression() const { return FFilterExpression != nullptr; }
   // The generation of the expression in force with its comparison options: a
   // new text, a new option or FilterUpdated starts a new one, so that verdicts
@@ -819,9 +834,12 @@ private:
   TExpressionNode* Operand();
   // The value of a node that is neither AND, OR nor NOT.
   bool EvaluateCondition(const TExpressionNode* Node);
-  // A field of a number type against a number, compared in place as the
-  // variant rules compare them; false when the condition is of another kind.
-  bool CompareNumberInPlace(const TExpressionNode* Node, bool& Result);
+  // Marks a comparison of a field of a number type with a number constant to
+  // be compared in place (InPlaceField, InPlaceOp).
+  void PlanInPlace(TExpressionNode* Node);
+  // A comparison PlanInPlace marked, compared in place as the variant rules
+  // compare its operands.
+  bool CompareNumberInPlace(const TExpressionNode& Node);
   // A comparison through the operands' variants, by the variant rules: the
   // general case, kept apart from the quick ones above.
   bool CompareValues(const TExpressionNode* Node);
@@ -856,6 +874,21 @@ protected:
   bool FPreparedByOpen = false;
   std::string FFilterText;
   std::unique_ptr<TFieldDescs> FFields;
+
+private:
+  // Whether any field has a type of the set Types gives: kept in Known (-1
+  // for not yet found) while the data is open, found every time otherwise.
+  bool KnownFieldKind(std::int8_t& Known, TDataTypes (TData::*Types)()) {
+    if (FActive && Known >= 0) return Known != 0;
+    const bool Has = HasFields((this->*Types)());
+    if (FActive) Known = Has ? 1 : 0;
+    return Has;
+  }
+  // Forgets the kept answers: the descriptors may be built again.
+  void ForgetFieldKinds() { FHasBlobFields = FHasComplexFields = -1; }
+
+  std::int8_t FHasBlobFields = -1;
+  std::int8_t FHasComplexFields = -1;
 };
 
 // A record buffer of a record source, freed with its holder.
@@ -969,7 +1002,9 @@ public:
 
   // Writing a record into an item drops the filter verdict kept in it.
   void PutRecord(TItemHeader* Item, const void* RecBuf) const;
-  void GetRecord(const TItemHeader* Item, void* RecBuf) const;
+  void GetRecord(const TItemHeader* Item, void* RecBuf) const {
+    std::memcpy(RecBuf, ItemRecord(Item), FRecordSize);
+  }
   static char* GetRecordPtr(TItemHeader* Item) { return ItemRecord(Item); }
   void CopyRecord(const TItemHeader* Source, TItemHeader* Dest) const;
 
@@ -1113,7 +1148,9 @@ protected:
   // the item; the filter function is asked every time.
   bool OmitRecord(TItemHeader* Item) {
     if (!Item) return true;
-    return (FCachedUpdates || IsFiltered()) && HiddenByStatusOrFilter(Item);
+    if (FCachedUpdates && (FUpdateRecordTypes & UpdateRecordType(Item->UpdateStatus)) == 0) return true;
+    if (FilterFunc) return HiddenByFilter(Item);
+    return !KeptExpressionVerdict(Item, nullptr);
   }
   // The record the filter examines for the item: the item's own. A store
   // whose items do not hold the values makes one.
@@ -1133,7 +1170,8 @@ protected:
   std::unique_ptr<TBlockManager> FBlockManager;
 
 private:
-  bool HiddenByStatusOrFilter(TItemHeader* Item);
+  // True when the filter function or the expression hides the item.
+  bool HiddenByFilter(TItemHeader* Item);
   // The expression's verdict on the item, evaluated at most once per filter
   // generation; RecBuf is the item's filter record when already made, or null.
   // A walk past hidden records mostly finds the verdict kept.

@@ -193,6 +193,7 @@ void TData::Open() {
   if (FieldsAtOpen) InitFields();
   ParseFilter(FFilterText);
   InternalOpen();
+  ForgetFieldKinds();
   FActive = true;
 }
 
@@ -226,6 +227,7 @@ void TData::Reopen() {
 }
 
 void TData::InitFields() {
+  ForgetFieldKinds();
   if (AutoInitFields) {
     FFields->Clear();
     InternalInitFields();
@@ -268,7 +270,7 @@ void TData::SetNull(int FieldNo, void* RecBuf, bool Value) {
   static_cast<char*>(RecBuf)[FDataSize + FieldNo - 1] = Value ? 1 : 0;
   // During an edit the blob is in cached mode (EditRecord) and keeps a copy for
   // Cancel; outside one there is nothing to go back to.
-  if (Value && GetBlobFieldTypes().Contains(Field->DataType))
+  if (Value && HasBlobFields() && GetBlobFieldTypes().Contains(Field->DataType))
     if (TBlob* Blob = ReadValue<TBlob*>(FieldAddress(RecBuf, *Field))) Blob->Clear();
 }
 
@@ -410,14 +412,6 @@ bool TData::HasFields(TDataTypes TypeSet) const {
   for (const auto& Field : *FFields)
     if (TypeSet.Contains(Field->DataType)) return true;
   return false;
-}
-
-bool TData::HasBlobFields() {
-  return HasFields(GetBlobFieldTypes());
-}
-
-bool TData::HasComplexFields() {
-  return HasFields(GetComplexFieldTypes());
 }
 
 Variant TData::GetFieldAsVariant(int FieldNo, void* RecBuf) {
@@ -652,6 +646,7 @@ void TData::PostRecord(void* RecBuf) {
 }
 
 void TData::CommitBlobs(void* RecBuf) {
+  if (!HasBlobFields()) return; // every post asks
   ForEachBlob(RecBuf, [](int, TBlob* Blob) { Blob->Commit(); });
 }
 

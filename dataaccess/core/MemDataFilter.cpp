@@ -63,6 +63,22 @@ TExpressionNodeType ComparisonNode(int Code) {
   }
 }
 
+// The comparison that holds with its operands swapped.
+TExpressionNodeType Mirrored(TExpressionNodeType NodeType) {
+  switch (NodeType) {
+  case ntMore:
+    return ntLess;
+  case ntLess:
+    return ntMore;
+  case ntMoreEqual:
+    return ntLessEqual;
+  case ntLessEqual:
+    return ntMoreEqual;
+  default:
+    return NodeType;
+  }
+}
+
 bool IsLogic(TExpressionNodeType NodeType) {
   return NodeType == ntAnd || NodeType == ntOr || NodeType == ntNot;
 }
@@ -267,7 +283,9 @@ TExpressionNode* TData::Condition() {
     TExpressionNode* Left = Operand();
     const TExpressionNodeType Comparison = ComparisonNode(FCode);
     NextLexem();
-    return AllocNode(Comparison, Left, Operand());
+    TExpressionNode* Node = AllocNode(Comparison, Left, Operand());
+    PlanInPlace(Node);
+    return Node;
   }
   case blTrue:
   case blFalse: {
@@ -364,8 +382,7 @@ bool TData::EvaluateCondition(const TExpressionNode* Node) {
   }
 
   QV_ASSERT(Node->Left != nullptr && Node->Right != nullptr, "MemData");
-  if (bool Result; CompareNumberInPlace(Node, Result)) return Result;
-  return CompareValues(Node);
+  return Node->InPlaceField != nullptr ? CompareNumberInPlace(*Node) : CompareValues(Node);
 }
 
 bool TData::CompareValues(const TExpressionNode* Node) {
@@ -409,32 +426,31 @@ bool TData::CompareValues(const TExpressionNode* Node) {
 // Filter constants that are numbers are doubles, so the variant rules compare
 // them with any number field as doubles; a null field equals no number and
 // orders against none, as a NaN.
-bool TData::CompareNumberInPlace(const TExpressionNode* Node, bool& Result) {
+void TData::PlanInPlace(TExpressionNode* Node) {
   const bool FieldOnLeft = Node->Left->NodeType == ntField;
   const TExpressionNode* FieldNode = FieldOnLeft ? Node->Left : Node->Right;
   const TExpressionNode* ValueNode = FieldOnLeft ? Node->Right : Node->Left;
   if (FieldNode->NodeType != ntField || ValueNode->NodeType != ntValue ||
       ValueNode->Value.Type() != varDouble)
-    return false;
+    return;
   const TFieldDesc& Field = *FieldDesc(FieldNode->FieldNo);
-  if (!IsNumberType(Field.DataType) || Field.HasParent()) return false;
-  const double Number = ValueNode->Number;
+  if (!IsNumberType(Field.DataType) || Field.HasParent()) return;
+  Node->InPlaceField = &Field;
+  Node->InPlaceOp = FieldOnLeft ? Node->NodeType : Mirrored(Node->NodeType);
+  Node->InPlaceNumber = ValueNode->Number;
+}
+
+bool TData::CompareNumberInPlace(const TExpressionNode& Node) {
+  const TFieldDesc& Field = *Node.InPlaceField;
   const double Value =
       GetNull(Field.FieldNo, FFilterRecBuf)
           ? std::numeric_limits<double>::quiet_NaN()
           : SlotNumber(static_cast<const char*>(FFilterRecBuf) + Field.Offset, Field.DataType);
-  Result =
-      FieldOnLeft ? NumbersHold(Node->NodeType, Value, Number) : NumbersHold(Node->NodeType, Number, Value);
-  return true;
+  return NumbersHold(Node.InPlaceOp, Value, Node.InPlaceNumber);
 }
 
 bool TData::FilterAccepts(void* RecBuf) {
   FFilterRecBuf = RecBuf;
   if (FilterFunc && !FilterFunc(RecBuf)) return false;
   return ExpressionAccepts(RecBuf);
-}
-
-bool TData::ExpressionAccepts(void* RecBuf) {
-  FFilterRecBuf = RecBuf;
-  return FFilterExpression == nullptr || Evaluate(FFilterExpression);
 }

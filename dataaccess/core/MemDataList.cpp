@@ -151,10 +151,6 @@ void TBlockManager::PutRecord(TItemHeader* Item, const void* RecBuf) const {
   Item->FilterStamp = 0;
 }
 
-void TBlockManager::GetRecord(const TItemHeader* Item, void* RecBuf) const {
-  std::memcpy(RecBuf, ItemRecord(Item), FRecordSize);
-}
-
 void TBlockManager::CopyRecord(const TItemHeader* Source, TItemHeader* Dest) const {
   std::memcpy(ItemRecord(Dest), ItemRecord(Source), FRecordSize);
   Dest->FilterStamp = 0;
@@ -249,15 +245,10 @@ void TMemData::SetCurrent(TItemHeader* Item) {
   FEOF = false;
 }
 
-bool TMemData::HiddenByStatusOrFilter(TItemHeader* Item) {
-  if (FCachedUpdates && (FUpdateRecordTypes & UpdateRecordType(Item->UpdateStatus)) == 0) return true;
-  if (!IsFiltered()) return false;
-  void* RecBuf = nullptr;
-  if (FilterFunc) {
-    RecBuf = FilterRecord(Item);
-    FFilterRecBuf = RecBuf;
-    if (!FilterFunc(RecBuf)) return true;
-  }
+bool TMemData::HiddenByFilter(TItemHeader* Item) {
+  void* RecBuf = FilterRecord(Item);
+  FFilterRecBuf = RecBuf;
+  if (!FilterFunc(RecBuf)) return true;
   return !KeptExpressionVerdict(Item, RecBuf);
 }
 
@@ -383,13 +374,17 @@ TItemHeader* TMemData::NextVisibleFetching(TItemHeader* Item, std::size_t Stride
   return Next;
 }
 
+// With a current item the cursor is neither before the first record nor after
+// the last, so a step from one asks no more; only without one are BOF and EOF
+// asked, through the descendants' overrides.
 void TMemData::GetNextRecord(void* RecBuf) {
-  if (GetEOF()) return;
-  if (GetBOF()) {
+  if (FCurrentItem) {
+    FCurrentItem = NextVisibleFetching(FCurrentItem, ItemSize(FBlockManager->RecordSize()));
+  } else if (GetEOF()) {
+    return;
+  } else if (GetBOF()) {
     FBOF = false;
     FCurrentItem = VisibleFetching(FFirstItem);
-  } else if (FCurrentItem) {
-    FCurrentItem = NextVisibleFetching(FCurrentItem, ItemSize(FBlockManager->RecordSize()));
   } else {
     FCurrentItem = VisibleFetching(nullptr);
   }
@@ -416,7 +411,7 @@ void TMemData::GetPriorRecord(void* RecBuf) {
 }
 
 void TMemData::GetRecord(void* RecBuf) {
-  if (GetBOF() || GetEOF() || !FCurrentItem) return;
+  if (!FCurrentItem || GetBOF() || GetEOF()) return;
   if (OmitRecord(FCurrentItem)) {
     GetNextRecord(RecBuf);
   } else if (RecBuf) {

@@ -320,16 +320,17 @@ TTimeStamp MSecsToTimeStamp(double msecs) {
 // values need no split into days and times; the others go through the stamp,
 // which DateTimeToTimeStamp gives only within 0001-01-01 .. 9999-12-31 and
 // MSecsToTimeStamp only from day 1 with a time within the day.
+// Both work in doubles: the millisecond counts involved are whole numbers far
+// below 2^53, so the sums are exact and equal to the sums of integers.
 double DateTimeToMSecs(TDateTime value) {
   if (value.Value >= 0 && value.Value <= MaxDateTime.Value)
-    return static_cast<double>(DayZeroMSecs +
-                               static_cast<std::int64_t>(RoundHalfEven(value.Value * MSecsPerDay)));
+    return static_cast<double>(DayZeroMSecs) + RoundHalfEven(value.Value * MSecsPerDay);
   return ValidStampToMSecs(DateTimeToTimeStamp(value));
 }
 
 TDateTime MSecsToDateTime(double msecs) {
   if (msecs >= static_cast<double>(DayZeroMSecs) && msecs < MSecsLimit)
-    return static_cast<double>(static_cast<std::int64_t>(RoundHalfEven(msecs)) - DayZeroMSecs) / MSecsPerDay;
+    return (RoundHalfEven(msecs) - static_cast<double>(DayZeroMSecs)) / MSecsPerDay;
   return ValidStampToDateTime(MSecsToTimeStamp(msecs));
 }
 

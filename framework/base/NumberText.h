@@ -77,20 +77,15 @@ bool TryStrToFloat(std::string_view text, double& value, const FormatSettings& s
 // 3.5 -> 4, -2.5 -> -2). The framework's float-to-integer rule. A zero keeps the
 // value's sign (-0.3 -> -0); NaN and the infinities stay as they are.
 //
-// Worked in integers, without the library's rounding calls: dates go through it on
-// every read and write of a record. From 2^52 on every double is whole.
+// Dates go through it on every read and write of a record, so it makes no library
+// call and no conversion to an integer: added to 2^52, a smaller value keeps no
+// fraction, and the addition rounds it half to even as the processor's default
+// rounding does. From 2^52 on every double is whole.
 inline double RoundHalfEven(double value) {
   constexpr double FirstWithoutFraction = 4503599627370496.0; // 2^52
   if (!(std::fabs(value) < FirstWithoutFraction)) return value;
-  const auto whole = static_cast<std::int64_t>(value);        // towards zero
-  const double fraction = value - static_cast<double>(whole); // exact
-  const bool odd = (whole & 1) != 0;
-  std::int64_t rounded = whole;
-  if (fraction > 0.5 || (fraction == 0.5 && odd))
-    ++rounded;
-  else if (fraction < -0.5 || (fraction == -0.5 && odd))
-    --rounded;
-  return rounded == 0 ? std::copysign(0.0, value) : static_cast<double>(rounded);
+  const double shift = std::copysign(FirstWithoutFraction, value);
+  return std::copysign((value + shift) - shift, value);
 }
 
 // --- Currency --------------------------------------------------------------------

@@ -31,8 +31,8 @@ TDataSet::~TDataSet() {
 
 // --- Opening and closing -----------------------------------------------------------
 
-void TDataSet::CheckActive() const {
-  if (!FActive) DatabaseError("Cannot perform this operation on a closed dataset", this);
+void TDataSet::NotActiveError() const {
+  DatabaseError("Cannot perform this operation on a closed dataset", this);
 }
 
 void TDataSet::CheckInactive() const {
@@ -219,6 +219,14 @@ void TDataSet::UpdateCursorPos() {
   if (FRecordCount > 0) SetCurrentRecord(FActiveRecord);
 }
 
+// The first buffer to the end, the others one place forward. A grid's ring is
+// a handful of buffers and a bare dataset's two: passing the first one along
+// costs less than std::rotate's general algorithm or a library call.
+void TDataSet::RotateForward() {
+  for (std::size_t i = 1; i < FBuffers.size(); ++i)
+    std::swap(FBuffers[i - 1], FBuffers[i]);
+}
+
 bool TDataSet::GetNextRecord() {
   TGetMode mode = gmNext;
   if (FRecordCount > 0) {
@@ -233,7 +241,7 @@ bool TDataSet::GetNextRecord() {
   if (FRecordCount < FBufferCount) {
     ++FRecordCount;
   } else {
-    std::rotate(FBuffers.begin(), FBuffers.begin() + 1, FBuffers.end());
+    RotateForward();
     ++FRingShift;
     FActiveRecord = std::max(FActiveRecord - 1, 0);
   }
@@ -493,13 +501,7 @@ void TDataSet::DataEvent(TDataEvent Event, std::intptr_t Info) {
   NotifySources(Event, Info);
 }
 
-void TDataSet::NotifySources(TDataEvent Event, std::intptr_t Info) {
-  if (FTempStateDepth > 0) return;
-  if (FDisableCount > 0) {
-    FEventsPending = true;
-    return;
-  }
-  if (FDataSources.empty()) return;
+void TDataSet::SendToSources(TDataEvent Event, std::intptr_t Info) {
   // A copy, so that a source may leave while it is told.
   std::vector<TDataSource*> sources = FDataSources;
   for (TDataSource* source : sources)

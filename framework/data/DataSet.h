@@ -140,7 +140,9 @@ public:
   void Close() { SetActive(false); }
   TDataSetState State() const { return FState; }
   // "Cannot perform this operation on a closed dataset" / "... on an open dataset".
-  void CheckActive() const;
+  void CheckActive() const {
+    if (!FActive) NotActiveError();
+  }
   void CheckInactive() const;
 
   // --- Fields -----------------------------------------------------------------------
@@ -362,8 +364,11 @@ protected:
 
   // --- Calculated and lookup fields -------------------------------------------------
   int CalcFieldsSize() const { return FCalcFieldsSize; }
-  // Computes the calculated and lookup fields of Buffer in the dsCalcFields state.
-  void GetCalcFields(TRecordBuffer Buffer);
+  // Computes the calculated and lookup fields of Buffer in the dsCalcFields state;
+  // every record read asks, and most datasets have none.
+  void GetCalcFields(TRecordBuffer Buffer) {
+    if (FCalcFieldsSize != 0) ComputeCalcFields(Buffer);
+  }
   // Lookup fields through their lookup datasets, then OnCalcFields.
   virtual void CalculateFields(TRecordBuffer Buffer);
 
@@ -414,6 +419,9 @@ private:
   bool GetPriorRecord();
   void GetNextRecords();
   void GetPriorRecords();
+  void RotateForward();
+  void ComputeCalcFields(TRecordBuffer Buffer);
+  [[noreturn]] void NotActiveError() const;
   void ActivateBuffers();
   void CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent);
   void CheckRequiredFields();
@@ -421,7 +429,17 @@ private:
   void AddRecord(const std::vector<Variant>& Values, bool Append);
   void BeginInsertAppend();
   void EndInsertAppend();
-  void NotifySources(TDataEvent Event, std::intptr_t Info);
+  // Every move and edit notifies, mostly with no one to tell: the checks are
+  // made here, the sending out of line.
+  void NotifySources(TDataEvent Event, std::intptr_t Info) {
+    if (FTempStateDepth > 0) return;
+    if (FDisableCount > 0) {
+      FEventsPending = true;
+      return;
+    }
+    if (!FDataSources.empty()) SendToSources(Event, Info);
+  }
+  void SendToSources(TDataEvent Event, std::intptr_t Info);
   void AddDataSource(TDataSource* Source);
   void RemoveDataSource(TDataSource* Source);
   void AddField(TField* Field);

@@ -234,8 +234,7 @@ Variant TDataSet::FieldValues(const std::string& FieldNames) const {
 
 // --- Calculated and lookup fields --------------------------------------------------
 
-void TDataSet::GetCalcFields(TRecordBuffer Buffer) {
-  if (FCalcFieldsSize == 0) return;
+void TDataSet::ComputeCalcFields(TRecordBuffer Buffer) {
   TDataSetState saved = SetTempState(dsCalcFields);
   try {
     FCalcBuffer = Buffer;

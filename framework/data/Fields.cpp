@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -30,16 +31,28 @@ template <class T> void WriteValue(TField& Field, T Value) {
 // is long: every read and write of a text passes through one.
 class TValueBuffer {
 public:
-  explicit TValueBuffer(int Size) : FSize(static_cast<std::size_t>(std::max(Size, 0))) {
-    if (FSize > sizeof FLocal) FHeap.resize(FSize);
-    std::memset(Data(), 0, FSize);
+  explicit TValueBuffer(int Size) {
+    const auto size = static_cast<std::size_t>(std::max(Size, 0));
+    if (size > sizeof FLocal) {
+      FHeap = std::make_unique<char[]>(size); // zeroed
+      FData = FHeap.get();
+      return;
+    }
+    // A short value is cleared with a few fixed stores, no string instruction.
+    if (size <= ShortValue)
+      std::memset(FLocal, 0, ShortValue);
+    else
+      std::memset(FLocal, 0, size);
   }
-  char* Data() { return FHeap.empty() ? FLocal : FHeap.data(); }
+  TValueBuffer(const TValueBuffer&) = delete;
+  TValueBuffer& operator=(const TValueBuffer&) = delete;
+  char* Data() { return FData; }
 
 private:
-  std::size_t FSize;
+  static constexpr std::size_t ShortValue = 64;
   char FLocal[256];
-  std::vector<char> FHeap;
+  char* FData = FLocal;
+  std::unique_ptr<char[]> FHeap;
 };
 
 } // namespace

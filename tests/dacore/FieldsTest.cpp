@@ -78,6 +78,9 @@ public:
   }
   void InternalUnPrepare() override { ++UnPrepareCalls; }
 
+  // The fields the next description gives.
+  void SetSpecs(std::vector<FieldSpec> Specs) { FSpecs = std::move(Specs); }
+
   std::vector<char> Stored;
   bool FailUpdate = false;
   bool DescribeAtOpen = false;
@@ -114,6 +117,25 @@ TEST(RecordLayout, FieldsArePackedAndFollowedByOneIndicatorBytePerField) {
   EXPECT_FALSE(Data.GetNull(2, Rec.Get()));
   Rec.Bytes()[33] = 1;
   EXPECT_TRUE(Data.GetNull(1, Rec.Get()));
+}
+
+// Whether a record holds blobs or other complex values is asked for every record
+// written, and kept while the data is open: each open answers for its own fields.
+TEST(RecordLayout, FieldKindsAreThoseOfTheFieldsOfEachOpen) {
+  const std::vector<FieldSpec> WithBlob = {{"ID", dtInteger, 4}, {"DOC", dtBlob, sizeof(TBlob*)}};
+  const std::vector<FieldSpec> Plain = {{"ID", dtInteger, 4}};
+  TTestData Data(WithBlob);
+  for (const auto* Specs : {&WithBlob, &Plain, &WithBlob}) {
+    Data.SetSpecs(*Specs);
+    Data.Open();
+    const bool Blob = Specs == &WithBlob;
+    for (int Asked = 0; Asked < 2; ++Asked) {
+      EXPECT_EQ(Data.HasBlobFields(), Blob);
+      EXPECT_EQ(Data.HasComplexFields(), Blob);
+    }
+    Data.Close(); // and its fields go with the preparation
+    EXPECT_FALSE(Data.HasBlobFields());
+  }
 }
 
 TEST(RecordLayout, WideRowsKeepTheirOffsetsAndTooWideRowsFail) {

@@ -76,6 +76,13 @@ TEST_F(FilterTest, SelectsRecords) {
       {"N <= 7.5", "++-"},
       {"N = 7.5", "+--"},
       {"N <> 2", "+-+"}, // a null N is unequal to 2
+      // A number on the left reads as the mirrored comparison.
+      {"5 < N", "+--"},
+      {"2 <= N", "++-"},
+      {"7.5 > N", "-+-"},
+      {"7.5 >= N", "++-"},
+      {"7.5 = N", "+--"},
+      {"2 <> N", "+-+"},
       {"CITY = 'Rio'", "+--"},
       {"CITY <> 'Rio'", "-++"},
       // NULL as a constant, and fields that are null on either side of a comparison.
