@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 
@@ -17,6 +18,19 @@ TBookmark BookmarkAt(const void* Data) {
   TBookmark Bookmark;
   std::memcpy(&Bookmark, Data, sizeof Bookmark);
   return Bookmark;
+}
+
+// Member by member, as the record info (see GetRecInfo), and the padding as
+// zeros, so that bookmarks of one record are equal byte for byte.
+void PutBookmark(std::uint8_t* At, const TBookmark& Bookmark) {
+  const auto Put = [At](std::size_t Offset, const auto& Member) {
+    std::memcpy(At + Offset, &Member, sizeof Member);
+  };
+  Put(offsetof(TBookmark, RefreshIteration), Bookmark.RefreshIteration);
+  Put(sizeof Bookmark.RefreshIteration, std::int32_t{0});
+  Put(offsetof(TBookmark, Item), Bookmark.Item);
+  Put(offsetof(TBookmark, Order), Bookmark.Order);
+  Put(offsetof(TBookmark, ItemStamp), Bookmark.ItemStamp);
 }
 
 bool IsDataEntryState(TDataSetState State) {
@@ -356,14 +370,24 @@ int TMemDataSet::GetRecordSize() {
   return static_cast<int>(FData->RecordSize());
 }
 
+// The record info is copied one member at a time. It is written and read back
+// within a few instructions on every new record and every read, and a copy of
+// the whole struct would wait for the narrower stores of its members.
 TRecInfo TMemDataSet::GetRecInfo(TRecordBuffer Buffer) const {
-  TRecInfo Info;
-  std::memcpy(&Info, Buffer + FRecInfoOfs, sizeof Info);
+  const std::uint8_t* At = Buffer + FRecInfoOfs;
+  TRecInfo Info{};
+  std::memcpy(&Info.RecordNumber, At + offsetof(TRecInfo, RecordNumber), sizeof Info.RecordNumber);
+  Info.UpdateStatus = static_cast<TUpdateStatus>(At[offsetof(TRecInfo, UpdateStatus)]);
+  Info.BookmarkFlag = At[offsetof(TRecInfo, BookmarkFlag)];
   return Info;
 }
 
 void TMemDataSet::SetRecInfo(TRecordBuffer Buffer, const TRecInfo& Info) const {
-  std::memcpy(Buffer + FRecInfoOfs, &Info, sizeof Info);
+  std::uint8_t* At = Buffer + FRecInfoOfs;
+  std::memcpy(At + offsetof(TRecInfo, RecordNumber), &Info.RecordNumber, sizeof Info.RecordNumber);
+  At[offsetof(TRecInfo, UpdateStatus)] = Info.UpdateStatus;
+  At[offsetof(TRecInfo, BookmarkFlag)] = Info.BookmarkFlag;
+  std::memcpy(At + offsetof(TRecInfo, Reserved), Info.Reserved, sizeof Info.Reserved);
 }
 
 TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
@@ -379,13 +403,13 @@ TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /
       FData->GetPriorRecord(Buffer);
       break;
     }
-    if (FData->GetBOF()) return grBOF;
-    if (FData->GetEOF()) return grEOF;
-    SetRecInfo(Buffer, {FData->GetRecordNo(), FData->GetUpdateStatus(), bfCurrent, {}});
+    TCursorPlace Place;
+    FData->GetCursorPlace(Place);
+    if (Place.AtBOF) return grBOF;
+    if (Place.AtEOF) return grEOF;
+    SetRecInfo(Buffer, {Place.RecordNo, Place.UpdateStatus, bfCurrent, {}});
     // The bookmark is taken before the calculation, which may look at other datasets.
-    TBookmark Bookmark{};
-    FData->GetBookmark(Bookmark);
-    std::memcpy(Buffer + FBookmarkOfs, &Bookmark, sizeof Bookmark);
+    PutBookmark(Buffer + FBookmarkOfs, Place.Bookmark);
     GetCalcFields(Buffer);
     return grOK;
   });
@@ -508,13 +532,11 @@ void TMemDataSet::SetBookmarkData(TRecordBuffer Buffer, const void* Data) {
 }
 
 TBookmarkFlag TMemDataSet::GetBookmarkFlag(TRecordBuffer Buffer) {
-  return static_cast<TBookmarkFlag>(GetRecInfo(Buffer).BookmarkFlag);
+  return static_cast<TBookmarkFlag>(Buffer[FRecInfoOfs + offsetof(TRecInfo, BookmarkFlag)]);
 }
 
 void TMemDataSet::SetBookmarkFlag(TRecordBuffer Buffer, TBookmarkFlag Value) {
-  TRecInfo Info = GetRecInfo(Buffer);
-  Info.BookmarkFlag = static_cast<std::uint8_t>(Value);
-  SetRecInfo(Buffer, Info);
+  Buffer[FRecInfoOfs + offsetof(TRecInfo, BookmarkFlag)] = static_cast<std::uint8_t>(Value);
 }
 
 void TMemDataSet::InternalGotoBookmark(const void* Bookmark) {

@@ -545,6 +545,16 @@ static_assert(sizeof(TBookmark) == 24 && offsetof(TBookmark, Item) == 8 && offse
                   offsetof(TBookmark, ItemStamp) == 20,
               "the dataset stores bookmarks by this layout; keep the table above");
 
+// Where a read left the cursor and, on a record, what the dataset keeps of the
+// record behind its values (TData::GetCursorPlace).
+struct TCursorPlace {
+  bool AtBOF = false;
+  bool AtEOF = false;
+  std::int32_t RecordNo = 0;
+  TUpdateStatus UpdateStatus = usUnmodified;
+  TBookmark Bookmark{};
+};
+
 // --- Filter expressions ------------------------------------------------------
 
 // The filter lexer, TBoolParser, lives with the SQL lexer (CRParser.h).
@@ -679,6 +689,10 @@ public:
   // The base reads each record with GetNextRecord.
   virtual bool LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf);
   virtual TUpdateStatus GetUpdateStatus(); // usUnmodified
+  // After a read: BOF; else EOF; else the current record's number, update
+  // status and bookmark. Every record read asks all of them at once; the base
+  // asks GetBOF, GetEOF, GetRecordNo, GetUpdateStatus and GetBookmark in turn.
+  virtual void GetCursorPlace(TCursorPlace& Place);
   virtual TUpdateAction GetUpdateResult(); // uaNone
   virtual void SetCacheRecBuf(void* NewBuf, void* OldBuf);
   virtual void ApplyUpdates();
@@ -735,7 +749,10 @@ public:
   void AllocRecBuf(void*& RecBuf);
   void FreeRecBuf(void* RecBuf);
   // Sets every field null (zeroing the buffer first when it has complex fields).
-  void InitRecord(void* RecBuf);
+  // The base writes its own null flags where SetNull would do no more; a store
+  // that keeps its nulls otherwise (its own GetNull and SetNull) overrides it
+  // with SetEveryFieldNull.
+  virtual void InitRecord(void* RecBuf);
   // Entering edit: the stored record gets its own copies of the edit buffer's
   // object values; blobs stay shared, in cached mode for the edit, so that their
   // first change keeps a rollback copy.
@@ -805,10 +822,19 @@ protected:
     FFilterRecBuf = RecBuf;
     if (FFilterExpression == nullptr) return true;
     // Most filters are one comparison, asked of every record in turn.
-    if (FFilterExpression->InPlaceField != nullptr) return CompareNumberInPlace(*FFilterExpression);
+    if (FFilterExpression->InPlaceField != nullptr) return CompareNumberInPlace(*FFilterExpression, RecBuf);
     return Evaluate(FFilterExpression);
   }
   bool HasFilterExpression() const { return FFilterExpression != nullptr; }
+  // The expression when it is a single comparison to be compared in place, else
+  // null; a pass over every record asks CompareNumberInPlace directly.
+  const TExpressionNode* InPlaceExpression() const {
+    return FFilterExpression != nullptr && FFilterExpression->InPlaceField != nullptr ? FFilterExpression
+                                                                                      : nullptr;
+  }
+  // A comparison PlanInPlace marked, on RecBuf, compared in place as the
+  // variant rules compare its operands.
+  bool CompareNumberInPlace(const TExpressionNode& Node, void* RecBuf);
   // The generation of the expression in force with its comparison options: a
   // new text, a new option or FilterUpdated starts a new one, so that verdicts
   // kept from an earlier one are known to be stale. Never 0.
@@ -837,9 +863,6 @@ private:
   // Marks a comparison of a field of a number type with a number constant to
   // be compared in place (InPlaceField, InPlaceOp).
   void PlanInPlace(TExpressionNode* Node);
-  // A comparison PlanInPlace marked, compared in place as the variant rules
-  // compare its operands.
-  bool CompareNumberInPlace(const TExpressionNode& Node);
   // A comparison through the operands' variants, by the variant rules: the
   // general case, kept apart from the quick ones above.
   bool CompareValues(const TExpressionNode* Node);
@@ -887,6 +910,11 @@ private:
   // Forgets the kept answers: the descriptors may be built again.
   void ForgetFieldKinds() { FHasBlobFields = FHasComplexFields = -1; }
 
+protected:
+  // InitRecord through SetNull, field by field.
+  void SetEveryFieldNull(void* RecBuf);
+
+private:
   std::int8_t FHasBlobFields = -1;
   std::int8_t FHasComplexFields = -1;
 };
@@ -1090,6 +1118,8 @@ public:
   // adds nothing the values need, or overrides this too.
   bool LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* RecBuf) override;
   void GetBookmark(TBookmark& Bookmark) override;
+  // On a current item, answered from the item; without one, as the base does.
+  void GetCursorPlace(TCursorPlace& Place) override;
   // Goes to the bookmark's item while it is still the same record; otherwise
   // to the bookmark's record number.
   void SetToBookmark(const TBookmark& Bookmark) override;
@@ -1172,6 +1202,12 @@ protected:
 private:
   // True when the filter function or the expression hides the item.
   bool HiddenByFilter(TItemHeader* Item);
+  // True when nothing but an expression compared in place decides which items
+  // are visible.
+  bool FilterByExpressionAlone() const { return !FCachedUpdates && !FilterFunc && InPlaceExpression(); }
+  // Numbers the visible items from 1 in list order and returns their count.
+  std::int32_t NumberVisible();
+  std::int32_t NumberJudgingInPlace();
   // The expression's verdict on the item, evaluated at most once per filter
   // generation; RecBuf is the item's filter record when already made, or null.
   // A walk past hidden records mostly finds the verdict kept.

@@ -583,7 +583,25 @@ void TData::FreeRecBuf(void* RecBuf) {
   std::free(RecBuf);
 }
 
+// Every insert makes two new records. A field of the record's own (not an
+// attribute) that holds no blob needs no more than its flag, which SetNull
+// would set; the others go through SetNull.
 void TData::InitRecord(void* RecBuf) {
+  if (HasComplexFields()) std::memset(RecBuf, 0, FRecordSize);
+  const bool AnyBlob = HasBlobFields();
+  const TDataTypes BlobTypes = AnyBlob ? GetBlobFieldTypes() : TDataTypes{};
+  char* const Flags = static_cast<char*>(RecBuf) + FDataSize;
+  const int Count = GetFieldCount();
+  for (int i = 0; i < Count; ++i) {
+    const TFieldDesc& Field = *FFields->Items(i);
+    if (Field.HasParent() || (AnyBlob && BlobTypes.Contains(Field.DataType)))
+      SetNull(i + 1, RecBuf, true);
+    else
+      Flags[i] = 1;
+  }
+}
+
+void TData::SetEveryFieldNull(void* RecBuf) {
   if (HasComplexFields()) std::memset(RecBuf, 0, FRecordSize);
   for (int i = 1; i <= GetFieldCount(); ++i)
     SetNull(i, RecBuf, true);
@@ -710,6 +728,15 @@ bool TData::LocateFirst(const std::function<bool(void* RecBuf)>& Matches, void* 
 
 TUpdateStatus TData::GetUpdateStatus() {
   return usUnmodified;
+}
+
+void TData::GetCursorPlace(TCursorPlace& Place) {
+  Place.AtBOF = GetBOF();
+  Place.AtEOF = !Place.AtBOF && GetEOF();
+  if (Place.AtBOF || Place.AtEOF) return;
+  Place.RecordNo = GetRecordNo();
+  Place.UpdateStatus = GetUpdateStatus();
+  GetBookmark(Place.Bookmark);
 }
 
 TUpdateAction TData::GetUpdateResult() {

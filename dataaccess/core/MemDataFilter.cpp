@@ -382,7 +382,7 @@ bool TData::EvaluateCondition(const TExpressionNode* Node) {
   }
 
   QV_ASSERT(Node->Left != nullptr && Node->Right != nullptr, "MemData");
-  return Node->InPlaceField != nullptr ? CompareNumberInPlace(*Node) : CompareValues(Node);
+  return Node->InPlaceField != nullptr ? CompareNumberInPlace(*Node, FFilterRecBuf) : CompareValues(Node);
 }
 
 bool TData::CompareValues(const TExpressionNode* Node) {
@@ -440,12 +440,11 @@ void TData::PlanInPlace(TExpressionNode* Node) {
   Node->InPlaceNumber = ValueNode->Number;
 }
 
-bool TData::CompareNumberInPlace(const TExpressionNode& Node) {
+bool TData::CompareNumberInPlace(const TExpressionNode& Node, void* RecBuf) {
   const TFieldDesc& Field = *Node.InPlaceField;
-  const double Value =
-      GetNull(Field.FieldNo, FFilterRecBuf)
-          ? std::numeric_limits<double>::quiet_NaN()
-          : SlotNumber(static_cast<const char*>(FFilterRecBuf) + Field.Offset, Field.DataType);
+  const double Value = GetNull(Field.FieldNo, RecBuf)
+                           ? std::numeric_limits<double>::quiet_NaN()
+                           : SlotNumber(static_cast<const char*>(RecBuf) + Field.Offset, Field.DataType);
   return NumbersHold(Node.InPlaceOp, Value, Node.InPlaceNumber);
 }
 

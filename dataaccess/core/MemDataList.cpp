@@ -440,13 +440,7 @@ void TMemData::PutRecord(void* RecBuf) {
 
 void TMemData::ReorderItems(TItemHeader* Item, TReorderMode Mode) {
   if (Mode == rmAll) {
-    std::int32_t Count = 0;
-    const std::size_t Stride = ItemSize(FBlockManager->RecordSize());
-    for (TItemHeader* Each = FFirstItem; Each; Each = Each->Next) {
-      PrefetchAhead(Each, Stride);
-      if (!OmitRecord(Each)) Each->Order = ++Count;
-    }
-    FRecordCount = Count;
+    FRecordCount = FilterByExpressionAlone() ? NumberJudgingInPlace() : NumberVisible();
     FRecNoOffset = 0;
     return;
   }
@@ -480,6 +474,34 @@ void TMemData::ReorderItems(TItemHeader* Item, TReorderMode Mode) {
     for (TItemHeader* Each = Item; Each; Each = Each->Next)
       if (!OmitRecord(Each)) Each->Order = Order++;
   }
+}
+
+std::int32_t TMemData::NumberVisible() {
+  std::int32_t Count = 0;
+  const std::size_t Stride = ItemSize(FBlockManager->RecordSize());
+  for (TItemHeader* Each = FFirstItem; Each; Each = Each->Next) {
+    PrefetchAhead(Each, Stride);
+    if (!OmitRecord(Each)) Each->Order = ++Count;
+  }
+  return Count;
+}
+
+// As NumberVisible when only a comparison planned in place decides: a new
+// filter judges every record here, so the comparison is asked directly.
+std::int32_t TMemData::NumberJudgingInPlace() {
+  const TExpressionNode& Expression = *InPlaceExpression();
+  const std::uint16_t Generation = FilterGeneration();
+  std::int32_t Count = 0;
+  const std::size_t Stride = ItemSize(FBlockManager->RecordSize());
+  for (TItemHeader* Each = FFirstItem; Each; Each = Each->Next) {
+    PrefetchAhead(Each, Stride);
+    if (Each->FilterStamp != Generation) {
+      Each->FilterVerdict = CompareNumberInPlace(Expression, FilterRecord(Each)) ? 1 : 0;
+      Each->FilterStamp = Generation;
+    }
+    if (Each->FilterVerdict != 0) Each->Order = ++Count;
+  }
+  return Count;
 }
 
 void TMemData::VisibilityChanged(TItemHeader* Item, bool WasVisible) {
@@ -740,6 +762,22 @@ void TMemData::GetBookmark(TBookmark& Bookmark) {
   Bookmark.Item = FCurrentItem;
   Bookmark.Order = FCurrentItem ? GetRecordNo() : -1;
   Bookmark.ItemStamp = FCurrentItem ? FCurrentItem->Stamp : 0;
+}
+
+// With a current item the cursor is neither before the first record nor
+// after the last (see GetNextRecord).
+void TMemData::GetCursorPlace(TCursorPlace& Place) {
+  if (!FCurrentItem) {
+    TData::GetCursorPlace(Place);
+    return;
+  }
+  Place.AtBOF = Place.AtEOF = false;
+  Place.RecordNo = FCurrentItem->Order + FRecNoOffset;
+  Place.UpdateStatus = FCurrentItem->UpdateStatus;
+  Place.Bookmark.RefreshIteration = FRefreshIteration;
+  Place.Bookmark.Item = FCurrentItem;
+  Place.Bookmark.Order = Place.RecordNo;
+  Place.Bookmark.ItemStamp = FCurrentItem->Stamp;
 }
 
 void TMemData::SetToBookmark(const TBookmark& Bookmark) {

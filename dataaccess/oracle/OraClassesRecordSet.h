@@ -105,6 +105,8 @@ public:
   void Reopen() override;
   bool GetNull(int FieldNo, void* RecBuf) override;
   void SetNull(int FieldNo, void* RecBuf, bool Value) override;
+  // Through SetNull: the indicators are this class's own.
+  void InitRecord(void* RecBuf) override { SetEveryFieldNull(RecBuf); }
   // Dates are kept in the client's 7-byte form (OraClasses.h).
   void GetDateFromBuf(const void* Buf, void* Dest, int Format) override;
   void PutDateToBuf(void* Buf, const void* Source, int Format) override;
@@ -124,6 +126,9 @@ public:
   // Non-blocking: at the last row fetched so far, waits until the next
   // arrives or the fetch of all rows ends.
   bool GetEOF() override;
+  // Asks GetEOF as the base does, whose wait decides a non-blocking read at
+  // the last row fetched so far.
+  void GetCursorPlace(TCursorPlace& Place) override;
   void GetNextRecord(void* RecBuf) override;
   void GetPriorRecord(void* RecBuf) override;
   void GetRecord(void* RecBuf) override;

@@ -192,6 +192,10 @@ bool TOCIRecordSet::GetEOF() {
   return TCRRecordSet::GetEOF();
 }
 
+void TOCIRecordSet::GetCursorPlace(TCursorPlace& Place) {
+  TData::GetCursorPlace(Place);
+}
+
 void TOCIRecordSet::GetNextRecord(void* RecBuf) {
   if (NonBlocking() && GetEOF()) return;
   TListScope Scope(*this);

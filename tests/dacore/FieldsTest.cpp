@@ -157,6 +157,25 @@ TEST(FieldValues, EmptyStringLeavesTheFieldNullAndItsBytesUntouched) {
   EXPECT_STREQ(Rec.Bytes(), "abc");
 }
 
+// A new record is null in every field whatever its buffer held before, with
+// and without a blob among its fields.
+TEST(FieldValues, NewRecordsAreNullInEveryField) {
+  const std::vector<std::vector<FieldSpec>> Layouts = {
+      {{"I", dtInteger, 4}, {"S", dtString, 11, 10}, {"D", dtDate, 8}},
+      {{"I", dtInteger, 4}, {"B", dtBlob, 8}, {"F", dtFloat, 8}},
+  };
+  for (const auto& Layout : Layouts) {
+    TTestData Data(Layout);
+    Data.Open();
+    TRecBuf Rec(Data);
+    std::memset(Rec.Get(), 0x5A, Data.RecordSize());
+    Data.InitRecord(Rec.Get());
+    for (int i = 1; i <= Data.GetFieldCount(); ++i)
+      EXPECT_TRUE(Data.GetNull(i, Rec.Get())) << Layout[static_cast<std::size_t>(i - 1)].Name;
+    Data.Close();
+  }
+}
+
 TEST(FieldValues, NullReadsCopyNothingExceptTheBlobReference) {
   TTestData Data({{"I", dtInteger, 4}, {"B", dtBlob, 8}});
   TRecBuf Rec(Data);

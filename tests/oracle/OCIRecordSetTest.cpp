@@ -113,6 +113,19 @@ TEST_P(RecordSetTest, SixtyRowsArriveInBlocksOf25_25And10) {
   EXPECT_EQ(IntegerOf(*RecordSet, Record.Get(), 1), 37);
 }
 
+// A record made for an insert is null in every field, whatever its buffer held.
+TEST_P(RecordSetTest, NewRecordsAreNullInEveryField) {
+  AddRows(1);
+  auto RecordSet = NewRecordSet("SELECT * FROM SETORES");
+  RecordSet->Open();
+  TRecBuf Record(*RecordSet);
+  std::memset(Record.Get(), 0x5A, RecordSet->RecordSize());
+  RecordSet->InitRecord(Record.Get());
+  ASSERT_GT(RecordSet->GetFieldCount(), 1);
+  for (int i = 1; i <= RecordSet->GetFieldCount(); ++i)
+    EXPECT_TRUE(RecordSet->GetNull(i, Record.Get())) << RecordSet->Fields()[i - 1]->Name;
+}
+
 // Fetched items go back through the block manager: rows deleted from a block
 // and from the block with spare items, and then every row, leave a free list
 // that new records are taken from safely.
