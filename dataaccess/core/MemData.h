@@ -762,8 +762,10 @@ public:
   void PostRecord(void* RecBuf);
   // Ends the cached mode of the blobs of a newly stored record: an inserted
   // record has no earlier contents to go back to, and a copy left behind would
-  // be taken for the contents before the record's next edit.
-  void CommitBlobs(void* RecBuf);
+  // be taken for the contents before the record's next edit. Every post asks.
+  void CommitBlobs(void* RecBuf) {
+    if (HasBlobFields()) ForEachBlob(RecBuf, [](int, TBlob* Blob) { Blob->Commit(); });
+  }
   // The TBlob of a blob or memo field, also when the field is null; raises
   // Exception "Field is not BLOB" for any other field.
   TBlob* GetBlob(int FieldNo, void* RecBuf);
@@ -990,6 +992,41 @@ inline TItemHeader* BlockItem(TBlockHeader* Block, std::uint32_t Index, std::uin
                                         Index * ItemSize(RecordSize));
 }
 
+// std::memcpy for the copies of values and of whole records, which are mostly
+// shorter than 64 bytes and made on every read and write: up to 64 bytes it
+// is two fixed-size copies that may overlap in the middle, with no call.
+inline void CopyBytes(void* Dest, const void* Source, std::size_t Size) {
+  auto* To = static_cast<char*>(Dest);
+  const auto* From = static_cast<const char*>(Source);
+  const auto Ends = [&](auto Chunk) {
+    constexpr std::size_t Width = sizeof Chunk;
+    std::memcpy(&Chunk, From, Width);
+    std::memcpy(To, &Chunk, Width);
+    std::memcpy(&Chunk, From + Size - Width, Width);
+    std::memcpy(To + Size - Width, &Chunk, Width);
+  };
+  struct T16 {
+    char Bytes[16];
+  };
+  struct T32 {
+    char Bytes[32];
+  };
+  if (Size > 64)
+    std::memcpy(To, From, Size);
+  else if (Size > 32)
+    Ends(T32{});
+  else if (Size > 16)
+    Ends(T16{});
+  else if (Size >= 8)
+    Ends(std::uint64_t{});
+  else if (Size >= 4)
+    Ends(std::uint32_t{});
+  else if (Size >= 2)
+    Ends(std::uint16_t{});
+  else if (Size == 1)
+    *To = *From;
+}
+
 // The record buffer of an item.
 inline char* ItemRecord(TItemHeader* Item) {
   return reinterpret_cast<char*>(Item) + sizeof(TItemHeader);
@@ -1031,7 +1068,7 @@ public:
   // Writing a record into an item drops the filter verdict kept in it.
   void PutRecord(TItemHeader* Item, const void* RecBuf) const;
   void GetRecord(const TItemHeader* Item, void* RecBuf) const {
-    std::memcpy(RecBuf, ItemRecord(Item), FRecordSize);
+    CopyBytes(RecBuf, ItemRecord(Item), FRecordSize);
   }
   static char* GetRecordPtr(TItemHeader* Item) { return ItemRecord(Item); }
   void CopyRecord(const TItemHeader* Source, TItemHeader* Dest) const;

@@ -36,24 +36,6 @@ char* FieldAddress(void* RecBuf, const TFieldDesc& Field) {
   throw EConvertError("Cannot convert type");
 }
 
-// A value of a record copied in or out. Numbers and pointers have sizes the
-// compiler can copy without a call; every field read and write comes here.
-void CopyValue(void* Dest, const void* Source, std::size_t Size) {
-  switch (Size) {
-  case 2:
-    std::memcpy(Dest, Source, 2);
-    break;
-  case 4:
-    std::memcpy(Dest, Source, 4);
-    break;
-  case 8:
-    std::memcpy(Dest, Source, 8);
-    break;
-  default:
-    std::memcpy(Dest, Source, Size);
-  }
-}
-
 // Bytes of Text that fit in Capacity bytes with the terminating zero, never
 // ending inside a UTF-8 character.
 std::size_t FittingLength(std::string_view Text, std::size_t Capacity) {
@@ -285,7 +267,7 @@ void TData::GetField(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank) {
   else if (Field->DataType == dtDate)
     GetDateFromBuf(FieldAddress(RecBuf, *Field), Dest, 0);
   else
-    CopyValue(Dest, FieldAddress(RecBuf, *Field), Field->Size);
+    CopyBytes(Dest, FieldAddress(RecBuf, *Field), Field->Size);
 
   if (IsBlank || Field->DataType != dtString || !Field->Fixed || !TrimFixedChar) return;
   char* Text = static_cast<char*>(Dest);
@@ -326,7 +308,7 @@ void TData::PutField(int FieldNo, void* RecBuf, const void* Source) {
     PutDateToBuf(Address, Source, 0);
     break;
   default:
-    CopyValue(Address, Source, Field->Size);
+    CopyBytes(Address, Source, Field->Size);
   }
   SetNull(FieldNo, RecBuf, false);
 }
@@ -661,11 +643,6 @@ void TData::PostRecord(void* RecBuf) {
     if (Rollback) KeepBlobRollback(FieldNo, Rollback);
   });
   FreeComplexFields(Temp.Get(), false);
-}
-
-void TData::CommitBlobs(void* RecBuf) {
-  if (!HasBlobFields()) return; // every post asks
-  ForEachBlob(RecBuf, [](int, TBlob* Blob) { Blob->Commit(); });
 }
 
 void TData::ForEachBlob(void* RecBuf, const std::function<void(int FieldNo, TBlob* Blob)>& Action) {

@@ -147,12 +147,12 @@ void TBlockManager::FreeItem(TItemHeader*& Item) {
 }
 
 void TBlockManager::PutRecord(TItemHeader* Item, const void* RecBuf) const {
-  std::memcpy(ItemRecord(Item), RecBuf, FRecordSize);
+  CopyBytes(ItemRecord(Item), RecBuf, FRecordSize);
   Item->FilterStamp = 0;
 }
 
 void TBlockManager::CopyRecord(const TItemHeader* Source, TItemHeader* Dest) const {
-  std::memcpy(ItemRecord(Dest), ItemRecord(Source), FRecordSize);
+  CopyBytes(ItemRecord(Dest), ItemRecord(Source), FRecordSize);
   Dest->FilterStamp = 0;
 }
 

@@ -662,6 +662,7 @@ TBlobField::TBlobField(TComponent* AOwner) : TBlobField(AOwner, ftBlob) {}
 
 TBlobField::TBlobField(TComponent* AOwner, TFieldType Type) : TField(AOwner), FBlobType(Type) {
   SetDataType(Type);
+  SetIsBlob();
 }
 
 TMemoField::TMemoField(TComponent* AOwner) : TBlobField(AOwner, ftMemo) {}

@@ -133,7 +133,9 @@ public:
   // The value in the buffer the dataset's state selects.
   virtual bool IsNull() const;
   // True for the fields whose value is read and written through blob streams.
-  virtual bool IsBlob() const { return false; }
+  // Every change of the dataset's state asks it of every field, so the blob
+  // fields say so once, when made.
+  bool IsBlob() const { return FIsBlob; }
   Variant Value() const { return GetAsVariant(); }
   void SetValue(const Variant& Value) { SetAsVariant(Value); }
   // The value before the pending change / the value being written.
@@ -185,6 +187,7 @@ public:
 
 protected:
   void SetDataType(TFieldType Value) { FDataType = Value; }
+  void SetIsBlob() { FIsBlob = true; }
   virtual void CheckSize(int Value) const;
 
   // The typed accessors each field kind implements; the base raises EConvertError
@@ -228,6 +231,7 @@ private:
   std::string FFieldName;
   int FFieldNo = 0;
   TFieldType FDataType = ftUnknown;
+  bool FIsBlob = false;
   int FSize = 0;
   int FOffset = 0;
   TFieldKind FFieldKind = fkData;
@@ -423,7 +427,6 @@ public:
   explicit TBlobField(TComponent* AOwner);
 
   bool IsNull() const override;
-  bool IsBlob() const override { return true; }
   void Clear() override;
   TBlobType BlobType() const { return FBlobType; }
   virtual void SetBlobType(TBlobType Value) { FBlobType = Value; }

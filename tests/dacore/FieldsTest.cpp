@@ -119,6 +119,21 @@ TEST(RecordLayout, FieldsArePackedAndFollowedByOneIndicatorBytePerField) {
   EXPECT_TRUE(Data.GetNull(1, Rec.Get()));
 }
 
+// Values and records are copied in two overlapping halves up to 64 bytes: every
+// size copies its bytes and touches none beside them.
+TEST(RecordLayout, CopyBytesCopiesExactlyTheBytesOfEverySize) {
+  constexpr std::size_t Guard = 8;
+  for (std::size_t Size = 0; Size <= 130; ++Size) {
+    std::vector<char> Source(Size), Dest(Size + 2 * Guard, '#');
+    for (std::size_t i = 0; i < Size; ++i)
+      Source[i] = static_cast<char>('a' + i % 26);
+    CopyBytes(Dest.data() + Guard, Source.data(), Size);
+    EXPECT_EQ(std::string(Dest.data() + Guard, Size), std::string(Source.data(), Size)) << Size;
+    EXPECT_EQ(std::string(Dest.data(), Guard), std::string(Guard, '#')) << Size;
+    EXPECT_EQ(std::string(Dest.data() + Guard + Size, Guard), std::string(Guard, '#')) << Size;
+  }
+}
+
 // Whether a record holds blobs or other complex values is asked for every record
 // written, and kept while the data is open: each open answers for its own fields.
 TEST(RecordLayout, FieldKindsAreThoseOfTheFieldsOfEachOpen) {
