@@ -193,6 +193,20 @@ bool KeyMatches(TData& Data, TKey& Key, void* RecBuf, TLocateOptions Options) {
   }
 }
 
+// A number key on a field of the record's own, against the value where the
+// record holds it: the commonest search, and KeyMatches made for it alone.
+bool NumberKeyMatches(TData& Data, const TKey& Key, void* RecBuf) {
+  const TFieldDesc& Field = *Key.Field;
+  if (Data.GetNull(Field.FieldNo, RecBuf)) return false;
+  const char* Value = static_cast<const char*>(RecBuf) + Field.Offset;
+  if (Key.Kind == TKeyKind::Integer) return SlotInteger(Value, Field.DataType) == Key.Integer;
+  return ReadValue<double>(Value) == Key.Float;
+}
+
+bool IsNumberKeyInPlace(const TKey& Key) {
+  return (Key.Kind == TKeyKind::Integer || Key.Kind == TKeyKind::Float) && !Key.Field->HasParent();
+}
+
 } // namespace
 
 bool TMemDataSet::LocateRecord(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options,
@@ -207,15 +221,20 @@ bool TMemDataSet::LocateRecord(const std::string& KeyFields, const Variant& KeyV
     void* RecBuf = TempBuffer();
     bool Found = false;
     try {
-      // A plain loop: the library's all_of is unrolled for long ranges, and a search
-      // asks this once per record, mostly with a single key.
-      Found = FData->LocateFirst(
-          [&](void* Record) {
-            for (TKey& Key : Keys)
-              if (!KeyMatches(*FData, Key, Record, Options)) return false;
-            return true;
-          },
-          RecBuf);
+      if (Keys.size() == 1 && IsNumberKeyInPlace(Keys.front())) {
+        Found = FData->LocateFirst(
+            [&](void* Record) { return NumberKeyMatches(*FData, Keys.front(), Record); }, RecBuf);
+      } else {
+        // A plain loop: the library's all_of is unrolled for long ranges, and a
+        // search asks this once per record, mostly with a single key.
+        Found = FData->LocateFirst(
+            [&](void* Record) {
+              for (TKey& Key : Keys)
+                if (!KeyMatches(*FData, Key, Record, Options)) return false;
+              return true;
+            },
+            RecBuf);
+      }
     } catch (...) {
       FData->SetToBookmark(Kept);
       throw;

@@ -749,10 +749,7 @@ public:
   void AllocRecBuf(void*& RecBuf);
   void FreeRecBuf(void* RecBuf);
   // Sets every field null (zeroing the buffer first when it has complex fields).
-  // The base writes its own null flags where SetNull would do no more; a store
-  // that keeps its nulls otherwise (its own GetNull and SetNull) overrides it
-  // with SetEveryFieldNull.
-  virtual void InitRecord(void* RecBuf);
+  void InitRecord(void* RecBuf);
   // Entering edit: the stored record gets its own copies of the edit buffer's
   // object values; blobs stay shared, in cached mode for the edit, so that their
   // first change keeps a rollback copy.
@@ -899,6 +896,11 @@ protected:
   bool FPreparedByOpen = false;
   std::string FFilterText;
   std::unique_ptr<TFieldDescs> FFields;
+  // True while the null indicators are TData's: one flag byte per field after
+  // the values, which GetNull and SetNull read and write. A store that keeps
+  // them otherwise, with its own GetNull and SetNull, clears it when made; new
+  // records and the filter then ask GetNull and SetNull for every field.
+  bool FOwnNullFlags = true;
 
 private:
   // Whether any field has a type of the set Types gives: kept in Known (-1
@@ -912,11 +914,19 @@ private:
   // Forgets the kept answers: the descriptors may be built again.
   void ForgetFieldKinds() { FHasBlobFields = FHasComplexFields = -1; }
 
-protected:
-  // InitRecord through SetNull, field by field.
-  void SetEveryFieldNull(void* RecBuf);
+  // GetNull, and SetNull with false, for a field of the record's own (no
+  // attribute): the null flag itself when the flags are TData's.
+  bool NullInPlace(int FieldNo, void* RecBuf) {
+    return FOwnNullFlags ? static_cast<const char*>(RecBuf)[FDataSize + FieldNo - 1] == 1
+                         : GetNull(FieldNo, RecBuf);
+  }
+  void SetNotNullInPlace(int FieldNo, void* RecBuf) {
+    if (FOwnNullFlags)
+      static_cast<char*>(RecBuf)[FDataSize + FieldNo - 1] = 0;
+    else
+      SetNull(FieldNo, RecBuf, false);
+  }
 
-private:
   std::int8_t FHasBlobFields = -1;
   std::int8_t FHasComplexFields = -1;
 };

@@ -258,11 +258,12 @@ void TData::SetNull(int FieldNo, void* RecBuf, bool Value) {
 
 void TData::GetField(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank) {
   TFieldDesc* Field = FieldDesc(FieldNo);
-  IsBlank = GetNull(FieldNo, RecBuf);
+  const bool Child = Field->HasParent();
+  IsBlank = Child ? GetNull(FieldNo, RecBuf) : NullInPlace(FieldNo, RecBuf);
   if (!Dest) return;
   if (IsBlank && !GetComplexFieldTypes().Contains(Field->DataType)) return;
 
-  if (Field->HasParent())
+  if (Child)
     GetChildField(Field, RecBuf, Dest, IsBlank);
   else if (Field->DataType == dtDate)
     GetDateFromBuf(FieldAddress(RecBuf, *Field), Dest, 0);
@@ -310,7 +311,7 @@ void TData::PutField(int FieldNo, void* RecBuf, const void* Source) {
   default:
     CopyBytes(Address, Source, Field->Size);
   }
-  SetNull(FieldNo, RecBuf, false);
+  SetNotNullInPlace(FieldNo, RecBuf);
 }
 
 namespace {
@@ -565,11 +566,16 @@ void TData::FreeRecBuf(void* RecBuf) {
   std::free(RecBuf);
 }
 
-// Every insert makes two new records. A field of the record's own (not an
-// attribute) that holds no blob needs no more than its flag, which SetNull
-// would set; the others go through SetNull.
+// Every insert makes two new records. With TData's null flags, a field of the
+// record's own (not an attribute) that holds no blob needs no more than its
+// flag, which SetNull would set; the others go through SetNull.
 void TData::InitRecord(void* RecBuf) {
   if (HasComplexFields()) std::memset(RecBuf, 0, FRecordSize);
+  if (!FOwnNullFlags) {
+    for (int i = 1; i <= GetFieldCount(); ++i)
+      SetNull(i, RecBuf, true);
+    return;
+  }
   const bool AnyBlob = HasBlobFields();
   const TDataTypes BlobTypes = AnyBlob ? GetBlobFieldTypes() : TDataTypes{};
   char* const Flags = static_cast<char*>(RecBuf) + FDataSize;
@@ -581,12 +587,6 @@ void TData::InitRecord(void* RecBuf) {
     else
       Flags[i] = 1;
   }
-}
-
-void TData::SetEveryFieldNull(void* RecBuf) {
-  if (HasComplexFields()) std::memset(RecBuf, 0, FRecordSize);
-  for (int i = 1; i <= GetFieldCount(); ++i)
-    SetNull(i, RecBuf, true);
 }
 
 void TData::CreateComplexFields(void* RecBuf, bool WithBlob) {

@@ -15,7 +15,6 @@
 #include "framework/base/NumberText.h"
 #include "framework/base/SysUtils.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -107,9 +106,9 @@ double SlotNumber(const char* Address, std::uint16_t DataType) {
   return Value;
 }
 
-// Left op Right for two numbers; a NaN is unordered and equal to nothing.
+// Left op Right for two numbers; a NaN is unordered and equal to nothing, as
+// the processor compares it.
 bool NumbersHold(TExpressionNodeType NodeType, double Left, double Right) {
-  if (std::isnan(Left) || std::isnan(Right)) return NodeType == ntNoEqual;
   switch (NodeType) {
   case ntEqual:
     return Left == Right;
@@ -442,7 +441,7 @@ void TData::PlanInPlace(TExpressionNode* Node) {
 
 bool TData::CompareNumberInPlace(const TExpressionNode& Node, void* RecBuf) {
   const TFieldDesc& Field = *Node.InPlaceField;
-  const double Value = GetNull(Field.FieldNo, RecBuf)
+  const double Value = NullInPlace(Field.FieldNo, RecBuf)
                            ? std::numeric_limits<double>::quiet_NaN()
                            : SlotNumber(static_cast<const char*>(RecBuf) + Field.Offset, Field.DataType);
   return NumbersHold(Node.InPlaceOp, Value, Node.InPlaceNumber);

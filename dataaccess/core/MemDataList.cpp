@@ -274,6 +274,16 @@ void* TMemData::FilterRecord(TItemHeader* Item) {
 // direction; null when there is none.
 TItemHeader* TMemData::VisibleFrom(TItemHeader* Item, bool Forward) {
   if (Item && Forward) PrefetchAhead(Item, ItemSize(FBlockManager->RecordSize()));
+  if (!FCachedUpdates && !FilterFunc && HasFilterExpression()) {
+    // Only the expression decides: a walk past the records it hides reads the
+    // verdicts kept in the items, asked for anew only when stale.
+    const std::uint16_t Generation = FilterGeneration();
+    for (; Item; Item = Forward ? Item->Next : Item->Prev)
+      if (Item->FilterStamp == Generation ? Item->FilterVerdict != 0
+                                          : NewExpressionVerdict(Item, nullptr, Generation))
+        return Item;
+    return nullptr;
+  }
   while (Item && OmitRecord(Item))
     Item = Forward ? Item->Next : Item->Prev;
   return Item;
@@ -410,8 +420,10 @@ void TMemData::GetPriorRecord(void* RecBuf) {
     GetRecord(RecBuf);
 }
 
+// Without a current item the cursor is before the first record or after the
+// last, and with one it is neither (see GetNextRecord).
 void TMemData::GetRecord(void* RecBuf) {
-  if (!FCurrentItem || GetBOF() || GetEOF()) return;
+  if (!FCurrentItem) return;
   if (OmitRecord(FCurrentItem)) {
     GetNextRecord(RecBuf);
   } else if (RecBuf) {

@@ -60,6 +60,7 @@ TSharedObject* NewFieldValue(const TFieldDesc& Field, TOCIConnection& Connection
 } // namespace
 
 TOCIRecordSet::TOCIRecordSet() {
+  FOwnNullFlags = false; // indicators of OCI's kind, two bytes a field
   GetCommand();
   FFetchRows = 25;
 }

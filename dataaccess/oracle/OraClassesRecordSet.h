@@ -105,8 +105,6 @@ public:
   void Reopen() override;
   bool GetNull(int FieldNo, void* RecBuf) override;
   void SetNull(int FieldNo, void* RecBuf, bool Value) override;
-  // Through SetNull: the indicators are this class's own.
-  void InitRecord(void* RecBuf) override { SetEveryFieldNull(RecBuf); }
   // Dates are kept in the client's 7-byte form (OraClasses.h).
   void GetDateFromBuf(const void* Buf, void* Dest, int Format) override;
   void PutDateToBuf(void* Buf, const void* Source, int Format) override;

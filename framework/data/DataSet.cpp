@@ -219,14 +219,6 @@ void TDataSet::UpdateCursorPos() {
   if (FRecordCount > 0) SetCurrentRecord(FActiveRecord);
 }
 
-// The first buffer to the end, the others one place forward. A grid's ring is
-// a handful of buffers and a bare dataset's two: passing the first one along
-// costs less than std::rotate's general algorithm or a library call.
-void TDataSet::RotateForward() {
-  for (std::size_t i = 1; i < FBuffers.size(); ++i)
-    std::swap(FBuffers[i - 1], FBuffers[i]);
-}
-
 bool TDataSet::GetNextRecord() {
   TGetMode mode = gmNext;
   if (FRecordCount > 0) {

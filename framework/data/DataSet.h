@@ -112,10 +112,12 @@
 #include "framework/data/FieldTypes.h"
 #include "framework/data/Fields.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TDataSource;
@@ -419,7 +421,13 @@ private:
   bool GetPriorRecord();
   void GetNextRecords();
   void GetPriorRecords();
-  void RotateForward();
+  // The first buffer to the end, the others one place forward. A grid's ring
+  // is a handful of buffers and a bare dataset's two: passing the first one
+  // along costs less than std::rotate's general algorithm or a library call.
+  void RotateForward() {
+    for (std::size_t i = 1; i < FBuffers.size(); ++i)
+      std::swap(FBuffers[i - 1], FBuffers[i]);
+  }
   void ComputeCalcFields(TRecordBuffer Buffer);
   [[noreturn]] void NotActiveError() const;
   void ActivateBuffers();

@@ -207,6 +207,34 @@ TEST_P(RecordSetTest, FetchedRowsAreNumberedOnAmongTheVisibleOnes) {
   }
 }
 
+// A single comparison is decided on the values where the records hold them,
+// with the null indicators of the Oracle layer's records: a null number passes
+// no comparison but "<>".
+TEST_P(RecordSetTest, ASingleComparisonFiltersByTheRecordsOwnIndicators) {
+  Exec(*FConnection, "CREATE TABLE NUMEROS (CODIGO NUMBER(4) NOT NULL, N NUMBER(4))");
+  for (int Code = 1; Code <= 10; ++Code)
+    Exec(*FConnection, "INSERT INTO NUMEROS VALUES (" + std::to_string(Code) + ", " +
+                           (Code == 7 ? std::string("NULL") : std::to_string(Code)) + ")");
+  const struct {
+    const char* Filter;
+    std::vector<int> Codes;
+  } Cases[] = {
+      {"N < 100", {1, 2, 3, 4, 5, 6, 8, 9, 10}},
+      {"N >= 5", {5, 6, 8, 9, 10}},
+      {"N <> 3", {1, 2, 4, 5, 6, 7, 8, 9, 10}},
+      {"8 <= N", {8, 9, 10}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Filter);
+    auto RecordSet = NewRecordSet("SELECT CODIGO, N FROM NUMEROS ORDER BY CODIGO");
+    RecordSet->SetFilterText(Case.Filter);
+    RecordSet->Open();
+    RecordSet->FetchAll();
+    EXPECT_EQ(Walk(*RecordSet), Case.Codes);
+    EXPECT_EQ(RecordSet->GetRecordCount(), static_cast<std::int32_t>(Case.Codes.size()));
+  }
+}
+
 TEST_P(RecordSetTest, UniDirectionalKeepsOneBlockAndKillsOldBookmarks) {
   AddRows(60);
   auto RecordSet = NewRecordSet("SELECT CODIGO FROM SETORES ORDER BY CODIGO");
