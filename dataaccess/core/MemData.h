@@ -137,6 +137,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -526,6 +527,16 @@ inline std::int64_t SlotInteger(const void* Address, std::uint16_t DataType) {
   }
 }
 
+// The number in a record slot of a number type, as a double: the form in
+// which the variant rules compare an integer with a float.
+inline double SlotNumber(const void* Address, std::uint16_t DataType) {
+  if (DataType != dtFloat && DataType != dtExtended)
+    return static_cast<double>(SlotInteger(Address, DataType));
+  double Value;
+  std::memcpy(&Value, Address, sizeof Value);
+  return Value;
+}
+
 // The value rounded to Scale decimals by way of fixed-point text (precision 18),
 // half away from zero as the float formatter rounds; Scale < 1 leaves it as is.
 double RoundToScale(double Value, int Scale);
@@ -574,6 +585,25 @@ enum TExpressionNodeType : std::uint8_t {
   ntTrue = 11,
   ntFalse = 12,
 };
+
+// Left op Right for two numbers, op a comparison; a NaN is unordered and
+// equal to nothing, as the processor compares it.
+inline bool NumbersHold(TExpressionNodeType NodeType, double Left, double Right) {
+  switch (NodeType) {
+  case ntEqual:
+    return Left == Right;
+  case ntNoEqual:
+    return Left != Right;
+  case ntMore:
+    return Left > Right;
+  case ntLess:
+    return Left < Right;
+  case ntMoreEqual:
+    return Left >= Right;
+  default:
+    return Left <= Right;
+  }
+}
 
 // A node of a parsed filter expression. The nodes of one tree are chained by
 // Next, newest first, and freed together.
@@ -833,7 +863,16 @@ protected:
   }
   // A comparison PlanInPlace marked, on RecBuf, compared in place as the
   // variant rules compare its operands.
-  bool CompareNumberInPlace(const TExpressionNode& Node, void* RecBuf);
+  bool CompareNumberInPlace(const TExpressionNode& Node, void* RecBuf) {
+    return NumbersHold(Node.InPlaceOp, InPlaceValue(Node, RecBuf), Node.InPlaceNumber);
+  }
+  // The field's value such a comparison compares: a null field as a NaN.
+  double InPlaceValue(const TExpressionNode& Node, void* RecBuf) {
+    const TFieldDesc& Field = *Node.InPlaceField;
+    return NullInPlace(Field.FieldNo, RecBuf)
+               ? std::numeric_limits<double>::quiet_NaN()
+               : SlotNumber(static_cast<const char*>(RecBuf) + Field.Offset, Field.DataType);
+  }
   // The generation of the expression in force with its comparison options: a
   // new text, a new option or FilterUpdated starts a new one, so that verdicts
   // kept from an earlier one are known to be stale. Never 0.
@@ -1232,6 +1271,9 @@ protected:
   // The record the filter examines for the item: the item's own. A store
   // whose items do not hold the values makes one.
   virtual void* FilterRecord(TItemHeader* Item);
+  // Copies the record of the current item, which navigation shows, into
+  // RecBuf. A store whose items do not hold the values makes it here.
+  virtual void ReadCurrent(void* RecBuf);
   // Deletes the current record outside cached mode.
   void RemoveRecord();
   // Undoes every cached change of the item; an inserted item is deleted.
@@ -1255,6 +1297,7 @@ private:
   // Numbers the visible items from 1 in list order and returns their count.
   std::int32_t NumberVisible();
   std::int32_t NumberJudgingInPlace();
+  template <class THolds> std::int32_t NumberJudging(const TExpressionNode& Expression, THolds Holds);
   // The expression's verdict on the item, evaluated at most once per filter
   // generation; RecBuf is the item's filter record when already made, or null.
   // A walk past hidden records mostly finds the verdict kept.

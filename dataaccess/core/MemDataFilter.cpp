@@ -18,7 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -93,35 +92,6 @@ bool IsNumberType(std::uint16_t DataType) {
     return true;
   default:
     return false;
-  }
-}
-
-// The number in a record slot of a number type, as a double: the form in
-// which the variant rules compare an integer with a float.
-double SlotNumber(const char* Address, std::uint16_t DataType) {
-  if (DataType != dtFloat && DataType != dtExtended)
-    return static_cast<double>(SlotInteger(Address, DataType));
-  double Value;
-  std::memcpy(&Value, Address, sizeof Value);
-  return Value;
-}
-
-// Left op Right for two numbers; a NaN is unordered and equal to nothing, as
-// the processor compares it.
-bool NumbersHold(TExpressionNodeType NodeType, double Left, double Right) {
-  switch (NodeType) {
-  case ntEqual:
-    return Left == Right;
-  case ntNoEqual:
-    return Left != Right;
-  case ntMore:
-    return Left > Right;
-  case ntLess:
-    return Left < Right;
-  case ntMoreEqual:
-    return Left >= Right;
-  default:
-    return Left <= Right;
   }
 }
 
@@ -437,14 +407,6 @@ void TData::PlanInPlace(TExpressionNode* Node) {
   Node->InPlaceField = &Field;
   Node->InPlaceOp = FieldOnLeft ? Node->NodeType : Mirrored(Node->NodeType);
   Node->InPlaceNumber = ValueNode->Number;
-}
-
-bool TData::CompareNumberInPlace(const TExpressionNode& Node, void* RecBuf) {
-  const TFieldDesc& Field = *Node.InPlaceField;
-  const double Value = NullInPlace(Field.FieldNo, RecBuf)
-                           ? std::numeric_limits<double>::quiet_NaN()
-                           : SlotNumber(static_cast<const char*>(RecBuf) + Field.Offset, Field.DataType);
-  return NumbersHold(Node.InPlaceOp, Value, Node.InPlaceNumber);
 }
 
 bool TData::FilterAccepts(void* RecBuf) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -401,7 +402,7 @@ void TMemData::GetNextRecord(void* RecBuf) {
   if (!FCurrentItem)
     FEOF = true;
   else if (RecBuf)
-    GetRecord(RecBuf);
+    ReadCurrent(RecBuf);
 }
 
 void TMemData::GetPriorRecord(void* RecBuf) {
@@ -417,19 +418,22 @@ void TMemData::GetPriorRecord(void* RecBuf) {
   if (!FCurrentItem)
     FBOF = true;
   else if (RecBuf)
-    GetRecord(RecBuf);
+    ReadCurrent(RecBuf);
 }
 
 // Without a current item the cursor is before the first record or after the
 // last, and with one it is neither (see GetNextRecord).
 void TMemData::GetRecord(void* RecBuf) {
   if (!FCurrentItem) return;
-  if (OmitRecord(FCurrentItem)) {
+  if (OmitRecord(FCurrentItem))
     GetNextRecord(RecBuf);
-  } else if (RecBuf) {
-    FBlockManager->GetRecord(FCurrentItem, RecBuf);
-    FItemCopied = true;
-  }
+  else if (RecBuf)
+    ReadCurrent(RecBuf);
+}
+
+void TMemData::ReadCurrent(void* RecBuf) {
+  FBlockManager->GetRecord(FCurrentItem, RecBuf);
+  FItemCopied = true;
 }
 
 void TMemData::PutRecord(void* RecBuf) {
@@ -499,16 +503,37 @@ std::int32_t TMemData::NumberVisible() {
 }
 
 // As NumberVisible when only a comparison planned in place decides: a new
-// filter judges every record here, so the comparison is asked directly.
+// filter judges every record here, so the comparison is made directly, with
+// its operator chosen once for the whole list.
 std::int32_t TMemData::NumberJudgingInPlace() {
   const TExpressionNode& Expression = *InPlaceExpression();
+  switch (Expression.InPlaceOp) {
+  case ntEqual:
+    return NumberJudging(Expression, std::equal_to<double>());
+  case ntNoEqual:
+    return NumberJudging(Expression, std::not_equal_to<double>());
+  case ntMore:
+    return NumberJudging(Expression, std::greater<double>());
+  case ntLess:
+    return NumberJudging(Expression, std::less<double>());
+  case ntMoreEqual:
+    return NumberJudging(Expression, std::greater_equal<double>());
+  default:
+    return NumberJudging(Expression, std::less_equal<double>());
+  }
+}
+
+// Holds compares as NumbersHold does: a NaN is unordered and equal to nothing.
+template <class THolds>
+std::int32_t TMemData::NumberJudging(const TExpressionNode& Expression, THolds Holds) {
   const std::uint16_t Generation = FilterGeneration();
+  const double Number = Expression.InPlaceNumber;
   std::int32_t Count = 0;
   const std::size_t Stride = ItemSize(FBlockManager->RecordSize());
   for (TItemHeader* Each = FFirstItem; Each; Each = Each->Next) {
     PrefetchAhead(Each, Stride);
     if (Each->FilterStamp != Generation) {
-      Each->FilterVerdict = CompareNumberInPlace(Expression, FilterRecord(Each)) ? 1 : 0;
+      Each->FilterVerdict = Holds(InPlaceValue(Expression, FilterRecord(Each)), Number) ? 1 : 0;
       Each->FilterStamp = Generation;
     }
     if (Each->FilterVerdict != 0) Each->Order = ++Count;

@@ -345,6 +345,10 @@ void TTableData::GetRecord(void* RecBuf) {
   ReadItem(FCurrentItem, RecBuf);
 }
 
+void TTableData::ReadCurrent(void* RecBuf) {
+  ReadItem(FCurrentItem, RecBuf);
+}
+
 void TTableData::GetOldRecord(void* RecBuf) {
   GetRecord(RecBuf);
 }

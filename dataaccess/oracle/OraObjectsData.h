@@ -105,6 +105,7 @@ public:
   void Reopen() override;
   TDataTypes GetComplexFieldTypes() override;
   void GetRecord(void* RecBuf) override;
+  void ReadCurrent(void* RecBuf) override;
   void PutRecord(void* RecBuf) override;
   // The end is past the last element, not the last one fetched so far.
   void SetToEnd() override;

@@ -62,6 +62,49 @@ TEST(FilterNumbers, CompareAsTheVariantRulesDo) {
   }
 }
 
+// A new filter judges every record of a record store in one pass, with the
+// comparison chosen once: each operator, either way round, and a null as a
+// NaN that only "<>" lets through.
+TEST(FilterNumbers, AWholeStoreIsJudgedAsEachRecordIs) {
+  class TNumberStore : public TMemData {
+  public:
+    void InternalInitFields() override {
+      AddTestField(Fields(), "ID", dtInteger, 4);
+      AddTestField(Fields(), "K", dtInteger, 4);
+      AddTestField(Fields(), "F", dtFloat, 8);
+    }
+  };
+  TNumberStore Store;
+  Store.Open();
+  const Variant Rows[][3] = {{1, 3, 2.5}, {2, Null(), Null()}, {3, -3, -0.5}, {4, 10, 1.0}};
+  for (const auto& Row : Rows) {
+    TRecBuf Rec(Store);
+    Store.InitRecord(Rec.Get());
+    for (int Field = 1; Field <= 3; ++Field)
+      Store.PutFieldAsVariant(Field, Rec.Get(), Row[Field - 1]);
+    Store.AppendRecord(Rec.Get());
+  }
+  const struct {
+    const char* Text;
+    std::vector<int> Ids;
+  } Cases[] = {
+      {"K = 3", {1}},      {"K <> 3", {2, 3, 4}}, {"K > 0", {1, 4}}, {"K < 3", {3}},
+      {"K >= 3", {1, 4}},  {"K <= 3", {1, 3}},    {"0 < K", {1, 4}}, {"3 >= K", {1, 3}},
+      {"F > 0.5", {1, 4}}, {"F <> 1", {1, 2, 3}}, {"0 > F", {3}},    {"F <= 1", {3, 4}},
+  };
+  for (const auto& Case : Cases) {
+    Store.SetFilterText(Case.Text);
+    Store.FilterUpdated();
+    std::vector<int> Ids;
+    TRecBuf Rec(Store);
+    Store.SetToBegin();
+    for (Store.GetNextRecord(Rec.Get()); !Store.GetEOF(); Store.GetNextRecord(Rec.Get()))
+      Ids.push_back(static_cast<int>(Store.GetFieldAsVariant(1, Rec.Get()).AsInteger()));
+    EXPECT_EQ(Ids, Case.Ids) << Case.Text;
+    EXPECT_EQ(Store.GetRecordCount(), static_cast<std::int32_t>(Case.Ids.size())) << Case.Text;
+  }
+}
+
 // The names navigation shows, walked forward only: unlike Visible, it does not
 // hold the store to a record count that only FilterUpdated recomputes.
 Names Walk(TTestRecordStore& Store) {
