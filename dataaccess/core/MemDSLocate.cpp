@@ -197,7 +197,7 @@ bool KeyMatches(TData& Data, TKey& Key, void* RecBuf, TLocateOptions Options) {
 // record holds it: the commonest search, and KeyMatches made for it alone.
 bool NumberKeyMatches(TData& Data, const TKey& Key, void* RecBuf) {
   const TFieldDesc& Field = *Key.Field;
-  if (Data.GetNull(Field.FieldNo, RecBuf)) return false;
+  if (Data.NullInPlace(Field.FieldNo, RecBuf)) return false;
   const char* Value = static_cast<const char*>(RecBuf) + Field.Offset;
   if (Key.Kind == TKeyKind::Integer) return SlotInteger(Value, Field.DataType) == Key.Integer;
   return ReadValue<double>(Value) == Key.Float;

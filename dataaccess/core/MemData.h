@@ -527,6 +527,41 @@ inline std::int64_t SlotInteger(const void* Address, std::uint16_t DataType) {
   }
 }
 
+// std::memcpy for the copies of values and of whole records, which are mostly
+// shorter than 64 bytes and made on every read and write: up to 64 bytes it
+// is two fixed-size copies that may overlap in the middle, with no call.
+inline void CopyBytes(void* Dest, const void* Source, std::size_t Size) {
+  auto* To = static_cast<char*>(Dest);
+  const auto* From = static_cast<const char*>(Source);
+  const auto Ends = [&](auto Chunk) {
+    constexpr std::size_t Width = sizeof Chunk;
+    std::memcpy(&Chunk, From, Width);
+    std::memcpy(To, &Chunk, Width);
+    std::memcpy(&Chunk, From + Size - Width, Width);
+    std::memcpy(To + Size - Width, &Chunk, Width);
+  };
+  struct T16 {
+    char Bytes[16];
+  };
+  struct T32 {
+    char Bytes[32];
+  };
+  if (Size > 64)
+    std::memcpy(To, From, Size);
+  else if (Size > 32)
+    Ends(T32{});
+  else if (Size > 16)
+    Ends(T16{});
+  else if (Size >= 8)
+    Ends(std::uint64_t{});
+  else if (Size >= 4)
+    Ends(std::uint32_t{});
+  else if (Size >= 2)
+    Ends(std::uint16_t{});
+  else if (Size == 1)
+    *To = *From;
+}
+
 // The number in a record slot of a number type, as a double: the form in
 // which the variant rules compare an integer with a float.
 inline double SlotNumber(const void* Address, std::uint16_t DataType) {
@@ -678,6 +713,12 @@ public:
   // Rebuilds the descriptors (when AutoInitFields) and assigns the offsets.
   virtual void InitFields();
   virtual bool GetNull(int FieldNo, void* RecBuf);
+  // GetNull for a field of the record's own (no attribute): the null flag
+  // itself when the flags are TData's. Every read and comparison asks.
+  bool NullInPlace(int FieldNo, void* RecBuf) {
+    return FOwnNullFlags ? static_cast<const char*>(RecBuf)[FDataSize + FieldNo - 1] == 1
+                         : GetNull(FieldNo, RecBuf);
+  }
   // Setting a blob field null also empties its blob.
   virtual void SetNull(int FieldNo, void* RecBuf, bool Value);
   // Raise EConvertError "Cannot convert type" for blob, memo, object and other
@@ -756,8 +797,21 @@ public:
 
   // Copies the value into Dest in the dataset's form (dates as milliseconds)
   // unless it is blank; a complex field hands out its object even when null.
-  // A null Dest only tests for null.
-  void GetField(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank);
+  // A null Dest only tests for null. Every field read comes here: a value of
+  // the record's own that is copied as it is takes the short way.
+  void GetField(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank) {
+    const TFieldDesc& Field = *FieldDesc(FieldNo);
+    if (Dest && !Field.HasParent() && Field.DataType != dtDate &&
+        (Field.DataType != dtString || !Field.Fixed || !TrimFixedChar)) {
+      IsBlank = NullInPlace(FieldNo, RecBuf);
+      if (!IsBlank) {
+        CopyBytes(Dest, static_cast<const char*>(RecBuf) + Field.Offset, Field.Size);
+        return;
+      }
+    }
+    GetFieldInGeneral(FieldNo, RecBuf, Dest, IsBlank);
+  }
+  void GetFieldInGeneral(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank);
   // A null Source or an empty string sets the field null.
   void PutField(int FieldNo, void* RecBuf, const void* Source);
   // Attribute fields: through the object in the slot of their root field,
@@ -953,12 +1007,8 @@ private:
   // Forgets the kept answers: the descriptors may be built again.
   void ForgetFieldKinds() { FHasBlobFields = FHasComplexFields = -1; }
 
-  // GetNull, and SetNull with false, for a field of the record's own (no
-  // attribute): the null flag itself when the flags are TData's.
-  bool NullInPlace(int FieldNo, void* RecBuf) {
-    return FOwnNullFlags ? static_cast<const char*>(RecBuf)[FDataSize + FieldNo - 1] == 1
-                         : GetNull(FieldNo, RecBuf);
-  }
+  // SetNull with false for a field of the record's own (no attribute): the
+  // null flag itself when the flags are TData's.
   void SetNotNullInPlace(int FieldNo, void* RecBuf) {
     if (FOwnNullFlags)
       static_cast<char*>(RecBuf)[FDataSize + FieldNo - 1] = 0;
@@ -1039,41 +1089,6 @@ constexpr std::size_t BlockSize(std::uint32_t ItemCount, std::uint32_t RecordSiz
 inline TItemHeader* BlockItem(TBlockHeader* Block, std::uint32_t Index, std::uint32_t RecordSize) {
   return reinterpret_cast<TItemHeader*>(reinterpret_cast<char*>(Block) + sizeof(TBlockHeader) +
                                         Index * ItemSize(RecordSize));
-}
-
-// std::memcpy for the copies of values and of whole records, which are mostly
-// shorter than 64 bytes and made on every read and write: up to 64 bytes it
-// is two fixed-size copies that may overlap in the middle, with no call.
-inline void CopyBytes(void* Dest, const void* Source, std::size_t Size) {
-  auto* To = static_cast<char*>(Dest);
-  const auto* From = static_cast<const char*>(Source);
-  const auto Ends = [&](auto Chunk) {
-    constexpr std::size_t Width = sizeof Chunk;
-    std::memcpy(&Chunk, From, Width);
-    std::memcpy(To, &Chunk, Width);
-    std::memcpy(&Chunk, From + Size - Width, Width);
-    std::memcpy(To + Size - Width, &Chunk, Width);
-  };
-  struct T16 {
-    char Bytes[16];
-  };
-  struct T32 {
-    char Bytes[32];
-  };
-  if (Size > 64)
-    std::memcpy(To, From, Size);
-  else if (Size > 32)
-    Ends(T32{});
-  else if (Size > 16)
-    Ends(T16{});
-  else if (Size >= 8)
-    Ends(std::uint64_t{});
-  else if (Size >= 4)
-    Ends(std::uint32_t{});
-  else if (Size >= 2)
-    Ends(std::uint16_t{});
-  else if (Size == 1)
-    *To = *From;
 }
 
 // The record buffer of an item.

@@ -256,7 +256,7 @@ void TData::SetNull(int FieldNo, void* RecBuf, bool Value) {
     if (TBlob* Blob = ReadValue<TBlob*>(FieldAddress(RecBuf, *Field))) Blob->Clear();
 }
 
-void TData::GetField(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank) {
+void TData::GetFieldInGeneral(int FieldNo, void* RecBuf, void* Dest, bool& IsBlank) {
   TFieldDesc* Field = FieldDesc(FieldNo);
   const bool Child = Field->HasParent();
   IsBlank = Child ? GetNull(FieldNo, RecBuf) : NullInPlace(FieldNo, RecBuf);

@@ -180,8 +180,9 @@ namespace {
 // so that a walk along the list mostly goes in address order. Asking early
 // for the memory a few items ahead hides the wait for each next item.
 void PrefetchAhead(const TItemHeader* Item, std::size_t Stride) {
-  // An address, not a pointer into the block: the item four ahead may lie past it.
-  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(Item) + 4 * Stride));
+  // An address, not a pointer into the block: the item eight ahead may lie past
+  // it. Eight items ahead is about as far as a walk goes while the memory comes.
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(Item) + 8 * Stride));
 }
 
 } // namespace

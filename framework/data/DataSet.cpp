@@ -197,8 +197,7 @@ void TDataSet::SetBufferCount(int Value) {
   DataEvent(deDataSetChange, 0);
 }
 
-void TDataSet::SetCurrentRecord(int Index) {
-  if (FCurrentRecord == Index) return;
+void TDataSet::MoveCursorTo(int Index) {
   TRecordBuffer buffer = FBuffers[static_cast<std::size_t>(Index)];
   switch (GetBookmarkFlag(buffer)) {
   case bfCurrent:

@@ -416,7 +416,12 @@ private:
   void FreeBuffers();
   void SetBufferCount(int Value);
   void ClearBuffers();
-  void SetCurrentRecord(int Index);
+  // Puts the store's cursor on the record of buffer Index; every move asks,
+  // and it mostly is there already.
+  void SetCurrentRecord(int Index) {
+    if (FCurrentRecord != Index) MoveCursorTo(Index);
+  }
+  void MoveCursorTo(int Index);
   bool GetNextRecord();
   bool GetPriorRecord();
   void GetNextRecords();
