@@ -824,8 +824,8 @@ public:
   bool HasFields(TDataTypes TypeSet) const;
   // Both are asked for every record written. While the data is open its
   // descriptors do not change, so the answers are found once per open.
-  bool HasBlobFields() { return KnownFieldKind(FHasBlobFields, &TData::GetBlobFieldTypes); }
-  bool HasComplexFields() { return KnownFieldKind(FHasComplexFields, &TData::GetComplexFieldTypes); }
+  bool HasBlobFields() { return FFieldKindsFixed ? FHasBlobFields : HasFields(GetBlobFieldTypes()); }
+  bool HasComplexFields() { return FFieldKindsFixed ? FHasComplexFields : HasFields(GetComplexFieldTypes()); }
 
   // --- Records ---
 
@@ -996,16 +996,14 @@ protected:
   bool FOwnNullFlags = true;
 
 private:
-  // Whether any field has a type of the set Types gives: kept in Known (-1
-  // for not yet found) while the data is open, found every time otherwise.
-  bool KnownFieldKind(std::int8_t& Known, TDataTypes (TData::*Types)()) {
-    if (FActive && Known >= 0) return Known != 0;
-    const bool Has = HasFields((this->*Types)());
-    if (FActive) Known = Has ? 1 : 0;
-    return Has;
+  // Finds the kinds of field for the data being opened, before its driver's
+  // open starts anything: a fetch that runs on a thread of its own then only
+  // reads them. Close and InitFields, and an open that fails, let them go.
+  void FixFieldKinds() {
+    FHasBlobFields = HasFields(GetBlobFieldTypes());
+    FHasComplexFields = HasFields(GetComplexFieldTypes());
+    FFieldKindsFixed = true;
   }
-  // Forgets the kept answers: the descriptors may be built again.
-  void ForgetFieldKinds() { FHasBlobFields = FHasComplexFields = -1; }
 
   // SetNull with false for a field of the record's own (no attribute): the
   // null flag itself when the flags are TData's.
@@ -1016,8 +1014,9 @@ private:
       SetNull(FieldNo, RecBuf, false);
   }
 
-  std::int8_t FHasBlobFields = -1;
-  std::int8_t FHasComplexFields = -1;
+  bool FFieldKindsFixed = false;
+  bool FHasBlobFields = false;
+  bool FHasComplexFields = false;
 };
 
 // A record buffer of a record source, freed with its holder.

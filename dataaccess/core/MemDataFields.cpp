@@ -174,13 +174,19 @@ void TData::Open() {
   if (FPreparedByOpen) Prepare();
   if (FieldsAtOpen) InitFields();
   ParseFilter(FFilterText);
-  InternalOpen();
-  ForgetFieldKinds();
+  FixFieldKinds();
+  try {
+    InternalOpen();
+  } catch (...) {
+    FFieldKindsFixed = false;
+    throw;
+  }
   FActive = true;
 }
 
 void TData::Close() {
   if (FActive) InternalClose();
+  FFieldKindsFixed = false;
   FreeData();
   FActive = false;
   FreeFilter();
@@ -209,7 +215,7 @@ void TData::Reopen() {
 }
 
 void TData::InitFields() {
-  ForgetFieldKinds();
+  FFieldKindsFixed = false;
   if (AutoInitFields) {
     FFields->Clear();
     InternalInitFields();
