@@ -1316,8 +1316,10 @@ private:
   // generation; RecBuf is the item's filter record when already made, or null.
   // A walk past hidden records mostly finds the verdict kept.
   bool KeptExpressionVerdict(TItemHeader* Item, void* RecBuf) {
-    if (!HasFilterExpression()) return true;
-    const std::uint16_t Generation = FilterGeneration();
+    return !HasFilterExpression() || VerdictIn(FilterGeneration(), Item, RecBuf);
+  }
+  // The verdict kept in the item for Generation, or a new one when it is stale.
+  bool VerdictIn(std::uint16_t Generation, TItemHeader* Item, void* RecBuf) {
     if (Item->FilterStamp == Generation) return Item->FilterVerdict != 0;
     return NewExpressionVerdict(Item, RecBuf, Generation);
   }

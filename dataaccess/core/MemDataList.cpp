@@ -281,9 +281,7 @@ TItemHeader* TMemData::VisibleFrom(TItemHeader* Item, bool Forward) {
     // verdicts kept in the items, asked for anew only when stale.
     const std::uint16_t Generation = FilterGeneration();
     for (; Item; Item = Forward ? Item->Next : Item->Prev)
-      if (Item->FilterStamp == Generation ? Item->FilterVerdict != 0
-                                          : NewExpressionVerdict(Item, nullptr, Generation))
-        return Item;
+      if (VerdictIn(Generation, Item, nullptr)) return Item;
     return nullptr;
   }
   while (Item && OmitRecord(Item))
