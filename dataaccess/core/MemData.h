@@ -1312,6 +1312,10 @@ private:
   std::int32_t NumberVisible();
   std::int32_t NumberJudgingInPlace();
   template <class THolds> std::int32_t NumberJudging(const TExpressionNode& Expression, THolds Holds);
+  template <class TSlot, class THolds>
+  std::int32_t NumberJudgingSlots(const TExpressionNode& Expression, THolds Holds);
+  // Keeps Judge's verdict in every item whose verdict is stale and numbers the visible ones.
+  template <class TJudge> std::int32_t NumberJudgingItems(TJudge Judge);
   // The expression's verdict on the item, evaluated at most once per filter
   // generation; RecBuf is the item's filter record when already made, or null.
   // A walk past hidden records mostly finds the verdict kept.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -275,13 +276,23 @@ void* TMemData::FilterRecord(TItemHeader* Item) {
 // Item itself when it is visible, else the nearest visible item in the given
 // direction; null when there is none.
 TItemHeader* TMemData::VisibleFrom(TItemHeader* Item, bool Forward) {
-  if (Item && Forward) PrefetchAhead(Item, ItemSize(FBlockManager->RecordSize()));
+  const std::size_t Stride = ItemSize(FBlockManager->RecordSize());
+  if (Item && Forward) PrefetchAhead(Item, Stride);
   if (!FCachedUpdates && !FilterFunc && HasFilterExpression()) {
     // Only the expression decides: a walk past the records it hides reads the
-    // verdicts kept in the items, asked for anew only when stale.
+    // verdicts kept in the items, asked for anew only when stale. Forward, each
+    // step asks for the memory of the items ahead, as a long run of hidden
+    // records would otherwise wait for every next item in turn.
     const std::uint16_t Generation = FilterGeneration();
-    for (; Item; Item = Forward ? Item->Next : Item->Prev)
+    if (!Forward) {
+      for (; Item; Item = Item->Prev)
+        if (VerdictIn(Generation, Item, nullptr)) return Item;
+      return nullptr;
+    }
+    for (; Item; Item = Item->Next) {
+      PrefetchAhead(Item, Stride);
       if (VerdictIn(Generation, Item, nullptr)) return Item;
+    }
     return nullptr;
   }
   while (Item && OmitRecord(Item))
@@ -503,7 +514,7 @@ std::int32_t TMemData::NumberVisible() {
 
 // As NumberVisible when only a comparison planned in place decides: a new
 // filter judges every record here, so the comparison is made directly, with
-// its operator chosen once for the whole list.
+// its operator and the way its field is read chosen once for the whole list.
 std::int32_t TMemData::NumberJudgingInPlace() {
   const TExpressionNode& Expression = *InPlaceExpression();
   switch (Expression.InPlaceOp) {
@@ -522,17 +533,46 @@ std::int32_t TMemData::NumberJudgingInPlace() {
   }
 }
 
-// Holds compares as NumbersHold does: a NaN is unordered and equal to nothing.
+// With the null flags TData's own, the two most common slots are read as what
+// they are; anything else the way InPlaceValue reads it.
 template <class THolds>
 std::int32_t TMemData::NumberJudging(const TExpressionNode& Expression, THolds Holds) {
-  const std::uint16_t Generation = FilterGeneration();
+  const TFieldDesc& Field = *Expression.InPlaceField;
+  if (FOwnNullFlags && (Field.DataType == dtFloat || Field.DataType == dtExtended))
+    return NumberJudgingSlots<double>(Expression, Holds);
+  if (FOwnNullFlags && Field.DataType != dtSmallint && Field.DataType != dtWord &&
+      Field.DataType != dtLargeint)
+    return NumberJudgingSlots<std::int32_t>(Expression, Holds);
+  return NumberJudgingItems([&](TItemHeader* Item) {
+    return Holds(InPlaceValue(Expression, FilterRecord(Item)), Expression.InPlaceNumber);
+  });
+}
+
+// A null field compares as a NaN: its verdict is the same for every record.
+template <class TSlot, class THolds>
+std::int32_t TMemData::NumberJudgingSlots(const TExpressionNode& Expression, THolds Holds) {
+  const TFieldDesc& Field = *Expression.InPlaceField;
+  const std::size_t NullAt = FDataSize + Field.FieldNo - 1;
+  const std::size_t ValueAt = Field.Offset;
   const double Number = Expression.InPlaceNumber;
+  const bool NullHolds = Holds(std::numeric_limits<double>::quiet_NaN(), Number);
+  return NumberJudgingItems([&](TItemHeader* Item) {
+    const char* Record = static_cast<const char*>(FilterRecord(Item));
+    if (Record[NullAt] == 1) return NullHolds;
+    TSlot Value;
+    std::memcpy(&Value, Record + ValueAt, sizeof Value);
+    return Holds(static_cast<double>(Value), Number);
+  });
+}
+
+template <class TJudge> std::int32_t TMemData::NumberJudgingItems(TJudge Judge) {
+  const std::uint16_t Generation = FilterGeneration();
   std::int32_t Count = 0;
   const std::size_t Stride = ItemSize(FBlockManager->RecordSize());
   for (TItemHeader* Each = FFirstItem; Each; Each = Each->Next) {
     PrefetchAhead(Each, Stride);
     if (Each->FilterStamp != Generation) {
-      Each->FilterVerdict = Holds(InPlaceValue(Expression, FilterRecord(Each)), Number) ? 1 : 0;
+      Each->FilterVerdict = Judge(Each) ? 1 : 0;
       Each->FilterStamp = Generation;
     }
     if (Each->FilterVerdict != 0) Each->Order = ++Count;

@@ -63,8 +63,8 @@ TEST(FilterNumbers, CompareAsTheVariantRulesDo) {
 }
 
 // A new filter judges every record of a record store in one pass, with the
-// comparison chosen once: each operator, either way round, and a null as a
-// NaN that only "<>" lets through.
+// comparison chosen once: each operator, either way round, each width of
+// number read as what it is, and a null as a NaN that only "<>" lets through.
 TEST(FilterNumbers, AWholeStoreIsJudgedAsEachRecordIs) {
   class TNumberStore : public TMemData {
   public:
@@ -72,15 +72,21 @@ TEST(FilterNumbers, AWholeStoreIsJudgedAsEachRecordIs) {
       AddTestField(Fields(), "ID", dtInteger, 4);
       AddTestField(Fields(), "K", dtInteger, 4);
       AddTestField(Fields(), "F", dtFloat, 8);
+      AddTestField(Fields(), "S", dtSmallint, 2);
+      AddTestField(Fields(), "W", dtWord, 2);
+      AddTestField(Fields(), "B", dtLargeint, 8);
     }
   };
   TNumberStore Store;
   Store.Open();
-  const Variant Rows[][3] = {{1, 3, 2.5}, {2, Null(), Null()}, {3, -3, -0.5}, {4, 10, 1.0}};
+  const Variant Rows[][6] = {{1, 3, 2.5, -5, 65535, 5000000000LL},
+                             {2, Null(), Null(), Null(), Null(), Null()},
+                             {3, -3, -0.5, 7, 1, -1LL},
+                             {4, 10, 1.0, 0, 0, 0LL}};
   for (const auto& Row : Rows) {
     TRecBuf Rec(Store);
     Store.InitRecord(Rec.Get());
-    for (int Field = 1; Field <= 3; ++Field)
+    for (int Field = 1; Field <= 6; ++Field)
       Store.PutFieldAsVariant(Field, Rec.Get(), Row[Field - 1]);
     Store.AppendRecord(Rec.Get());
   }
@@ -88,9 +94,11 @@ TEST(FilterNumbers, AWholeStoreIsJudgedAsEachRecordIs) {
     const char* Text;
     std::vector<int> Ids;
   } Cases[] = {
-      {"K = 3", {1}},      {"K <> 3", {2, 3, 4}}, {"K > 0", {1, 4}}, {"K < 3", {3}},
-      {"K >= 3", {1, 4}},  {"K <= 3", {1, 3}},    {"0 < K", {1, 4}}, {"3 >= K", {1, 3}},
-      {"F > 0.5", {1, 4}}, {"F <> 1", {1, 2, 3}}, {"0 > F", {3}},    {"F <= 1", {3, 4}},
+      {"K = 3", {1}},      {"K <> 3", {2, 3, 4}}, {"K > 0", {1, 4}},     {"K < 3", {3}},
+      {"K >= 3", {1, 4}},  {"K <= 3", {1, 3}},    {"0 < K", {1, 4}},     {"3 >= K", {1, 3}},
+      {"F > 0.5", {1, 4}}, {"F <> 1", {1, 2, 3}}, {"0 > F", {3}},        {"F <= 1", {3, 4}},
+      {"S < 0", {1}},      {"W > 60000", {1}},    {"W <> 1", {1, 2, 4}}, {"B > 4294967296", {1}},
+      {"B < 0", {3}},      {"B = 0", {4}},
   };
   for (const auto& Case : Cases) {
     Store.SetFilterText(Case.Text);
