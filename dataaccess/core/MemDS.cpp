@@ -316,6 +316,7 @@ void TMemDataSet::InternalOpen() {
     if (FNumberRange) ApplyNumberRange(Field, FData->Fields()[Def->FieldNo() - 1]);
   }
   BindFields(true);
+  PlaceFieldValues();
   if (ObjectView())
     for (TField* Field : Fields()) {
       auto* Object = dynamic_cast<TObjectField*>(Field);
@@ -342,6 +343,8 @@ void TMemDataSet::CloseCursor() {
 }
 
 void TMemDataSet::InternalClose() {
+  FFieldsPlaced = false;
+  SetRecordsInPlace(false);
   BindFields(false);
   if (DefaultFields()) DestroyFields();
   FData->Close();
@@ -468,6 +471,43 @@ bool TMemDataSet::OtherStateRecBuf(TRecordBuffer& RecBuf) {
 }
 
 // --- Field data -----------------------------------------------------------------------
+
+// A value GetFieldData would copy straight out of the record (TData::GetField's
+// short way: a field of the record's own that is not a date and not a fixed CHAR,
+// null by its flag byte), or a date the store keeps as a TDateTime, can be read
+// there by the field itself while browsing.
+void TMemDataSet::PlaceFieldValues() {
+  FFieldsPlaced = false;
+  SetRecordsInPlace(false);
+  if (!FData->OwnNullFlags()) return;
+  for (TField* Field : Fields()) {
+    if (Field->FieldKind() != fkData || Field->FieldNo() < 1) continue;
+    const TFieldDesc& Desc = *FData->Fields()[Field->FieldNo() - 1];
+    if (Desc.HasParent() || Desc.Size == 0 || Desc.Size > static_cast<std::uint32_t>(Field->DataSize()))
+      continue;
+    switch (Desc.DataType) {
+    case dtString:
+      if (Desc.Fixed) continue;
+      break;
+    case dtSmallint:
+    case dtInteger:
+    case dtWord:
+    case dtLargeint:
+    case dtBoolean:
+    case dtFloat:
+      break;
+    case dtDate:
+      if (!FData->OwnDates() || Desc.Size != sizeof(double)) continue;
+      break;
+    default:
+      continue;
+    }
+    const std::uint32_t NullAt = FData->DataSize() + static_cast<std::uint32_t>(Field->FieldNo()) - 1;
+    Field->SetValuePlace({Desc.Offset, Desc.Size, NullAt, Desc.DataType == dtDate});
+  }
+  FFieldsPlaced = true;
+  SetRecordsInPlace(!FApplying);
+}
 
 bool TMemDataSet::GetFieldData(TField* Field, void* Buffer) {
   TRecordBuffer RecBuf;

@@ -119,7 +119,7 @@ public:
   std::unique_ptr<TStream> CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
 
   // --- Framework operations ---------------------------------------------------------
-  bool GetFieldData(TField* Field, void* Buffer) override;
+  bool GetFieldData(TField* Field, void* Buffer) final;
   bool GetFieldData(int FieldNo, void* Buffer) override;
   void SetFieldData(TField* Field, const void* Buffer) override;
   TDataSetBookmark GetBookmark() override;
@@ -250,6 +250,9 @@ protected:
 private:
   friend class TBlobStream;
 
+  // After the fields are bound: the value places of the fields that read their
+  // values in the browsed record themselves.
+  void PlaceFieldValues();
   // GetActiveRecBuf in the other states, and in browsing while applying.
   bool OtherStateRecBuf(TRecordBuffer& RecBuf);
   void AddFieldDef(TFieldDefs& Defs, const TFieldDesc* Desc, int FieldNo);
@@ -283,6 +286,7 @@ private:
   int FRecInfoOfs = 0;
   int FRecBufSize = 0;
   bool FApplying = false;                        // while cached updates are applied
+  bool FFieldsPlaced = false;                    // PlaceFieldValues gave the fields their places
   TRecordBuffer FNewValuesBuffer = nullptr;      // the record being applied, while Applying
   TRecordBuffer FOldValuesCacheBuffer = nullptr; // the record before its change, while Applying
   bool FLocalConstraints = true;

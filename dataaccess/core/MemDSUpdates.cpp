@@ -110,8 +110,10 @@ void TMemDataSet::ApplyUpdates() {
     FOldValuesCacheBuffer = AllocRecordBuffer();
     FData->SetCacheRecBuf(FNewValuesBuffer, FOldValuesCacheBuffer);
     FApplying = true;
+    SetRecordsInPlace(false); // browsing shows the values being applied
     auto EndApplying = [this] {
       FApplying = false;
+      SetRecordsInPlace(FFieldsPlaced);
       FData->SetCacheRecBuf(nullptr, nullptr);
       FreeRecordBuffer(FNewValuesBuffer);
       FreeRecordBuffer(FOldValuesCacheBuffer);

@@ -715,6 +715,10 @@ public:
   virtual bool GetNull(int FieldNo, void* RecBuf);
   // GetNull for a field of the record's own (no attribute): the null flag
   // itself when the flags are TData's. Every read and comparison asks.
+  // True when the null indicators are TData's own flag bytes, one per field
+  // after the values (see FOwnNullFlags).
+  bool OwnNullFlags() const { return FOwnNullFlags; }
+  bool OwnDates() const { return FOwnDates; }
   bool NullInPlace(int FieldNo, void* RecBuf) {
     return FOwnNullFlags ? static_cast<const char*>(RecBuf)[FDataSize + FieldNo - 1] == 1
                          : GetNull(FieldNo, RecBuf);
@@ -994,6 +998,10 @@ protected:
   // them otherwise, with its own GetNull and SetNull, clears it when made; new
   // records and the filter then ask GetNull and SetNull for every field.
   bool FOwnNullFlags = true;
+  // True while a date field holds a TDateTime, as GetDateFromBuf and
+  // PutDateToBuf here read and write it. A store with its own form of dates
+  // and its own overrides of both clears it when made.
+  bool FOwnDates = true;
 
 private:
   // Finds the kinds of field for the data being opened, before its driver's

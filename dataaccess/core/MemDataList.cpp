@@ -355,6 +355,25 @@ void TMemData::SetToEnd() {
   if (FFirstItem) FBOF = false;
 }
 
+// When the walk runs off the last item, the records still to come are
+// fetched and the walk goes on with the first of them.
+TItemHeader* TMemData::VisibleFetching(TItemHeader* Item) {
+  while (true) {
+    Item = VisibleFrom(Item, true);
+    if (Item) return Item;
+    TItemHeader* Last = FLastItem;
+    if (!Fetch()) return nullptr;
+    Item = Last ? Last->Next : FFirstItem;
+  }
+}
+
+inline TItemHeader* TMemData::NextVisibleFetching(TItemHeader* Item, std::size_t Stride) {
+  TItemHeader* Next = Item->Next;
+  if (!Next || OmitRecord(Next)) return VisibleFetching(Next);
+  PrefetchAhead(Next, Stride);
+  return Next;
+}
+
 // The first visible record is read through GetRecord, which tells whether the
 // items hold the values: a store that makes its records elsewhere has every
 // record read that way.
@@ -374,25 +393,6 @@ bool TMemData::LocateFirst(const std::function<bool(void* RecBuf)>& Matches, voi
   FBOF = false;
   FEOF = true;
   return false;
-}
-
-// When the walk runs off the last item, the records still to come are
-// fetched and the walk goes on with the first of them.
-TItemHeader* TMemData::VisibleFetching(TItemHeader* Item) {
-  while (true) {
-    Item = VisibleFrom(Item, true);
-    if (Item) return Item;
-    TItemHeader* Last = FLastItem;
-    if (!Fetch()) return nullptr;
-    Item = Last ? Last->Next : FFirstItem;
-  }
-}
-
-TItemHeader* TMemData::NextVisibleFetching(TItemHeader* Item, std::size_t Stride) {
-  TItemHeader* Next = Item->Next;
-  if (!Next || OmitRecord(Next)) return VisibleFetching(Next);
-  PrefetchAhead(Next, Stride);
-  return Next;
 }
 
 // With a current item the cursor is neither before the first record nor after

@@ -61,6 +61,7 @@ TSharedObject* NewFieldValue(const TFieldDesc& Field, TOCIConnection& Connection
 
 TOCIRecordSet::TOCIRecordSet() {
   FOwnNullFlags = false; // indicators of OCI's kind, two bytes a field
+  FOwnDates = false;     // in the client's 7-byte form
   GetCommand();
   FFetchRows = 25;
 }

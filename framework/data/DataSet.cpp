@@ -483,13 +483,14 @@ void TDataSet::EnableControls() {
 }
 
 void TDataSet::DataEvent(TDataEvent Event, std::intptr_t Info) {
-  if (Event == deFieldChange) {
-    TField* field = reinterpret_cast<TField*>(Info);
-    if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) FModified = true;
-    if (FAutoCalcFields && (FState == dsEdit || FState == dsInsert)) GetCalcFields(ActiveBuffer());
-    field->Change();
-  }
+  if (Event == deFieldChange) FieldChanged(reinterpret_cast<TField*>(Info));
   NotifySources(Event, Info);
+}
+
+void TDataSet::FieldChanged(TField* Field) {
+  if (Field->FieldKind() == fkData || Field->FieldKind() == fkInternalCalc) FModified = true;
+  if (FAutoCalcFields && (FState == dsEdit || FState == dsInsert)) GetCalcFields(ActiveBuffer());
+  Field->Change();
 }
 
 void TDataSet::SendToSources(TDataEvent Event, std::intptr_t Info) {

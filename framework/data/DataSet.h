@@ -203,8 +203,13 @@ public:
   // OnNewRecord, BeforePost, InternalAddRecord, AfterPost.
   void InsertRecord(const std::vector<Variant>& Values) { AddRecord(Values, false); }
   void AppendRecord(const std::vector<Variant>& Values) { AddRecord(Values, true); }
-  // Posts a modified record, cancels an unmodified one.
-  void CheckBrowseMode();
+  // Posts a modified record, cancels an unmodified one. Every move asks, mostly
+  // while browsing, so the edit's end is out of line.
+  void CheckBrowseMode() {
+    CheckActive();
+    DataEvent(deCheckBrowseMode, 0);
+    if (FState == dsEdit || FState == dsInsert) EndEditForBrowse();
+  }
   // Lets the controls write their pending text; raises "Dataset not in edit or insert
   // mode" outside edit, insert and set-key states.
   void UpdateRecord();
@@ -265,6 +270,14 @@ public:
   virtual TDataSource* GetDataSource() { return nullptr; }
   int BufferCount() const { return FBufferCount; }
   int ActiveRecord() const { return FActiveRecord; }
+  // The active record while browsing one, when the dataset lets its fields
+  // read their values in it (TField::TValuePlace); otherwise null, and the
+  // fields ask GetFieldData.
+  const std::uint8_t* RecordInPlace() const {
+    return FRecordsInPlace && FState == dsBrowse && FRecordCount > 0
+               ? FBuffers[static_cast<std::size_t>(FActiveRecord)]
+               : nullptr;
+  }
   // Records held in the ring, 0..BufferCount.
   int BufferedRecords() const { return FRecordCount; }
   // Re-reads BufferCount from the data links.
@@ -297,6 +310,9 @@ protected:
     return FBuffers.empty() ? nullptr : FBuffers[static_cast<std::size_t>(FActiveRecord)];
   }
   TRecordBuffer CalcBuffer() const { return FCalcBuffer; }
+  // A descendant whose GetFieldData reads a browsed record's values where its
+  // fields' value places say allows RecordInPlace.
+  void SetRecordsInPlace(bool Value) { FRecordsInPlace = Value; }
   TRecordBuffer TempBuffer() const { return FTempBuffer; }
   TRecordBuffer Buffers(int Index) const;
   int CurrentRecord() const { return FCurrentRecord; }
@@ -435,6 +451,8 @@ private:
   }
   void ComputeCalcFields(TRecordBuffer Buffer);
   [[noreturn]] void NotActiveError() const;
+  // CheckBrowseMode in edit or insert: posts or cancels.
+  void EndEditForBrowse();
   void ActivateBuffers();
   void CheckOperation(void (TDataSet::*Operation)(), const TDataSetErrorEvent& ErrorEvent);
   void CheckRequiredFields();
@@ -453,6 +471,9 @@ private:
     if (!FDataSources.empty()) SendToSources(Event, Info);
   }
   void SendToSources(TDataEvent Event, std::intptr_t Info);
+  // DataEvent's own work on deFieldChange: the record is modified, calculated
+  // fields are recalculated in edit and insert, and the field's OnChange runs.
+  void FieldChanged(TField* Field);
   void AddDataSource(TDataSource* Source);
   void RemoveDataSource(TDataSource* Source);
   void AddField(TField* Field);
@@ -481,6 +502,7 @@ private:
   int FBufferCount = 1;
   int FRecordCount = 0;    // buffers holding records
   int FActiveRecord = 0;   // index of the current record's buffer
+  bool FRecordsInPlace = false;
   int FCurrentRecord = -1; // index of the buffer the cursor is on; -1 unknown
   int FRingShift = 0;      // rotations since the last scroll notification
   TRecordBuffer FCalcBuffer = nullptr;

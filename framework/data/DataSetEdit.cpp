@@ -31,10 +31,7 @@ void TDataSet::CheckOperation(void (TDataSet::*Operation)(), const TDataSetError
   }
 }
 
-void TDataSet::CheckBrowseMode() {
-  CheckActive();
-  DataEvent(deCheckBrowseMode, 0);
-  if (FState != dsEdit && FState != dsInsert) return;
+void TDataSet::EndEditForBrowse() {
   UpdateRecord();
   if (FModified)
     Post();

@@ -178,6 +178,7 @@ void TDataSet::BindFields(bool Binding) {
 
 void TDataSet::BindFieldList(const TFields& List, bool Binding) {
   for (TField* field : List) {
+    field->FValuePlace = {};
     if (field->FieldKind() != fkData) {
       field->FFieldNo = -1;
       if (Binding) {

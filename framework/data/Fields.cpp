@@ -13,6 +13,23 @@
 
 namespace {
 
+// A placed value's bytes: the usual number sizes copied without a call.
+void CopyPlacedValue(void* Dest, const std::uint8_t* Source, std::uint32_t Size) {
+  switch (Size) {
+  case 2:
+    std::memcpy(Dest, Source, 2);
+    break;
+  case 4:
+    std::memcpy(Dest, Source, 4);
+    break;
+  case 8:
+    std::memcpy(Dest, Source, 8);
+    break;
+  default:
+    std::memcpy(Dest, Source, Size);
+  }
+}
+
 // Reads a value of DataSize bytes; false when the field is null.
 template <class T> bool ReadValue(const TField& Field, T& Value) {
   std::uint8_t buffer[sizeof(T)] = {};
@@ -215,6 +232,20 @@ void TField::NoDataSetError() const {
 }
 
 bool TField::GetData(void* Buffer) const {
+  if (FValuePlace.Size != 0)
+    if (const std::uint8_t* Record = FDataSet->RecordInPlace()) {
+      if (Record[FValuePlace.NullAt] == 1) return false;
+      if (!Buffer) return true;
+      if (FValuePlace.HoldsDateTime) {
+        double Value;
+        std::memcpy(&Value, Record + FValuePlace.Offset, sizeof Value);
+        const double MSecs = DateTimeToMSecs(Value);
+        std::memcpy(Buffer, &MSecs, sizeof MSecs);
+      } else {
+        CopyPlacedValue(Buffer, Record + FValuePlace.Offset, FValuePlace.Size);
+      }
+      return true;
+    }
   return DataSetOrError()->GetFieldData(const_cast<TField*>(this), Buffer);
 }
 

@@ -173,6 +173,21 @@ public:
   bool GetData(void* Buffer) const;
   void SetData(const void* Buffer);
 
+  // Where the field's value lies in its dataset's active record, for a dataset
+  // that lets its fields read it there (TDataSet::RecordInPlace): Size bytes at
+  // Offset, and at NullAt a flag that is 1 when the field is null. Size 0 means
+  // the field reads through the dataset's GetFieldData. A dataset sets it while
+  // its fields are bound; binding and unbinding clear it.
+  struct TValuePlace {
+    std::uint32_t Offset = 0;
+    std::uint32_t Size = 0;
+    std::uint32_t NullAt = 0;
+    // The record holds a TDateTime, which GetData gives in milliseconds
+    // (DateTimeToMSecs), the data form of the date and time fields.
+    bool HoldsDateTime = false;
+  };
+  void SetValuePlace(const TValuePlace& Place) { FValuePlace = Place; }
+
   // Runs OnValidate before a value reaches the record; Buffer holds the new value.
   virtual void Validate(const void* Buffer);
   // Fires OnChange; the dataset calls it after the value changed.
@@ -234,6 +249,7 @@ private:
   bool FIsBlob = false;
   int FSize = 0;
   int FOffset = 0;
+  TValuePlace FValuePlace;
   TFieldKind FFieldKind = fkData;
   bool FReadOnly = false;
   bool FRequired = false;

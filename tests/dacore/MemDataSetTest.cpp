@@ -455,6 +455,121 @@ TEST_F(MemDataSetTest, BlobsOfAnUnpostedChangeGoWithIt) {
   DataSet.Close();
 }
 
+// A store with a value of every kind a field reads, and a fixed CHAR whose
+// blanks are trimmed; Leading puts one more column before them all and makes S
+// a fixed CHAR too.
+class TKindsStore : public TMemData {
+public:
+  void InternalInitFields() override {
+    if (Leading) AddTestField(Fields(), "FIRST", dtString, 31);
+    AddTestField(Fields(), "S", dtString, 11)->Fixed = Leading;
+    AddTestField(Fields(), "SM", dtSmallint, 2);
+    AddTestField(Fields(), "I", dtInteger, 4);
+    AddTestField(Fields(), "W", dtWord, 2);
+    AddTestField(Fields(), "L", dtLargeint, 8);
+    AddTestField(Fields(), "B", dtBoolean, 2);
+    AddTestField(Fields(), "F", dtFloat, 8);
+    AddTestField(Fields(), "D", dtDate, 8);
+    AddTestField(Fields(), "C", dtString, 6)->Fixed = true;
+  }
+  bool Leading = false;
+};
+
+class TKindsDataSet : public TMemDataSet {
+public:
+  TKindsDataSet() : TMemDataSet(nullptr) {
+    SetIRecordSet(std::make_unique<TKindsStore>());
+    Store().TrimFixedChar = true;
+  }
+  TKindsStore& Store() { return static_cast<TKindsStore&>(*Data()); }
+
+  void AddRows() {
+    const char* Names[] = {"S", "SM", "I", "W", "L", "B", "F", "D", "C"};
+    const Variant Rows[][9] = {
+        {Variant("ten chars!"), Variant(-32768), Variant(2147483647), Variant(65535), Variant(-9000000000LL),
+         Variant(true), Variant(-0.125), VarFromDateTime(TDateTime(45000.123456789)), Variant("ab ")},
+        {},
+        {Variant("x"), Null(), Variant(-1), Null(), Variant(1LL), Null(), Variant(1e300), Null(),
+         Variant("abcde")},
+        {Null(), Variant(7), Null(), Variant(0), Null(), Variant(false), Null(),
+         VarFromDateTime(TDateTime(-700.75)), Null()},
+    };
+    for (const auto& Row : Rows) {
+      Append();
+      for (int i = 0; i < 9; ++i)
+        if (!Row[i].IsNull()) FieldByName(Names[i])->SetAsVariant(Row[i]);
+      Post();
+    }
+  }
+  // Every field of every record as text, "null" for a null, read in the state
+  // the dataset is in on each record: browsing, or editing when Editing.
+  std::vector<std::string> Values(bool Editing) {
+    std::vector<std::string> Result;
+    for (First(); !Eof(); Next()) {
+      if (Editing) Edit();
+      for (TField* Field : Fields())
+        Result.push_back(Field->FieldName() + "=" + (Field->IsNull() ? "null" : Field->AsString()));
+      if (Editing) Cancel();
+    }
+    return Result;
+  }
+};
+
+// A browsed record's fields read their values where the record holds them; an
+// edited record's go through the dataset. Both read every kind alike, nulls too.
+TEST(MemDataSetFieldReads, EveryKindReadsTheSameBrowsedAsEdited) {
+  TKindsDataSet DataSet;
+  DataSet.Open();
+  DataSet.AddRows();
+  const std::vector<std::string> Browsed = DataSet.Values(false);
+  EXPECT_EQ(Browsed, DataSet.Values(true));
+  ASSERT_EQ(Browsed.size(), 36u);
+  EXPECT_EQ(Browsed[0], "S=ten chars!");
+  EXPECT_EQ(Browsed[4], "L=-9000000000");
+  EXPECT_EQ(Browsed[8], "C=ab");
+  EXPECT_EQ(Browsed[9], "S=null");
+  EXPECT_EQ(Browsed[17], "C=null");
+  EXPECT_EQ(Browsed[19], "SM=null");
+  EXPECT_EQ(Browsed[20], "I=-1");
+  EXPECT_EQ(Browsed[28], "SM=7");
+  DataSet.Prior();
+  EXPECT_EQ(DataSet.FieldByName("F")->AsFloat(), 1e300);
+  DataSet.Last();
+  EXPECT_EQ(DataSet.FieldByName("D")->AsDateTime(), MSecsToDateTime(DateTimeToMSecs(TDateTime(-700.75))));
+  EXPECT_FALSE(DataSet.FieldByName("B")->AsBoolean());
+  EXPECT_TRUE(DataSet.FieldByName("F")->IsNull());
+  DataSet.First();
+  EXPECT_EQ(DataSet.FieldByName("D")->AsDateTime(),
+            MSecsToDateTime(DateTimeToMSecs(TDateTime(45000.123456789))));
+  EXPECT_TRUE(DataSet.FieldByName("B")->AsBoolean());
+}
+
+// Fields kept from one open to the next find their values where the new
+// layout puts them.
+TEST(MemDataSetFieldReads, KeptFieldsFollowTheLayoutOfEachOpen) {
+  TKindsDataSet DataSet;
+  auto* S = new TStringField(&DataSet);
+  S->SetFieldName("S");
+  S->SetSize(10);
+  S->SetDataSet(&DataSet);
+  auto* I = new TIntegerField(&DataSet);
+  I->SetFieldName("I");
+  I->SetDataSet(&DataSet);
+  for (bool Leading : {false, true, false}) {
+    DataSet.Store().Leading = Leading;
+    DataSet.Open();
+    DataSet.AppendRecord({Variant("one"), Variant(1)});
+    DataSet.AppendRecord({Variant("two")});
+    DataSet.First();
+    EXPECT_EQ(S->AsString(), "one") << Leading;
+    EXPECT_EQ(I->AsInteger(), 1) << Leading;
+    DataSet.Next();
+    EXPECT_EQ(S->AsString(), "two") << Leading;
+    EXPECT_TRUE(I->IsNull()) << Leading;
+    DataSet.Close();
+  }
+}
+
 // A calculated field reports a value only once the calculation set it: its flag
 // byte in the calculated area says so, not the bytes behind it.
 TEST(MemDataSetCalcFields, ACalculatedFieldHasAValueOnlyWhenTheCalculationGaveOne) {
