@@ -1010,6 +1010,9 @@ private:
   void FixFieldKinds() {
     FHasBlobFields = HasFields(GetBlobFieldTypes());
     FHasComplexFields = HasFields(GetComplexFieldTypes());
+    FHasAttributeFields = false;
+    for (int i = 0; i < GetFieldCount(); ++i)
+      FHasAttributeFields = FHasAttributeFields || FFields->Items(i)->HasParent();
     FFieldKindsFixed = true;
   }
 
@@ -1025,6 +1028,7 @@ private:
   bool FFieldKindsFixed = false;
   bool FHasBlobFields = false;
   bool FHasComplexFields = false;
+  bool FHasAttributeFields = false; // found with the other kinds
 };
 
 // A record buffer of a record source, freed with its holder.

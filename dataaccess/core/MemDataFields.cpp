@@ -574,7 +574,8 @@ void TData::FreeRecBuf(void* RecBuf) {
 
 // Every insert makes two new records. With TData's null flags, a field of the
 // record's own (not an attribute) that holds no blob needs no more than its
-// flag, which SetNull would set; the others go through SetNull.
+// flag, which SetNull would set; the others go through SetNull. While the data
+// is open its fields' kinds are known, and most records have only such fields.
 void TData::InitRecord(void* RecBuf) {
   if (HasComplexFields()) std::memset(RecBuf, 0, FRecordSize);
   if (!FOwnNullFlags) {
@@ -583,9 +584,13 @@ void TData::InitRecord(void* RecBuf) {
     return;
   }
   const bool AnyBlob = HasBlobFields();
-  const TDataTypes BlobTypes = AnyBlob ? GetBlobFieldTypes() : TDataTypes{};
   char* const Flags = static_cast<char*>(RecBuf) + FDataSize;
   const int Count = GetFieldCount();
+  if (FFieldKindsFixed && !AnyBlob && !FHasAttributeFields) {
+    std::memset(Flags, 1, static_cast<std::size_t>(Count));
+    return;
+  }
+  const TDataTypes BlobTypes = AnyBlob ? GetBlobFieldTypes() : TDataTypes{};
   for (int i = 0; i < Count; ++i) {
     const TFieldDesc& Field = *FFields->Items(i);
     if (Field.HasParent() || (AnyBlob && BlobTypes.Contains(Field.DataType)))
