@@ -30,8 +30,16 @@ void CopyPlacedValue(void* Dest, const std::uint8_t* Source, std::uint32_t Size)
   }
 }
 
-// Reads a value of DataSize bytes; false when the field is null.
+// Reads a value of DataSize bytes; false when the field is null. A value of
+// its own size in the record the field reads it from is taken from there.
 template <class T> bool ReadValue(const TField& Field, T& Value) {
+  const TField::TValuePlace& Place = Field.ValuePlace();
+  if (Place.Size == sizeof(T) && !Place.HoldsDateTime)
+    if (const std::uint8_t* Record = Field.PlacedRecord()) {
+      if (Record[Place.NullAt] == 1) return false;
+      std::memcpy(&Value, Record + Place.Offset, sizeof(T));
+      return true;
+    }
   std::uint8_t buffer[sizeof(T)] = {};
   if (!Field.GetData(buffer)) return false;
   std::memcpy(&Value, buffer, sizeof(T));
@@ -231,21 +239,24 @@ void TField::NoDataSetError() const {
   DatabaseError(Format("Field '%s' has no dataset", DisplayName().c_str()));
 }
 
+const std::uint8_t* TField::PlacedRecord() const {
+  return FValuePlace.Size != 0 ? FDataSet->RecordInPlace() : nullptr;
+}
+
 bool TField::GetData(void* Buffer) const {
-  if (FValuePlace.Size != 0)
-    if (const std::uint8_t* Record = FDataSet->RecordInPlace()) {
-      if (Record[FValuePlace.NullAt] == 1) return false;
-      if (!Buffer) return true;
-      if (FValuePlace.HoldsDateTime) {
-        double Value;
-        std::memcpy(&Value, Record + FValuePlace.Offset, sizeof Value);
-        const double MSecs = DateTimeToMSecs(Value);
-        std::memcpy(Buffer, &MSecs, sizeof MSecs);
-      } else {
-        CopyPlacedValue(Buffer, Record + FValuePlace.Offset, FValuePlace.Size);
-      }
-      return true;
+  if (const std::uint8_t* Record = PlacedRecord()) {
+    if (Record[FValuePlace.NullAt] == 1) return false;
+    if (!Buffer) return true;
+    if (FValuePlace.HoldsDateTime) {
+      double Value;
+      std::memcpy(&Value, Record + FValuePlace.Offset, sizeof Value);
+      const double MSecs = DateTimeToMSecs(Value);
+      std::memcpy(Buffer, &MSecs, sizeof MSecs);
+    } else {
+      CopyPlacedValue(Buffer, Record + FValuePlace.Offset, FValuePlace.Size);
     }
+    return true;
+  }
   return DataSetOrError()->GetFieldData(const_cast<TField*>(this), Buffer);
 }
 
@@ -330,6 +341,14 @@ void TStringField::SetFixedChar(bool Value) {
 }
 
 bool TStringField::GetValue(std::string& Value) const {
+  // The text up to its zero or the field's size, as read through GetData below.
+  if (const std::uint8_t* Record = PlacedRecord()) {
+    if (Record[ValuePlace().NullAt] == 1) return false;
+    const char* Text = reinterpret_cast<const char*>(Record + ValuePlace().Offset);
+    Value.assign(Text,
+                 strnlen(Text, std::min(static_cast<std::size_t>(Size()), std::size_t{ValuePlace().Size})));
+    return true;
+  }
   TValueBuffer buffer(DataSize());
   if (!GetData(buffer.Data())) return false;
   Value.assign(buffer.Data(), strnlen(buffer.Data(), static_cast<std::size_t>(Size())));
