@@ -652,6 +652,16 @@ TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner, ftDate) {}
 TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner, ftTime) {}
 
 bool TDateTimeField::GetValue(TDateTime& Value) const {
+  const TValuePlace& Place = ValuePlace();
+  if (Place.HoldsDateTime)
+    if (const std::uint8_t* Record = PlacedRecord()) {
+      if (Record[Place.NullAt] == 1) return false;
+      double Stored;
+      std::memcpy(&Stored, Record + Place.Offset, sizeof Stored);
+      // As GetData gives it and the conversion below takes it back.
+      Value = MSecsToDateTime(DateTimeToMSecs(Stored));
+      return true;
+    }
   double msecs = 0;
   if (!ReadValue(*this, msecs)) return false;
   Value = MSecsToDateTime(msecs);
