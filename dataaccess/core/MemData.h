@@ -716,7 +716,8 @@ public:
   // GetNull for a field of the record's own (no attribute): the null flag
   // itself when the flags are TData's. Every read and comparison asks.
   // True when the null indicators are TData's own flag bytes, one per field
-  // after the values (see FOwnNullFlags).
+  // after the values (see FOwnNullFlags), and when a date is a TDateTime in the
+  // record (FOwnDates). The dataset's fields then read such values there.
   bool OwnNullFlags() const { return FOwnNullFlags; }
   bool OwnDates() const { return FOwnDates; }
   bool NullInPlace(int FieldNo, void* RecBuf) {
@@ -730,7 +731,8 @@ public:
   virtual Variant GetFieldAsVariant(int FieldNo, void* RecBuf);
   virtual void PutFieldAsVariant(int FieldNo, void* RecBuf, const Variant& Value);
   // Format 0: Dest/Source is the dataset's native form, milliseconds of a time
-  // stamp in a double; format 1: a TDateTime.
+  // stamp in a double; format 1: a TDateTime. A store that keeps dates in a
+  // form of its own overrides both and clears FOwnDates.
   virtual void GetDateFromBuf(const void* Buf, void* Dest, int Format);
   virtual void PutDateToBuf(void* Buf, const void* Source, int Format);
   virtual TDataTypes GetBlobFieldTypes();    // dtBlob, dtMemo
