@@ -431,8 +431,10 @@ void TMemDataSet::InitRecord(TRecordBuffer Buffer) {
   FData->InitRecord(FOldValuesBuffer);
 }
 
+// Every new record asks, mostly with no calculated fields to clear.
 void TMemDataSet::ClearCalcFields(TRecordBuffer Buffer) {
-  std::memset(Buffer + FData->RecordSize(), 0, static_cast<std::size_t>(CalcFieldsSize()));
+  if (CalcFieldsSize() > 0)
+    std::memset(Buffer + FData->RecordSize(), 0, static_cast<std::size_t>(CalcFieldsSize()));
 }
 
 bool TMemDataSet::OtherStateRecBuf(TRecordBuffer& RecBuf) {
