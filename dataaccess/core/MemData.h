@@ -713,13 +713,13 @@ public:
   // Rebuilds the descriptors (when AutoInitFields) and assigns the offsets.
   virtual void InitFields();
   virtual bool GetNull(int FieldNo, void* RecBuf);
-  // GetNull for a field of the record's own (no attribute): the null flag
-  // itself when the flags are TData's. Every read and comparison asks.
   // True when the null indicators are TData's own flag bytes, one per field
   // after the values (see FOwnNullFlags), and when a date is a TDateTime in the
   // record (FOwnDates). The dataset's fields then read such values there.
   bool OwnNullFlags() const { return FOwnNullFlags; }
   bool OwnDates() const { return FOwnDates; }
+  // GetNull for a field of the record's own (no attribute): the null flag
+  // itself when the flags are TData's. Every read and comparison asks.
   bool NullInPlace(int FieldNo, void* RecBuf) {
     return FOwnNullFlags ? static_cast<const char*>(RecBuf)[FDataSize + FieldNo - 1] == 1
                          : GetNull(FieldNo, RecBuf);

@@ -533,6 +533,7 @@ std::int32_t TMemData::NumberJudgingInPlace() {
   }
 }
 
+// Holds compares as NumbersHold does: a NaN is unordered and equal to nothing.
 // With the null flags TData's own, the two most common slots are read as what
 // they are; anything else the way InPlaceValue reads it.
 template <class THolds>
