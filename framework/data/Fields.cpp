@@ -239,8 +239,9 @@ void TField::NoDataSetError() const {
   DatabaseError(Format("Field '%s' has no dataset", DisplayName().c_str()));
 }
 
+// Without a dataset the field reads through GetData, which says it has none.
 const std::uint8_t* TField::PlacedRecord() const {
-  return FValuePlace.Size != 0 ? FDataSet->RecordInPlace() : nullptr;
+  return FValuePlace.Size != 0 && FDataSet ? FDataSet->RecordInPlace() : nullptr;
 }
 
 bool TField::GetData(void* Buffer) const {
