@@ -30,14 +30,30 @@ void CopyPlacedValue(void* Dest, const std::uint8_t* Source, std::uint32_t Size)
   }
 }
 
+// The field's value in its dataset's active record: Placed is false when the
+// field reads through GetFieldData instead (and without a dataset, GetData says
+// it has none); Bytes is null when the field is null.
+struct TPlacedValue {
+  bool Placed = false;
+  const std::uint8_t* Bytes = nullptr;
+};
+
+TPlacedValue PlacedValue(const TField& Field) {
+  const TField::TValuePlace& Place = Field.ValuePlace();
+  const TDataSet* DataSet = Field.DataSet();
+  const std::uint8_t* Record = Place.Size != 0 && DataSet ? DataSet->RecordInPlace() : nullptr;
+  if (!Record) return {};
+  return {true, Record[Place.NullAt] == 1 ? nullptr : Record + Place.Offset};
+}
+
 // Reads a value of DataSize bytes; false when the field is null. A value of
 // its own size in the record the field reads it from is taken from there.
 template <class T> bool ReadValue(const TField& Field, T& Value) {
   const TField::TValuePlace& Place = Field.ValuePlace();
   if (Place.Size == sizeof(T) && !Place.HoldsDateTime)
-    if (const std::uint8_t* Record = Field.PlacedRecord()) {
-      if (Record[Place.NullAt] == 1) return false;
-      std::memcpy(&Value, Record + Place.Offset, sizeof(T));
+    if (const TPlacedValue Placed = PlacedValue(Field); Placed.Placed) {
+      if (!Placed.Bytes) return false;
+      std::memcpy(&Value, Placed.Bytes, sizeof(T));
       return true;
     }
   std::uint8_t buffer[sizeof(T)] = {};
@@ -239,22 +255,17 @@ void TField::NoDataSetError() const {
   DatabaseError(Format("Field '%s' has no dataset", DisplayName().c_str()));
 }
 
-// Without a dataset the field reads through GetData, which says it has none.
-const std::uint8_t* TField::PlacedRecord() const {
-  return FValuePlace.Size != 0 && FDataSet ? FDataSet->RecordInPlace() : nullptr;
-}
-
 bool TField::GetData(void* Buffer) const {
-  if (const std::uint8_t* Record = PlacedRecord()) {
-    if (Record[FValuePlace.NullAt] == 1) return false;
+  if (const TPlacedValue Placed = PlacedValue(*this); Placed.Placed) {
+    if (!Placed.Bytes) return false;
     if (!Buffer) return true;
     if (FValuePlace.HoldsDateTime) {
       double Value;
-      std::memcpy(&Value, Record + FValuePlace.Offset, sizeof Value);
+      std::memcpy(&Value, Placed.Bytes, sizeof Value);
       const double MSecs = DateTimeToMSecs(Value);
       std::memcpy(Buffer, &MSecs, sizeof MSecs);
     } else {
-      CopyPlacedValue(Buffer, Record + FValuePlace.Offset, FValuePlace.Size);
+      CopyPlacedValue(Buffer, Placed.Bytes, FValuePlace.Size);
     }
     return true;
   }
@@ -343,9 +354,9 @@ void TStringField::SetFixedChar(bool Value) {
 
 bool TStringField::GetValue(std::string& Value) const {
   // The text up to its zero or the field's size, as read through GetData below.
-  if (const std::uint8_t* Record = PlacedRecord()) {
-    if (Record[ValuePlace().NullAt] == 1) return false;
-    const char* Text = reinterpret_cast<const char*>(Record + ValuePlace().Offset);
+  if (const TPlacedValue Placed = PlacedValue(*this); Placed.Placed) {
+    if (!Placed.Bytes) return false;
+    const char* Text = reinterpret_cast<const char*>(Placed.Bytes);
     Value.assign(Text,
                  strnlen(Text, std::min(static_cast<std::size_t>(Size()), std::size_t{ValuePlace().Size})));
     return true;
@@ -653,12 +664,11 @@ TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner, ftDate) {}
 TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner, ftTime) {}
 
 bool TDateTimeField::GetValue(TDateTime& Value) const {
-  const TValuePlace& Place = ValuePlace();
-  if (Place.HoldsDateTime)
-    if (const std::uint8_t* Record = PlacedRecord()) {
-      if (Record[Place.NullAt] == 1) return false;
+  if (ValuePlace().HoldsDateTime)
+    if (const TPlacedValue Placed = PlacedValue(*this); Placed.Placed) {
+      if (!Placed.Bytes) return false;
       double Stored;
-      std::memcpy(&Stored, Record + Place.Offset, sizeof Stored);
+      std::memcpy(&Stored, Placed.Bytes, sizeof Stored);
       // As GetData gives it and the conversion below takes it back.
       Value = MSecsToDateTime(DateTimeToMSecs(Stored));
       return true;

@@ -188,8 +188,6 @@ public:
   };
   void SetValuePlace(const TValuePlace& Place) { FValuePlace = Place; }
   const TValuePlace& ValuePlace() const { return FValuePlace; }
-  // The dataset's active record when the field reads its value there, else null.
-  const std::uint8_t* PlacedRecord() const;
 
   // Runs OnValidate before a value reaches the record; Buffer holds the new value.
   virtual void Validate(const void* Buffer);
