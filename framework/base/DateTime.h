@@ -152,6 +152,15 @@ TTimeStamp MSecsToTimeStamp(double msecs);
 // and back through MSecsToTimeStamp and TimeStampToDateTime.
 double DateTimeToMSecs(TDateTime value);
 TDateTime MSecsToDateTime(double msecs);
+// A date and time as it comes back from the millisecond form. A whole day after day 0
+// comes back as it went (its milliseconds are exact) and needs no conversion: dates
+// read from a record mostly are.
+inline TDateTime DateTimeThroughMSecs(TDateTime value) {
+  if (value.Value > 0 && value.Value <= MaxDateTime.Value &&
+      static_cast<double>(static_cast<std::int32_t>(value.Value)) == value.Value)
+    return value;
+  return MSecsToDateTime(DateTimeToMSecs(value));
+}
 
 // --- Text --------------------------------------------------------------------------
 

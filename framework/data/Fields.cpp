@@ -670,7 +670,7 @@ bool TDateTimeField::GetValue(TDateTime& Value) const {
       double Stored;
       std::memcpy(&Stored, Placed.Bytes, sizeof Stored);
       // As GetData gives it and the conversion below takes it back.
-      Value = MSecsToDateTime(DateTimeToMSecs(Stored));
+      Value = DateTimeThroughMSecs(Stored);
       return true;
     }
   double msecs = 0;

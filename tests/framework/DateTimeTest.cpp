@@ -331,6 +331,23 @@ TEST_F(DateTimeTest, MillisecondFormsMatchTheTimeStampsOverEdgeValues) {
   }
 }
 
+// Whole days skip the conversion: what comes back must be the round trip's value to
+// the bit (the sign of zero included), and a refusal the round trip's refusal.
+TEST_F(DateTimeTest, ADateThroughMillisecondsIsTheRoundTrip) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double dates[] = {1.0, 45000.0, 2958465.0,    2958466.0,    0.0,         -0.0, -1.0, MinDateTime,
+                          0.5, 1e-300,  45000 + 1e-9, 45000 - 1e-9, MaxDateTime, 3e9,  nan,  -3e9};
+  for (double date : dates) {
+    const auto roundTrip = [&] { return MSecsToDateTime(DateTimeToMSecs(date)).Value; };
+    const std::string expected = MessageOf<EConvertError>(roundTrip);
+    EXPECT_EQ(MessageOf<EConvertError>([&] { DateTimeThroughMSecs(date); }), expected) << date;
+    if (expected != "no exception") continue;
+    const double through = DateTimeThroughMSecs(date);
+    EXPECT_EQ(through, roundTrip()) << date;
+    EXPECT_EQ(std::signbit(through), std::signbit(roundTrip())) << date;
+  }
+}
+
 TEST_F(DateTimeTest, MillisecondsRoundHalfToEven) {
   double base = DateTimeToMSecs(EncodeDate(2024, 1, 1));
   EXPECT_EQ(MSecsToTimeStamp(base + 0.5).Time, 0);
