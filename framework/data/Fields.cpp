@@ -352,13 +352,21 @@ void TStringField::SetFixedChar(bool Value) {
   if (DataType() == ftString || DataType() == ftFixedChar) SetDataType(Value ? ftFixedChar : ftString);
 }
 
+namespace {
+
+// A placed text: up to its zero or the field's size, as read through GetData.
+std::string_view PlacedText(const TStringField& Field, const std::uint8_t* Bytes) {
+  const char* Text = reinterpret_cast<const char*>(Bytes);
+  return {Text, strnlen(Text, std::min(static_cast<std::size_t>(Field.Size()),
+                                       std::size_t{Field.ValuePlace().Size}))};
+}
+
+} // namespace
+
 bool TStringField::GetValue(std::string& Value) const {
-  // The text up to its zero or the field's size, as read through GetData below.
   if (const TPlacedValue Placed = PlacedValue(*this); Placed.Placed) {
     if (!Placed.Bytes) return false;
-    const char* Text = reinterpret_cast<const char*>(Placed.Bytes);
-    Value.assign(Text,
-                 strnlen(Text, std::min(static_cast<std::size_t>(Size()), std::size_t{ValuePlace().Size})));
+    Value.assign(PlacedText(*this, Placed.Bytes));
     return true;
   }
   TValueBuffer buffer(DataSize());
@@ -377,6 +385,9 @@ void TStringField::SetVariantValue(const Variant& Value) {
 }
 
 std::string TStringField::GetAsString() const {
+  // A placed text makes the string at once, with nothing to assign over.
+  if (const TPlacedValue Placed = PlacedValue(*this); Placed.Placed)
+    return Placed.Bytes ? std::string(PlacedText(*this, Placed.Bytes)) : std::string();
   std::string value;
   GetValue(value);
   return value;
