@@ -447,29 +447,39 @@ TWordField::TWordField(TComponent* AOwner) : TIntegerField(AOwner, ftWord, 0, UI
 TLargeintField::TLargeintField(TComponent* AOwner)
     : TIntegerField(AOwner, ftLargeint, INT64_MIN, INT64_MAX) {}
 
-bool TIntegerField::GetValue(std::int64_t& Value) const {
-  switch (DataType()) {
+namespace {
+
+// An integer field's value, read at its type's width. The getters take it
+// here, with no call.
+inline bool IntegerValue(const TIntegerField& Field, std::int64_t& Value) {
+  switch (Field.DataType()) {
   case ftSmallint: {
     std::int16_t v = 0;
-    if (!ReadValue(*this, v)) return false;
+    if (!ReadValue(Field, v)) return false;
     Value = v;
     return true;
   }
   case ftWord: {
     std::uint16_t v = 0;
-    if (!ReadValue(*this, v)) return false;
+    if (!ReadValue(Field, v)) return false;
     Value = v;
     return true;
   }
   case ftLargeint:
-    return ReadValue(*this, Value);
+    return ReadValue(Field, Value);
   default: {
     std::int32_t v = 0;
-    if (!ReadValue(*this, v)) return false;
+    if (!ReadValue(Field, v)) return false;
     Value = v;
     return true;
   }
   }
+}
+
+} // namespace
+
+bool TIntegerField::GetValue(std::int64_t& Value) const {
+  return IntegerValue(*this, Value);
 }
 
 void TIntegerField::CheckRange(std::int64_t Value) const {
@@ -518,7 +528,7 @@ void TIntegerField::SetAsStringValue(const std::string& Value) {
 
 std::int32_t TIntegerField::GetAsInteger() const {
   std::int64_t value = 0;
-  GetValue(value);
+  IntegerValue(*this, value);
   if (value >= INT32_MIN && value <= INT32_MAX) return static_cast<std::int32_t>(value);
   // Out of range: the variant conversion raises its error.
   return Variant(static_cast<long long>(value)).AsInteger();
@@ -530,7 +540,7 @@ void TIntegerField::SetAsIntegerValue(std::int32_t Value) {
 
 std::int64_t TIntegerField::GetAsLargeInt() const {
   std::int64_t value = 0;
-  GetValue(value);
+  IntegerValue(*this, value);
   return value;
 }
 
@@ -614,7 +624,7 @@ void TFloatField::SetAsLargeIntValue(std::int64_t Value) {
 
 double TFloatField::GetAsFloat() const {
   double value = 0;
-  GetValue(value);
+  ReadValue(*this, value);
   return value;
 }
 
@@ -674,9 +684,12 @@ TDateTimeField::TDateTimeField(TComponent* AOwner, TFieldType Type) : TField(AOw
 TDateField::TDateField(TComponent* AOwner) : TDateTimeField(AOwner, ftDate) {}
 TTimeField::TTimeField(TComponent* AOwner) : TDateTimeField(AOwner, ftTime) {}
 
-bool TDateTimeField::GetValue(TDateTime& Value) const {
-  if (ValuePlace().HoldsDateTime)
-    if (const TPlacedValue Placed = PlacedValue(*this); Placed.Placed) {
+namespace {
+
+// A date field's value, as GetValue gives it; GetAsDateTime takes it here, with no call.
+inline bool DateTimeValue(const TDateTimeField& Field, TDateTime& Value) {
+  if (Field.ValuePlace().HoldsDateTime)
+    if (const TPlacedValue Placed = PlacedValue(Field); Placed.Placed) {
       if (!Placed.Bytes) return false;
       double Stored;
       std::memcpy(&Stored, Placed.Bytes, sizeof Stored);
@@ -685,9 +698,15 @@ bool TDateTimeField::GetValue(TDateTime& Value) const {
       return true;
     }
   double msecs = 0;
-  if (!ReadValue(*this, msecs)) return false;
+  if (!ReadValue(Field, msecs)) return false;
   Value = MSecsToDateTime(msecs);
   return true;
+}
+
+} // namespace
+
+bool TDateTimeField::GetValue(TDateTime& Value) const {
+  return DateTimeValue(*this, Value);
 }
 
 Variant TDateTimeField::GetAsVariant() const {
@@ -728,7 +747,7 @@ void TDateTimeField::SetAsFloatValue(double Value) {
 
 TDateTime TDateTimeField::GetAsDateTime() const {
   TDateTime value;
-  GetValue(value);
+  DateTimeValue(*this, value);
   return value;
 }
 
