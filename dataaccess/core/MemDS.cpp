@@ -373,26 +373,6 @@ int TMemDataSet::GetRecordSize() {
   return static_cast<int>(FData->RecordSize());
 }
 
-// The record info is copied one member at a time. It is written and read back
-// within a few instructions on every new record and every read, and a copy of
-// the whole struct would wait for the narrower stores of its members.
-TRecInfo TMemDataSet::GetRecInfo(TRecordBuffer Buffer) const {
-  const std::uint8_t* At = Buffer + FRecInfoOfs;
-  TRecInfo Info{};
-  std::memcpy(&Info.RecordNumber, At + offsetof(TRecInfo, RecordNumber), sizeof Info.RecordNumber);
-  Info.UpdateStatus = static_cast<TUpdateStatus>(At[offsetof(TRecInfo, UpdateStatus)]);
-  Info.BookmarkFlag = At[offsetof(TRecInfo, BookmarkFlag)];
-  return Info;
-}
-
-void TMemDataSet::SetRecInfo(TRecordBuffer Buffer, const TRecInfo& Info) const {
-  std::uint8_t* At = Buffer + FRecInfoOfs;
-  std::memcpy(At + offsetof(TRecInfo, RecordNumber), &Info.RecordNumber, sizeof Info.RecordNumber);
-  At[offsetof(TRecInfo, UpdateStatus)] = Info.UpdateStatus;
-  At[offsetof(TRecInfo, BookmarkFlag)] = Info.BookmarkFlag;
-  std::memcpy(At + offsetof(TRecInfo, Reserved), Info.Reserved, sizeof Info.Reserved);
-}
-
 TGetResult TMemDataSet::GetRecord(TRecordBuffer Buffer, TGetMode GetMode, bool /*DoCheck*/) {
   return StoreCall([&] {
     switch (GetMode) {

@@ -38,6 +38,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -295,6 +296,26 @@ private:
   bool FClosePending = false;     // a close was asked for inside them
   bool FUnPreparePending = false; // likewise an unprepare
 };
+
+// The record info is copied one member at a time. It is written and read back
+// within a few instructions on every new record and every read, and a copy of
+// the whole struct would wait for the narrower stores of its members.
+inline TRecInfo TMemDataSet::GetRecInfo(TRecordBuffer Buffer) const {
+  const std::uint8_t* At = Buffer + FRecInfoOfs;
+  TRecInfo Info{};
+  std::memcpy(&Info.RecordNumber, At + offsetof(TRecInfo, RecordNumber), sizeof Info.RecordNumber);
+  Info.UpdateStatus = static_cast<TUpdateStatus>(At[offsetof(TRecInfo, UpdateStatus)]);
+  Info.BookmarkFlag = At[offsetof(TRecInfo, BookmarkFlag)];
+  return Info;
+}
+
+inline void TMemDataSet::SetRecInfo(TRecordBuffer Buffer, const TRecInfo& Info) const {
+  std::uint8_t* At = Buffer + FRecInfoOfs;
+  std::memcpy(At + offsetof(TRecInfo, RecordNumber), &Info.RecordNumber, sizeof Info.RecordNumber);
+  At[offsetof(TRecInfo, UpdateStatus)] = Info.UpdateStatus;
+  At[offsetof(TRecInfo, BookmarkFlag)] = Info.BookmarkFlag;
+  std::memcpy(At + offsetof(TRecInfo, Reserved), Info.Reserved, sizeof Info.Reserved);
+}
 
 // A stream over the value of a blob or memo field in the record buffer that was
 // active when it was made. Writing requires the edit or insert state; a stream
