@@ -450,6 +450,9 @@ void TDataSet::SetState(TDataSetState Value) {
 
 void TDataSet::ForgetRecordChanges() {
   FModified = false;
+  // Every change of state asks; the blob fields are visited only when one was written.
+  if (!FBlobsModified) return;
+  FBlobsModified = false;
   for (TField* Field : FFields)
     if (Field->IsBlob()) static_cast<TBlobField*>(Field)->SetModified(false);
 }

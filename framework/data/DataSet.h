@@ -419,6 +419,7 @@ private:
   friend class TDataSource;
   friend class TDataLink;
   friend class TField;
+  friend class TBlobField;
   friend class TDataSetField;
 
   // Links that paint several records point the active record at each in turn.
@@ -493,6 +494,7 @@ private:
   bool FDefaultFields = false;
   bool FObjectView = false;
   bool FModified = false;
+  bool FBlobsModified = false; // a blob field was marked modified since the record's changes were forgotten
   bool FAutoCalcFields = true;
   bool FBOF = true;
   bool FEOF = true;

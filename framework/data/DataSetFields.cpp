@@ -165,6 +165,7 @@ void TDataSet::DestroyFields() {
 void TDataSet::AddField(TField* Field) {
   FFields.Add(Field);
   Field->FDataSet = this;
+  if (Field->IsBlob() && static_cast<TBlobField*>(Field)->Modified()) FBlobsModified = true;
 }
 
 void TDataSet::RemoveField(TField* Field) {

@@ -777,6 +777,12 @@ void TBlobField::Clear() {
   DataSetOrError()->CreateBlobStream(this, bmWrite);
 }
 
+void TBlobField::SetModified(bool Value) {
+  FModified = Value;
+  // The dataset forgets the blobs' changes with the record's only when it knows of one.
+  if (Value && DataSet()) DataSet()->FBlobsModified = true;
+}
+
 std::int64_t TBlobField::BlobSize() const {
   return DataSetOrError()->CreateBlobStream(const_cast<TBlobField*>(this), bmRead)->Size();
 }

@@ -449,7 +449,7 @@ public:
   virtual void SetBlobType(TBlobType Value) { FBlobType = Value; }
   // Set when a blob stream wrote to the field since the record was read.
   bool Modified() const { return FModified; }
-  void SetModified(bool Value) { FModified = Value; }
+  void SetModified(bool Value);
   std::int64_t BlobSize() const;
 
 protected:

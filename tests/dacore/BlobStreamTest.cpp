@@ -216,3 +216,19 @@ TEST(BlobStreamsWithoutRecord, ReadAndWriteNothing) {
 }
 
 } // namespace
+
+// However a blob came to be marked written, the mark ends with the record's changes.
+TEST_F(BlobStreams, AWriteMarkEndsWithTheRecordHoweverItWasMade) {
+  Docs.Edit();
+  Field()->SetModified(true);
+  Docs.Post();
+  EXPECT_FALSE(Field()->Modified()) << "marked by a caller, ended by the post";
+
+  Docs.Close();
+  TBlobField Loose(nullptr);
+  Loose.SetFieldName("DOC");
+  Loose.SetModified(true);
+  Loose.SetDataSet(&Docs);
+  Docs.Open();
+  EXPECT_FALSE(Loose.Modified()) << "marked outside the dataset, ended by the open";
+}
