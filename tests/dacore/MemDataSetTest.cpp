@@ -3,6 +3,7 @@
 // field data, calculated fields, old values and preparation.
 
 #include "tests/dacore/MemDataSetFixture.h"
+#include "tests/support/SectorFields.h"
 
 #include <gtest/gtest.h>
 
@@ -548,13 +549,8 @@ TEST(MemDataSetFieldReads, EveryKindReadsTheSameBrowsedAsEdited) {
 // layout puts them.
 TEST(MemDataSetFieldReads, KeptFieldsFollowTheLayoutOfEachOpen) {
   TKindsDataSet DataSet;
-  auto* S = new TStringField(&DataSet);
-  S->SetFieldName("S");
-  S->SetSize(10);
-  S->SetDataSet(&DataSet);
-  auto* I = new TIntegerField(&DataSet);
-  I->SetFieldName("I");
-  I->SetDataSet(&DataSet);
+  auto* S = AddField<TStringField>(DataSet, "S", 0, 10);
+  auto* I = AddField<TIntegerField>(DataSet, "I");
   for (bool Leading : {false, true, false}) {
     DataSet.Store().Leading = Leading;
     DataSet.Open();
