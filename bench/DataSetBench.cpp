@@ -138,21 +138,60 @@ int FilterVector(const std::vector<TRow>& Rows) {
 
 // --- The dataset's side -----------------------------------------------------------------
 
+// The current record's four values, summed as ScanVector sums a row.
+double RecordSum(TBenchDataSet& DataSet) {
+  return static_cast<double>(DataSet.NameField->AsString().size()) + DataSet.NField->AsInteger() +
+         DataSet.AmountField->AsFloat() + DataSet.DayField->AsDateTime();
+}
+
 double ScanDataSet(TBenchDataSet& DataSet) {
   double Sum = 0;
   for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
-    Sum += static_cast<double>(DataSet.NameField->AsString().size()) + DataSet.NField->AsInteger() +
-           DataSet.AmountField->AsFloat() + DataSet.DayField->AsDateTime();
+    Sum += RecordSum(DataSet);
+  return Sum;
+}
+
+// The record store's part of appending the rows, as the dataset's Append and Post call it:
+// a record initialised, its four values put (the date in the store's milliseconds) and
+// the record added after the last.
+void AppendToStore(TBenchStore& Store) {
+  void* RecBuf = nullptr;
+  Store.AllocRecBuf(RecBuf);
+  for (const TRow& Row : SourceRows()) {
+    Store.InitRecord(RecBuf);
+    char Name[NameSize] = {};
+    Row.Name.copy(Name, NameSize - 1);
+    const double Day = DateTimeToMSecs(Row.Day);
+    Store.PutField(1, RecBuf, Name);
+    Store.PutField(2, RecBuf, &Row.N);
+    Store.PutField(3, RecBuf, &Row.Amount);
+    Store.PutField(4, RecBuf, &Day);
+    Store.AppendRecord(RecBuf);
+  }
+  Store.FreeRecBuf(RecBuf);
+}
+
+// The scan's walk without its reads, and its reads without the walk (the first record's,
+// as many times as there are rows).
+int WalkDataSet(TBenchDataSet& DataSet) {
+  int Count = 0;
+  for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
+    ++Count;
+  return Count;
+}
+
+double ReadFirstRecord(TBenchDataSet& DataSet) {
+  DataSet.First();
+  double Sum = 0;
+  for (int i = 0; i < RowCount; ++i)
+    Sum += RecordSum(DataSet);
   return Sum;
 }
 
 int FilterDataSet(TBenchDataSet& DataSet) {
   DataSet.SetFilter("N < " + std::to_string(FilterLimit));
   DataSet.SetFiltered(true);
-  int Count = 0;
-  for (DataSet.First(); !DataSet.Eof(); DataSet.Next())
-    ++Count;
-  return Count;
+  return WalkDataSet(DataSet);
 }
 
 // --- Benchmarks -------------------------------------------------------------------------
@@ -263,6 +302,58 @@ void BM_VectorFilterHalf(benchmark::State& State) {
     State.SetIterationTime(Seconds([&] { benchmark::DoNotOptimize(FilterVector(Rows)); }));
 }
 
+// Parts of the work, each against the vector doing the whole of it: the store's part of
+// Append, and the scan's walk and reads apart. A part that alone takes more than its
+// whole's goal shows how much the rest would have to save.
+
+void BM_StoreAppend(benchmark::State& State) {
+  benchmark::DoNotOptimize(AppendVector()); // as in BM_DataSetAppend
+  TRatio Ratio("ratio_vs_vector");
+  for (auto _ : State) {
+    double VectorTime = Seconds([] { benchmark::DoNotOptimize(AppendVector()); });
+    TBenchStore Store;
+    Store.Open();
+    double StoreTime = Seconds([&] { AppendToStore(Store); });
+    Ratio.Add(State, StoreTime, VectorTime);
+    if (Store.GetRecordCount() != RowCount) {
+      State.SkipWithError("rows lost on append");
+      break;
+    }
+  }
+  Ratio.Report(State);
+}
+
+// Times a part of the scan, Part(DataSet) answering Expected, against the vector's whole scan.
+template <class TPart, class TAnswer>
+void AgainstVectorScan(benchmark::State& State, TPart Part, TAnswer Expected, const char* WrongAnswer) {
+  auto DataSet = FilledDataSet();
+  const std::vector<TRow>& Rows = SourceRows();
+  TRatio Ratio("ratio_vs_vector_scan");
+  for (auto _ : State) {
+    TAnswer Answer{};
+    double DataSetTime = Seconds([&] { Answer = Part(*DataSet); });
+    double VectorTime = Seconds([&] { benchmark::DoNotOptimize(ScanVector(Rows)); });
+    Ratio.Add(State, DataSetTime, VectorTime);
+    if (Answer != Expected) {
+      State.SkipWithError(WrongAnswer);
+      break;
+    }
+  }
+  Ratio.Report(State);
+}
+
+void BM_DataSetWalk(benchmark::State& State) {
+  AgainstVectorScan(State, WalkDataSet, RowCount, "the walk missed rows");
+}
+
+void BM_DataSetFieldReads(benchmark::State& State) {
+  const TRow& First = SourceRows().front();
+  double Expected = 0;
+  for (int i = 0; i < RowCount; ++i)
+    Expected += static_cast<double>(First.Name.size()) + First.N + First.Amount + First.Day;
+  AgainstVectorScan(State, ReadFirstRecord, Expected, "the reads gave other values");
+}
+
 } // namespace
 
 BENCHMARK(BM_DataSetAppend)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -273,3 +364,6 @@ BENCHMARK(BM_DataSetLocateLast)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorLocateLast)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DataSetFilterHalf)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VectorFilterHalf)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreAppend)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetWalk)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DataSetFieldReads)->UseManualTime()->Unit(benchmark::kMillisecond);
