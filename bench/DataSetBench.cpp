@@ -5,7 +5,8 @@
 // ratio_vs_vector = time on the dataset / time on the vector, so that the figure does not
 // depend on the machine. Only the work itself is timed (manual time): building the
 // dataset and putting it back between iterations are not. The vector baselines also run
-// as benchmarks of their own, for their absolute times.
+// as benchmarks of their own, for their absolute times. Parts of the work (the store's
+// part of Append, the scan's walk and its reads) are timed apart at the end.
 
 #include "dataaccess/core/MemDS.h"
 #include "dataaccess/core/MemData.h"
