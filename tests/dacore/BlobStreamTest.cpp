@@ -205,18 +205,6 @@ TEST_F(BlobStreams, CarryAMemoAsText) {
   EXPECT_EQ(Stream(bmRead, "NOTE")->Size(), 0);
 }
 
-TEST(BlobStreamsWithoutRecord, ReadAndWriteNothing) {
-  TDocs Docs;
-  Docs.Open();
-  std::unique_ptr<TStream> S = Docs.CreateBlobStream(Docs.FieldByName("DOC"), bmWrite);
-  EXPECT_EQ(S->Size(), 0);
-  char Byte = 'x';
-  EXPECT_EQ(S->Write(&Byte, 1), 0);
-  EXPECT_EQ(S->Read(&Byte, 1), 0);
-}
-
-} // namespace
-
 // However a blob came to be marked written, the mark ends with the record's changes.
 TEST_F(BlobStreams, AWriteMarkEndsWithTheRecordHoweverItWasMade) {
   Docs.Edit();
@@ -232,3 +220,15 @@ TEST_F(BlobStreams, AWriteMarkEndsWithTheRecordHoweverItWasMade) {
   Docs.Open();
   EXPECT_FALSE(Loose.Modified()) << "marked outside the dataset, ended by the open";
 }
+
+TEST(BlobStreamsWithoutRecord, ReadAndWriteNothing) {
+  TDocs Docs;
+  Docs.Open();
+  std::unique_ptr<TStream> S = Docs.CreateBlobStream(Docs.FieldByName("DOC"), bmWrite);
+  EXPECT_EQ(S->Size(), 0);
+  char Byte = 'x';
+  EXPECT_EQ(S->Write(&Byte, 1), 0);
+  EXPECT_EQ(S->Read(&Byte, 1), 0);
+}
+
+} // namespace
